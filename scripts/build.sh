@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (Release unless BUILD_TYPE says otherwise).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${BUILD_DIR:-build}
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@" >/dev/null
+cmake --build "$dir" -j"$(nproc)"

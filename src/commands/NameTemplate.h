@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+// 1-based byte positions of the last occurrence of each marker, 0 when absent.
+struct TNameTemplatePos {
+    int YearPos = 0;
+    int MonthPos = 0;
+    int DayPos = 0;
+    int SeqPos = 0;
+};
+
+TNameTemplatePos ScanNameTemplate(const std::string& nameTemplate);
+
+// A new file name from the template and today's date (Clock.h), with the first sequence character
+// whose file does not exist in dir (a DOS path ending in a backslash).
+std::string MakeNewFileName(const std::string& nameTemplate, const std::string& dir);

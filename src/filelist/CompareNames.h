@@ -1,0 +1,7 @@
+#pragma once
+#include <string_view>
+
+// The one name comparison: bytes as unsigned values after folding 'a'..'z' onto 'A'..'Z' (nothing
+// else is folded, trail bytes included); at equal prefixes the shorter name is smaller. Only the
+// sign of the result counts.
+int CompareNames(std::string_view a, std::string_view b);

@@ -1,0 +1,91 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/FileSearch.h"
+
+// One row of the list: three CP932 cells, and the native name that reaches the listed file even when
+// its name has characters CP932 lacks.
+struct TFileRow {
+    std::string Name;
+    std::string Info;
+    std::string Memo;
+    std::string Native;
+};
+
+enum TFileColumn { fcName = 0, fcInfo = 1, fcMemo = 2 };
+
+// The file list: rows (never fewer than one; an empty list is one row of empty cells, and emptiness
+// is always tested by row 0's name), the selected row, the top visible row. Knows nothing of widgets:
+// a view follows it through the notifications below.
+class TFileList {
+public:
+    TFileList();
+
+    // Notifications for a view. Inside BeginUpdate/EndUpdate they are held back and EndUpdate sends
+    // one RowsReset when anything changed.
+    std::function<void()> OnRowsReset;             // rows inserted, deleted or moved
+    std::function<void(int row)> OnRowChanged;     // cells of one row changed
+    std::function<void()> OnSelectionChanged;      // selected row changed (and scrolled into view)
+    std::function<void()> OnTopRowChanged;         // top row changed
+    void BeginUpdate();
+    void EndUpdate();
+
+    int RowCount() const { return static_cast<int>(Rows.size()); }
+    bool IsEmpty() const { return Rows[0].Name.empty(); }
+    // The number of files: 0 for the empty list.
+    int FileCount() const { return IsEmpty() ? 0 : RowCount(); }
+    const TFileRow& Row(int row) const { return Rows[row]; }
+    const std::string& Cell(int col, int row) const;
+    void SetCell(int col, int row, std::string value);
+
+    int Selected() const { return SelectedRow; }
+    // Moves the selection (0 .. RowCount-1) and scrolls it into view.
+    void Select(int row);
+    int TopRow() const { return Top; }
+    // Scrolls; clamped to the rows. Sends OnTopRowChanged when it moved.
+    void SetTopRow(int row);
+    // How many rows the view shows whole (for scrolling a selection into view).
+    void SetVisibleRows(int rows);
+    int VisibleRows() const { return Visible; }
+
+    void ClearList();
+    int AppendEntry(const TFoundFile& found, bool timeFirst);
+    // Updates or inserts one found file at its sorted place. Among rows whose names CompareNames
+    // holds equal, the one matching byte for byte is updated; when none does, the file gets a row of
+    // its own after them.
+    int MergeEntry(const TFoundFile& found, bool timeFirst, bool descending);
+    int DeleteRow(int row);
+    // Binary search: the row, or the bitwise NOT of the insertion point; -1 for the empty list.
+    int FindRow(const std::string& name, bool descending) const;
+    // Stable sort by name in the given direction; rows moved along permutation cycles.
+    void SortRows(bool descending);
+    // Reverses the rows; the same file stays selected.
+    void ReverseRows();
+
+    // The full listing of a native directory with a mask; onFound runs after each file appended.
+    void ScanDirectory(const std::string& nativeDir, const std::string& mask, bool timeFirst,
+                       bool descending, const std::function<void()>& onFound = {});
+    // Re-synchronises with the directory: vanished files go, new ones are merged in, changed ones get
+    // their new info text and an empty memo. onStep runs after the sweep and after each file merged.
+    void RefreshList(const std::string& nativeDir, const std::string& mask, bool timeFirst,
+                     bool descending, const std::function<void()>& onStep = {});
+
+    // Rewrites every info cell into the layout timeFirst selects (the cells are in the other one).
+    void ReorderInfo(bool timeFirst);
+    // Empties memo cells: all of them, or those of rows whose name passes the test.
+    void ClearMemos(const std::function<bool(const std::string& name)>& which = {});
+
+private:
+    void RowsChanged();
+    void RowChanged(int row);
+    void KeepSelectionInRows();
+
+    std::vector<TFileRow> Rows;
+    int SelectedRow = 0;
+    int Top = 0;
+    int Visible = 1;
+    int UpdateDepth = 0;
+    bool ResetPending = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "memo/ByteClass.h"
+
+// The state of one memo extraction.
+struct MemoBuilder {
+    std::string Memo;                // never longer than Limit
+    int Limit = 0;                   // the most bytes Memo may hold
+    unsigned char PendingLead = 0x20; // a lead byte waiting for its trail byte; 0x20 for none
+    unsigned char LastChar = 0x20;    // last single-byte character written; a space drops leading spaces
+    bool InTag = false;              // inside "<" .. ">" while tags are left out
+};
+
+// Feeds one byte; true while the memo is shorter than its limit.
+bool PutMemoChar(MemoBuilder& memo, unsigned char c);
+
+// The tag filter: true when the byte passes on to the memo.
+bool SkipTag(unsigned char c, bool& inTag);
+
+// True when the file name's extension is ".htm" or ".html" in any case.
+bool IsHtmlFile(std::string_view name);
+
+// The memo of a file: its first text flattened onto one line of at most limit bytes; " " when the
+// file can't be opened or is not a regular file. Reads only as far as the memo needs.
+std::string ReadMemo(const std::string& nativePath, int limit, bool skipTags);
+
+// The same rules over bytes already in memory (the whole text of a file).
+std::string MemoOfText(std::string_view text, int limit, bool skipTags);

@@ -1,0 +1,68 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The DOS-style namespace over POSIX. Program paths look like "C:\MEMO\980315_a.txt" (CP932, '\' or
+// '/' as separators); each drive letter maps to a native root directory. Native paths are the bytes
+// the kernel takes; outside src/platform they are opaque tokens handed back to this layer.
+
+// Drive types, numbered as Windows numbers them.
+enum TDriveType : int {
+    dtUnknown = 0,
+    dtNoRootDir = 1,
+    dtRemovable = 2,
+    dtFixed = 3,
+    dtRemote = 4,
+    dtCdRom = 5,
+    dtRamDisk = 6,
+};
+
+struct TDriveEntry {
+    char Letter;      // 'A'..'Z'
+    std::string Root; // native root, no trailing slash except "/"
+    int Type;         // TDriveType of the mount when the table was made
+};
+
+// The drive table: by default C: is "/" and every mount point under /media, /run/media and /mnt gets
+// the next letter from D: on, in path order. Made once on first use.
+const std::vector<TDriveEntry>& DriveTable();
+// Replaces the table (tests); also resets the per-drive current directories.
+void SetDriveTable(std::vector<TDriveEntry> table);
+// Rebuilds the default table from the mount table.
+void ResetDriveTable();
+
+// Type of a drive root such as "C:\" (dtNoRootDir when the letter has no entry or its root is gone).
+int GetDriveType(const std::string& rootPath);
+
+// The absolute DOS form of a path: a relative path is taken from the current directory ("D:name"
+// from D:'s current directory, "\name" from the current drive's root), "." and ".." are resolved
+// lexically and never climb above the root. Keeps a final backslash only at a drive root.
+std::string ExpandFileName(const std::string& path);
+
+// The native path of a DOS path (made absolute first). Components are converted to UTF-8; a
+// component whose UTF-8 form does not exist while its raw bytes do maps to the raw bytes.
+std::string DosToNative(const std::string& path);
+
+// The DOS path of a native absolute path: the drive whose root is the longest prefix, components
+// converted to CP932 ("・" for what CP932 lacks; raw bytes that are not UTF-8 are kept as CP932).
+// Empty when no drive's root is a prefix.
+std::string NativeToDos(const std::string& nativePath);
+
+// A native file name (one component) as CP932 text.
+std::string NativeNameToCp932(const std::string& nativeName);
+
+// Joins a native directory and a native name.
+std::string NativeJoin(const std::string& nativeDir, const std::string& nativeName);
+
+// The process's current directory in DOS form: no final backslash except at a drive root.
+std::string GetCurrentDir();
+// Changes the process's current directory; false when it can't be entered. Remembers it as its
+// drive's current directory.
+bool SetCurrentDir(const std::string& path);
+// The directory last made current on a drive ("X:\" when none): Windows keeps one per drive.
+std::string GetDriveCurrentDir(char letter);
+
+// The part after the last '\' or ':' (Shift-JIS aware).
+std::string ExtractFileName(const std::string& path);
+// The path with its extension (from the last '.' of the file name on) replaced by ext.
+std::string ChangeFileExt(const std::string& path, const std::string& ext);

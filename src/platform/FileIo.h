@@ -1,0 +1,29 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+// Reading one file from its start. Opens read-only and non-blocking, and takes only regular files, so
+// a FIFO, socket or device is never waited on or read.
+class TReadOnlyFile {
+public:
+    TReadOnlyFile() = default;
+    TReadOnlyFile(const TReadOnlyFile&) = delete;
+    TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
+    ~TReadOnlyFile();
+
+    bool Open(const std::string& nativePath);
+    // Bytes read, 0 at the end, -1 on a read error.
+    long Read(char* buffer, size_t size);
+    void Close();
+
+private:
+    int Fd = -1;
+};
+
+// The whole content of a file; false when it can't be read (out is then empty).
+bool ReadWholeFile(const std::string& nativePath, std::string& out);
+
+// Replaces a file's content atomically: writes a temporary file beside it, flushes it to disk, then
+// renames it over the target, so a crash leaves either the old or the new content. Keeps the old
+// file's permission bits. False when any step fails (the old file is then untouched).
+bool WriteFileAtomic(const std::string& nativePath, const std::string& content);

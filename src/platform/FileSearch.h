@@ -1,0 +1,47 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// File attributes, as Windows numbers them.
+enum : uint32_t {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+};
+
+// What a directory search yields for one file.
+struct TFoundFile {
+    std::string Name;   // CP932
+    int64_t Size = 0;   // bytes
+    uint32_t Attr = 0;  // fa* bits
+    uint32_t Time = 0;  // local last-write time packed as DOS date (high 16) and time (low 16)
+    std::string Native; // the native name, to reach this very file later
+};
+
+// Packs a time as DOS date and time in local time; times outside 1980..2107 are clamped.
+uint32_t PackDosDateTime(int64_t unixSeconds);
+
+// Windows wildcard match: '*' any run, '?' one character (a double-byte character is one), ASCII
+// letters without regard to case, "*.*" matches every name.
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// A mask that can be listed at all: not empty, and no path separator or drive colon in it (such a
+// mask would list another folder while the commands act on the listed one).
+bool IsListableMask(std::string_view mask);
+
+// Lists the regular, non-hidden files of a native directory whose CP932 names match the mask, in the
+// order the file system returns them. Directories, FIFOs, sockets, devices and broken links are
+// skipped; a link to a regular file is listed. Returns false when the directory can't be read or the
+// mask can't be listed (nothing is reported then).
+bool SearchFiles(const std::string& nativeDir, std::string_view mask,
+                 const std::function<void(TFoundFile&&)>& found);
+
+// True when a native path names an existing entry that is not a directory.
+bool FileExistsNative(const std::string& nativePath);
+// The same for a DOS path.
+bool FileExists(const std::string& path);
