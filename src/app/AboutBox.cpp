@@ -1,0 +1,74 @@
+#include "app/AboutBox.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/AppIcon.h"
+
+namespace {
+
+QFont PixelFont(const char* family, int pixels, bool bold = false) {
+    QFont font(QString::fromUtf8(family));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* CentredLabel(QWidget* parent, const char* text, QRect bounds) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(bounds);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+} // namespace
+
+TAboutBox::TAboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint) {
+    setWindowTitle(QString::fromUtf8("ヴェリトル"));
+    setFont(PixelFont("ＭＳ 明朝", 12));
+    setFixedSize(313, 167);
+    setModal(true);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName("AboutPanel");
+    panel->setGeometry(8, 8, 297, 121);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    auto* inner = new QFrame(panel);
+    inner->setGeometry(1, 1, 295, 119);
+    inner->setFrameShape(QFrame::Panel);
+    inner->setFrameShadow(QFrame::Raised);
+
+    AboutImage = new QLabel(panel);
+    AboutImage->setGeometry(16, 24, 32, 32);
+    AboutImage->setPixmap(AppIconPixmap());
+
+    AboutName = CentredLabel(panel, "内容表示ファイラー『ヴェリトル』", {52, 22, 237, 19});
+    AboutName->setFont(PixelFont("ＭＳ ゴシック", 15, true));
+    AboutVers = CentredLabel(panel, "Ｓｋａｒｄｅｌ Ver. ２.０", {52, 44, 237, 17});
+
+    OKButton = new QPushButton("OK", this);
+    OKButton->setGeometry(128, 136, 57, 25);
+    OKButton->setFont(PixelFont("ＭＳ 明朝", 16));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &TAboutBox::OKButtonClick);
+}
+
+// Ends the modal loop with the cancel result, which nobody reads.
+void TAboutBox::OKButtonClick() {
+    reject();
+}
+
+int TAboutBox::ShowModal() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->geometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    return exec();
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <QListWidget>
+#include <string>
+
+// The directory list box: one line per level from the drive root down to the current directory,
+// then the current directory's subdirectories sorted by name. Double-click or Enter enters a line.
+// The process's current directory follows the list's. Paths are CP932 DOS paths.
+class TDirListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TDirListBox(QWidget* parent = nullptr);
+
+    // The current directory: no final backslash except at a drive root. Empty before the first set.
+    const std::string& Directory() const { return Dir; }
+    char Drive() const { return Dir.empty() ? '\0' : Dir[0]; }
+
+    // Raise EInOutError when the drive or the directory can't be entered; raise Changed after a
+    // change.
+    void SetDirectory(const std::string& path);
+    void SetDrive(char letter);
+    // Shows the process's current directory (at creation), without a change event.
+    void ShowCurrentDirectory();
+
+    int ItemHeight() const;
+
+signals:
+    void Changed();
+    // The user asked to enter a line; the owner calls SetDirectory so that it can report failures.
+    void EnterRequested(const std::string& path);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Enter(const std::string& dir);
+    void Reload();
+    void RequestItem(QListWidgetItem* item);
+
+    std::string Dir;
+};

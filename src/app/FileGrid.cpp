@@ -1,0 +1,141 @@
+#include "app/FileGrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include "filelist/FileList.h"
+
+namespace {
+
+// Vertical lines between the columns, none between the rows.
+class TColumnLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.column() < 2) {
+            painter->save();
+            painter->setPen(option.palette.color(QPalette::Mid));
+            painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+            painter->restore();
+        }
+    }
+};
+
+} // namespace
+
+TFileGrid::TFileGrid(TFileList& list, QWidget* parent)
+    : QTableView(parent), FileList(list), Model(list) {
+    setModel(&Model);
+    setItemDelegate(new TColumnLineDelegate(this));
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(ScrollPerItem);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Plain);
+    horizontalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    SetDefaultRowHeight(16);
+    for (int col = 0; col < 3; ++col)
+        SetColWidth(col, 95);
+
+    FileList.OnRowsReset = [this] {
+        Syncing = true;
+        Model.RowsReset();
+        Syncing = false;
+        FollowTopRow();
+        FollowSelection();
+    };
+    FileList.OnRowChanged = [this](int row) { Model.RowChanged(row); };
+    FileList.OnSelectionChanged = [this] { FollowSelection(); };
+    FileList.OnTopRowChanged = [this] {
+        FollowTopRow();
+        emit TopLeftChanged();
+    };
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!Syncing)
+            FileList.SetTopRow(value);
+    });
+}
+
+void TFileGrid::SetDefaultRowHeight(int height) {
+    verticalHeader()->setDefaultSectionSize(height);
+    UpdateVisibleRows();
+}
+
+int TFileGrid::DefaultRowHeight() const {
+    return verticalHeader()->defaultSectionSize();
+}
+
+void TFileGrid::SetColWidth(int col, int width) {
+    setColumnWidth(col, width < 0 ? 0 : width);
+}
+
+int TFileGrid::ColWidth(int col) const {
+    return columnWidth(col);
+}
+
+void TFileGrid::FollowSelection() {
+    int row = FileList.Selected();
+    QModelIndex index = Model.index(row, 0);
+    if (currentIndex().row() == row && selectionModel()->isRowSelected(row, {}))
+        return;
+    Syncing = true;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
+    Syncing = false;
+    FollowTopRow();
+}
+
+void TFileGrid::FollowTopRow() {
+    Syncing = true;
+    verticalScrollBar()->setValue(FileList.TopRow());
+    Syncing = false;
+}
+
+void TFileGrid::UpdateVisibleRows() {
+    int rowHeight = DefaultRowHeight();
+    int rows = rowHeight > 0 ? viewport()->height() / rowHeight : 1;
+    FileList.SetVisibleRows(rows < 1 ? 1 : rows);
+}
+
+void TFileGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    UpdateVisibleRows();
+}
+
+void TFileGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (!Syncing && current.isValid() && current.row() != FileList.Selected())
+        FileList.Select(current.row());
+}
+
+void TFileGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit KeyPressed(13);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+    if (!event->text().isEmpty())
+        emit KeyPressed(event->text().at(0).unicode());
+}
+
+void TFileGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    emit DoubleClicked();
+}

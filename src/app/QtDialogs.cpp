@@ -1,0 +1,142 @@
+#include "app/QtDialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/QtText.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+
+namespace {
+
+QString Title() {
+    return QGuiApplication::applicationDisplayName();
+}
+
+int Box(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const std::string& text) {
+    QMessageBox box(icon, caption, ToQt(text), QMessageBox::Ok, owner);
+    return box.exec();
+}
+
+// Cuts an edit to 255 CP932 bytes, as the input box takes no more.
+void LimitTo255Bytes(QLineEdit* edit) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        std::string bytes = FromQt(text);
+        if (bytes.size() <= 255)
+            return;
+        QString cut = text;
+        while (!cut.isEmpty() && FromQt(cut).size() > 255)
+            cut.chop(1);
+        edit->setText(cut);
+    });
+}
+
+// "desc|pattern|desc|pattern" to Qt's "desc (pattern)" list.
+QStringList QtFilters(const std::string& filter) {
+    QStringList parts = ToQt(filter).split('|');
+    QStringList result;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        result << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    return result;
+}
+
+} // namespace
+
+void TQtDialogs::ShowError(const std::string& text) {
+    Box(Owner, QMessageBox::Critical, Title(), text);
+}
+
+void TQtDialogs::ShowMessage(const std::string& text) {
+    Box(Owner, QMessageBox::NoIcon, Title(), text);
+}
+
+void TQtDialogs::ShowErrorMessage(const std::string& text) {
+    Box(Owner, QMessageBox::Critical, Title(), text);
+}
+
+bool TQtDialogs::Confirm(const std::string& text) {
+    QMessageBox box(QMessageBox::Question, ToQt(Sjis("確認")), ToQt(text), QMessageBox::NoButton,
+                    Owner);
+    QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(ToQt(Sjis("ｷｬﾝｾﾙ")), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
+bool TQtDialogs::InputQuery(const std::string& caption, const std::string& prompt,
+                            std::string& value) {
+    QDialog dialog(Owner);
+    dialog.setWindowTitle(ToQt(caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(ToQt(prompt), &dialog));
+    auto* edit = new QLineEdit(ToQt(value), &dialog);
+    LimitTo255Bytes(edit);
+    edit->selectAll();
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(ToQt(Sjis("ｷｬﾝｾﾙ")), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.setMinimumWidth(320);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = FromQt(edit->text());
+    return true;
+}
+
+bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, std::string& fileName) {
+    QFileDialog dialog(Owner, ToQt(setup.Title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    QStringList filters = QtFilters(setup.Filter);
+    dialog.setNameFilters(filters);
+    if (setup.FilterIndex >= 1 && setup.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[setup.FilterIndex - 1]);
+    if (!setup.DefaultExt.empty())
+        dialog.setDefaultSuffix(ToQt(setup.DefaultExt));
+    QString dir = setup.InitialDir.empty() ? QDir::currentPath()
+                                           : QString::fromStdString(DosToNative(setup.InitialDir));
+    dialog.setDirectory(dir);
+    if (!setup.FileName.empty()) {
+        std::string native = DosToNative(setup.FileName);
+        dialog.selectFile(QString::fromStdString(native));
+    }
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return false;
+        QString chosen = dialog.selectedFiles().first();
+        // The folder of the chosen name must exist; the file need not.
+        if (QFileInfo(chosen).absoluteDir().exists()) {
+            fileName = NativeToDos(chosen.toStdString());
+            return true;
+        }
+    }
+}
+
+bool TQtDialogs::ChooseFont(QFont& font) {
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, font, Owner);
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
+bool TQtDialogs::ChoosePrinter(QPrinter& printer) {
+    QPrintDialog dialog(&printer, Owner);
+    return dialog.exec() == QDialog::Accepted;
+}

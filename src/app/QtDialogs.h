@@ -1,0 +1,22 @@
+#pragma once
+#include "app/Dialogs.h"
+
+// The real boxes and dialogs, over Qt's widgets.
+class TQtDialogs : public TDialogs {
+public:
+    explicit TQtDialogs(QWidget* owner = nullptr) : Owner(owner) {}
+    void SetOwner(QWidget* owner) { Owner = owner; }
+
+    void ShowError(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    void ShowErrorMessage(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    bool InputQuery(const std::string& caption, const std::string& prompt,
+                    std::string& value) override;
+    bool OpenFile(const TOpenDialogSetup& setup, std::string& fileName) override;
+    bool ChooseFont(QFont& font) override;
+    bool ChoosePrinter(QPrinter& printer) override;
+
+private:
+    QWidget* Owner;
+};

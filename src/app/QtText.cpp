@@ -1,0 +1,13 @@
+#include "app/QtText.h"
+
+#include "platform/Cp932.h"
+
+QString ToQt(const std::string& cp932) {
+    if (IsAscii(cp932))
+        return QString::fromLatin1(cp932.data(), static_cast<qsizetype>(cp932.size()));
+    return QString::fromStdString(Cp932ToUtf8(cp932));
+}
+
+std::string FromQt(const QString& text) {
+    return Utf8ToCp932(text.toStdString());
+}

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// The non-hidden subdirectories of a native directory (links to directories included), as CP932
+// names paired with their native names, in no particular order. False when it can't be read.
+struct TSubDir {
+    std::string Name;
+    std::string Native;
+};
+bool SearchSubDirs(const std::string& nativeDir, std::vector<TSubDir>& dirs);

@@ -1,0 +1,147 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/FileGrid.h"
+#include "app/IdleHook.h"
+#include "platform/Cp932.h"
+#include "support/GuiMainFormFixture.h"
+
+namespace {
+
+class MemoLoaderTest : public TMainFormFixture {
+protected:
+    void MakeFiles(int count) {
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "memo/f%03d.txt", i);
+            Temp.Write(name, "text " + std::to_string(i) + "\r\nnext line");
+        }
+    }
+    int FilledRows() const {
+        int filled = 0;
+        for (int i = 0; i < Form->List.RowCount(); ++i)
+            filled += !Form->List.Cell(2, i).empty();
+        return filled;
+    }
+    void ProcessFor(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+};
+
+TEST_F(MemoLoaderTest, OnlyTheVisibleRowsAreReadAndTheLoaderUnhooksItself) {
+    MakeFiles(100);
+    StartForm();
+    int last =
+        Form->List.TopRow() + (Form->FileGrid->height() - 3) / Form->FileGrid->DefaultRowHeight();
+    RunIdle();
+    EXPECT_FALSE(Form->Idle->IsSet());
+    EXPECT_EQ(Form->MemoRow, last + 1);
+    EXPECT_EQ(Form->MemoReads, last + 1);
+    EXPECT_EQ(FilledRows(), last + 1);
+    EXPECT_EQ(Form->List.Cell(2, 0), "text 0 next line");
+    EXPECT_TRUE(Form->List.Cell(2, last + 1).empty());
+
+    // Idle now: nothing more is called or read.
+    long calls = Form->Idle->Calls();
+    ProcessFor(200);
+    EXPECT_EQ(Form->Idle->Calls(), calls);
+
+    // Scrolling down reads the new rows only; scrolling back reads nothing.
+    long reads = Form->MemoReads;
+    Form->FileGrid->verticalScrollBar()->setValue(40);
+    EXPECT_EQ(Form->List.TopRow(), 40);
+    RunIdle();
+    EXPECT_EQ(Form->MemoReads - reads, last + 1);
+    EXPECT_EQ(Form->List.Cell(2, 40), "text 40 next line");
+    reads = Form->MemoReads;
+    Form->FileGrid->verticalScrollBar()->setValue(0);
+    RunIdle();
+    EXPECT_EQ(Form->MemoReads, reads);
+}
+
+TEST_F(MemoLoaderTest, RangeReachingPastTheLastRowEndsAtTheRange) {
+    MakeFiles(3);
+    StartForm();
+    RunIdle();
+    EXPECT_EQ(FilledRows(), 3);
+    EXPECT_FALSE(Form->Idle->IsSet());
+}
+
+TEST_F(MemoLoaderTest, EmptyListSchedulesNothing) {
+    StartForm();
+    RunIdle();
+    Form->MemoRow = 7;
+    Form->ScheduleMemos();
+    EXPECT_FALSE(Form->Idle->IsSet());
+    EXPECT_EQ(Form->MemoRow, 7);
+}
+
+TEST_F(MemoLoaderTest, LengthCommand) {
+    Temp.Write("memo/a.txt", std::string(100, 'x'));
+    StartForm();
+    RunIdle();
+    EXPECT_EQ(Form->List.Cell(2, 0).size(), 64u);
+    struct {
+        const char* Answer;
+        int Length;
+    } cases[] = {{"10", 32}, {"1000", 255}, {" $40", 64}, {"-5", 32}};
+    for (auto& c : cases) {
+        Dialogs.Inputs = {std::string(c.Answer)};
+        Form->MMCLengthClick();
+        EXPECT_EQ(Form->MemoLength, c.Length) << c.Answer;
+        RunIdle();
+        EXPECT_EQ(Form->List.Cell(2, 0).size(), static_cast<size_t>(std::min(c.Length, 100)))
+            << c.Answer;
+    }
+    auto inputs = Dialogs.Of("input");
+    EXPECT_EQ(Cp932ToUtf8(inputs[0].Caption), "コメント表示長");
+    EXPECT_EQ(Cp932ToUtf8(inputs[0].Prompt), "カラム数：");
+    EXPECT_EQ(inputs[0].Text, "64");
+
+    long reads = Form->MemoReads; // the current value, or Cancel, reloads nothing
+    Dialogs.Inputs = {std::string("32"), std::nullopt};
+    Form->MMCLengthClick();
+    Form->MMCLengthClick();
+    RunIdle();
+    EXPECT_EQ(Form->MemoReads, reads);
+}
+
+TEST_F(MemoLoaderTest, LogicalDisplayReloadsOnlyHtmlMemos) {
+    Temp.Write("memo/a.html", "<b>bold</b> text");
+    Temp.Write("memo/b.HTM", "<i>x</i>");
+    Temp.Write("memo/c.txt", "<b>plain</b>");
+    StartForm();
+    RunIdle();
+    EXPECT_EQ(Form->List.Cell(2, 0), "bold text");
+    EXPECT_EQ(Form->List.Cell(2, 1), "x");
+    EXPECT_EQ(Form->List.Cell(2, 2), "<b>plain</b>");
+    long reads = Form->MemoReads;
+    Form->MMVLogicalClick();
+    EXPECT_FALSE(Form->MMVLogical->isChecked());
+    RunIdle();
+    EXPECT_EQ(Form->MemoReads - reads, 2);
+    EXPECT_EQ(Form->List.Cell(2, 0), "<b>bold</b> text");
+    EXPECT_EQ(Form->List.Cell(2, 1), "<i>x</i>");
+}
+
+TEST_F(MemoLoaderTest, UnopenableFileGetsASpaceAndIsNotReadAgain) {
+    Temp.Write("memo/a.txt", "text");
+    StartForm();
+    // Replaced by a FIFO behind the list's back: it exists but can't be read as a memo.
+    ASSERT_EQ(::unlink(Memo("a.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Memo("a.txt").c_str(), 0600), 0);
+    RunIdle();
+    EXPECT_EQ(Form->List.Cell(2, 0), " ");
+    long reads = Form->MemoReads;
+    Form->ScheduleMemos();
+    RunIdle();
+    EXPECT_EQ(Form->MemoReads, reads);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#include "support/GuiMainFormFixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <unistd.h>
+
+#include "app/Application.h"
+#include "app/IdleHook.h"
+#include "platform/DosPath.h"
+#include "platform/FileIo.h"
+
+void TMainFormFixture::SetUp() {
+    SetUpApplication();
+    Temp.MakeDir("app");
+    Temp.MakeDir("memo");
+    SetDriveTable({{'C', Temp.Path(), dtFixed}});
+    ASSERT_TRUE(SetCurrentDir("C:\\memo"));
+}
+
+void TMainFormFixture::TearDown() {
+    Form.reset();
+    ResetDriveTable();
+    if (chdir("/") != 0)
+        ADD_FAILURE() << "chdir /";
+}
+
+void TMainFormFixture::StartForm() {
+    Form = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, "C:\\app\\vellitor.exe"});
+}
+
+void TMainFormFixture::CloseForm() {
+    Form->close();
+}
+
+void TMainFormFixture::RunIdle() {
+    QElapsedTimer timer;
+    timer.start();
+    while (Form->Idle->IsSet() && timer.elapsed() < 5000)
+        QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+std::vector<std::string> TMainFormFixture::Names() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < Form->List.RowCount(); ++i)
+        names.push_back(Form->List.Cell(0, i));
+    return names;
+}
+
+std::string TMainFormFixture::IniText() const {
+    std::string text;
+    ReadWholeFile(Temp.Path() + "/app/vellitor.INI", text);
+    return text;
+}
