@@ -1,0 +1,306 @@
+#include "settings/IniFile.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "memo/ByteClass.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/FileIo.h"
+#include "platform/FileSearch.h"
+
+namespace {
+
+// The private-profile functions read into a 1024-byte buffer.
+constexpr size_t MaxValueLength = 1023;
+
+struct TLine {
+    size_t Begin; // first byte
+    size_t End;   // the line break, or the end of the text
+    size_t Next;  // the next line's first byte
+};
+
+enum class TLineKind { Other, Section, Key };
+
+struct TParsedLine {
+    TLineKind Kind = TLineKind::Other;
+    std::string_view Name;  // section or key name, blanks dropped
+    std::string_view Value; // key value, blanks dropped
+    size_t ValueStart = 0;  // in the line, just after the '='
+};
+
+// Where a section and a key lie in the text; line indexes.
+struct TPlace {
+    bool HasSection = false;
+    size_t LastLine = 0; // the section's header or its last key line
+    bool HasKey = false;
+    size_t KeyLine = 0;
+};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char FoldAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// ASCII letters match either case; the trail byte of a double-byte character is matched exactly, as
+// it may fall in the letters' range.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    bool trail = false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const bool exact = trail || IsLeadByte(static_cast<unsigned char>(a[i]));
+        trail = !trail && IsLeadByte(static_cast<unsigned char>(a[i]));
+        if (exact ? a[i] != b[i] : FoldAscii(a[i]) != FoldAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// Lines end in LF, with a CR before it dropped too.
+std::vector<TLine> SplitLines(const std::string& text) {
+    std::vector<TLine> lines;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t lf = text.find('\n', begin);
+        size_t next = lf == std::string::npos ? text.size() : lf + 1;
+        size_t end = lf == std::string::npos ? text.size() : lf;
+        if (end > begin && text[end - 1] == '\r')
+            --end;
+        lines.push_back({begin, end, next});
+        begin = next;
+    }
+    return lines;
+}
+
+TParsedLine ParseLine(std::string_view line) {
+    TParsedLine parsed;
+    std::string_view text = TrimBlanks(line);
+    if (text.empty() || text.front() == ';')
+        return parsed;
+    if (text.front() == '[') {
+        size_t close = text.rfind(']');
+        if (close != std::string_view::npos) {
+            parsed.Kind = TLineKind::Section;
+            parsed.Name = TrimBlanks(text.substr(1, close - 1));
+            return parsed;
+        }
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return parsed;
+    parsed.Kind = TLineKind::Key;
+    parsed.Name = TrimBlanks(line.substr(0, eq));
+    parsed.Value = TrimBlanks(line.substr(eq + 1));
+    parsed.ValueStart = eq + 1;
+    return parsed;
+}
+
+std::string_view LineText(const std::string& text, const TLine& line) {
+    return std::string_view(text).substr(line.Begin, line.End - line.Begin);
+}
+
+// Only the first section of a name counts, and in it the first key of a name.
+TPlace Locate(const std::string& text, const std::vector<TLine>& lines, std::string_view section,
+              std::string_view key) {
+    TPlace place;
+    bool inside = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        TParsedLine parsed = ParseLine(LineText(text, lines[i]));
+        if (parsed.Kind == TLineKind::Section) {
+            if (inside)
+                break;
+            inside = SameName(parsed.Name, section);
+            if (inside) {
+                place.HasSection = true;
+                place.LastLine = i;
+            }
+        } else if (inside && parsed.Kind == TLineKind::Key) {
+            place.LastLine = i;
+            if (SameName(parsed.Name, key)) {
+                place.HasKey = true;
+                place.KeyLine = i;
+                break;
+            }
+        }
+    }
+    return place;
+}
+
+std::string_view DropQuotes(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// At most the buffer's length, and never half of a double-byte character.
+std::string CutValue(std::string_view value) {
+    if (value.size() <= MaxValueLength)
+        return std::string(value);
+    size_t end = 0;
+    while (end < MaxValueLength) {
+        size_t step = 1;
+        if (IsLeadByte(static_cast<unsigned char>(value[end])) &&
+            IsTrailByte(static_cast<unsigned char>(value[end + 1])))
+            step = 2;
+        if (end + step > MaxValueLength)
+            break;
+        end += step;
+    }
+    return std::string(value.substr(0, end));
+}
+
+bool HasLineBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos;
+}
+
+// Names and values that would not read back as written: a line break would start a new line, '=' in
+// a key or ']' in a section would end the name early, and a key starting with '[' or ';' would read
+// as a section or a comment.
+bool IsWritable(std::string_view section, std::string_view key, std::string_view value) {
+    if (HasLineBreakOrNul(section) || HasLineBreakOrNul(key) || HasLineBreakOrNul(value))
+        return false;
+    if (section.find(']') != section.npos || key.find('=') != key.npos)
+        return false;
+    return key.empty() || (key.front() != '[' && key.front() != ';');
+}
+
+// Text ending in a complete line, so that a line can follow; a lone CR at the end is made CR LF.
+std::string WithLineBreak(std::string text) {
+    if (text.empty() || text.back() == '\n')
+        return text;
+    text += text.back() == '\r' ? "\n" : "\r\n";
+    return text;
+}
+
+// The text with the key set; unchanged when the key already reads as the value.
+std::string WithValue(const std::string& text, std::string_view section, std::string_view key,
+                      std::string_view value) {
+    const std::vector<TLine> lines = SplitLines(text);
+    const TPlace place = Locate(text, lines, section, key);
+    const std::string newLine = std::string(key) + "=" + std::string(value) + "\r\n";
+    if (place.HasKey) {
+        const TLine& line = lines[place.KeyLine];
+        TParsedLine parsed = ParseLine(LineText(text, line));
+        if (DropQuotes(parsed.Value) == value)
+            return text;
+        // The key keeps its spelling and spacing up to the '=', and the line its own line break.
+        const size_t valueStart = line.Begin + parsed.ValueStart;
+        return text.substr(0, valueStart) + std::string(value) + text.substr(line.End);
+    }
+    if (place.HasSection) {
+        const TLine& line = lines[place.LastLine];
+        return WithLineBreak(text.substr(0, line.Next)) + newLine + text.substr(line.Next);
+    }
+    return WithLineBreak(text) + "[" + std::string(section) + "]\r\n" + newLine;
+}
+
+} // namespace
+
+TIniFile::TIniFile(std::string path) : Path(std::move(path)), NativePath(DosToNative(Path)) {}
+
+std::string TIniFile::ReadIniText(const std::string& section, const std::string& key,
+                                  const std::string& def) const {
+    std::string text;
+    if (!ReadWholeFile(NativePath, text))
+        return CutValue(def);
+    const std::vector<TLine> lines = SplitLines(text);
+    const TPlace place = Locate(text, lines, TrimBlanks(section), TrimBlanks(key));
+    if (!place.HasKey)
+        return CutValue(def);
+    TParsedLine parsed = ParseLine(LineText(text, lines[place.KeyLine]));
+    return CutValue(DropQuotes(parsed.Value));
+}
+
+int TIniFile::ReadIniInt(const std::string& section, const std::string& key, int def) const {
+    return IniValueToInt(ReadIniText(section, key, ""), def);
+}
+
+bool TIniFile::ReadIniFlag(const std::string& section, const std::string& key, bool def) const {
+    return ReadIniInt(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteIniText(const std::string& section, const std::string& key,
+                            const std::string& value) {
+    const std::string_view sectionName = TrimBlanks(section), keyName = TrimBlanks(key);
+    const EIniWriteError refused(Path + Sjis(" に書き込めません"));
+    if (!IsWritable(sectionName, keyName, value))
+        throw refused;
+    std::string text;
+    // A file that exists but can't be read must not be replaced by one holding only this key.
+    if (!ReadWholeFile(NativePath, text) && FileExistsNative(NativePath))
+        throw refused;
+    std::string changed = WithValue(text, sectionName, keyName, value);
+    if (changed == text)
+        return;
+    if (!WriteFileAtomic(NativePath, changed))
+        throw refused;
+}
+
+void TIniFile::WriteIniInt(const std::string& section, const std::string& key, int value) {
+    WriteIniText(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteIniFlag(const std::string& section, const std::string& key, bool value) {
+    WriteIniText(section, key, value ? "1" : "0");
+}
+
+bool TryStrToInt(std::string_view text, int& value) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    if (i < text.size() && text[i] == '$') {
+        std::string_view digits = text.substr(i + 1);
+        if (digits.empty() || digits.size() > 8)
+            return false;
+        uint32_t n = 0;
+        for (char c : digits) {
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+            if (d < 0)
+                return false;
+            n = n << 4 | static_cast<uint32_t>(d);
+        }
+        // Taken as 32 bits: "$FFFFFFFF" is -1, and a sign wraps the same way.
+        value = static_cast<int32_t>(negative ? 0u - n : n);
+        return true;
+    }
+    std::string_view digits = text.substr(i);
+    if (digits.empty())
+        return false;
+    const int64_t limit = negative ? 2147483648LL : 2147483647LL;
+    int64_t n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        n = n * 10 + (c - '0');
+        if (n > limit)
+            return false;
+    }
+    value = static_cast<int>(negative ? -n : n);
+    return true;
+}
+
+int IniValueToInt(std::string_view value, int def) {
+    std::string text(value);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.replace(0, 2, "$");
+    int result;
+    return TryStrToInt(text, result) ? result : def;
+}

@@ -1,0 +1,333 @@
+#include <climits>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "platform/DosPath.h"
+#include "platform/FileIo.h"
+#include "settings/IniFile.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// " に書き込めません" in CP932.
+const std::string CannotWrite = " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
+const std::string IniPath = "C:\\vellitor.INI";
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetDriveTable({{'C', Temp.Path(), dtFixed}}); }
+    void TearDown() override { ResetDriveTable(); }
+
+    void Put(const std::string& text) { Temp.Write("vellitor.INI", text); }
+    std::string Text() const {
+        std::string text;
+        EXPECT_TRUE(ReadWholeFile(Temp.Join("vellitor.INI"), text));
+        return text;
+    }
+    // The write must fail with the exact message and leave the file as it was.
+    void ExpectRefused(TIniFile& ini, const std::string& section, const std::string& key,
+                       const std::string& value, const std::string& path = IniPath) {
+        try {
+            ini.WriteIniText(section, key, value);
+            ADD_FAILURE() << "write of [" << section << "] " << key << " not refused";
+        } catch (const EIniWriteError& e) {
+            EXPECT_EQ(e.what(), path + CannotWrite);
+        }
+    }
+
+    TTempDir Temp;
+};
+
+TEST_F(IniFileTest, MissingFileSectionOrKeyGivesTheDefaults) {
+    TIniFile ini(IniPath);
+    EXPECT_EQ(ini.ReadIniText("ViewType", "FindMask", "*.*"), "*.*");
+    EXPECT_EQ(ini.ReadIniInt("Config", "Length", 64), 64);
+    EXPECT_TRUE(ini.ReadIniFlag("ViewType", "Logical", true));
+    Put("[Config]\r\nLength=32\r\n[Window]\r\n");
+    EXPECT_EQ(ini.ReadIniText("ViewType", "FindMask", "*.*"), "*.*"); // no section
+    EXPECT_EQ(ini.ReadIniInt("Window", "Left", -3), -3);              // empty section
+    EXPECT_EQ(ini.ReadIniInt("Config", "FontSize", 9), 9);            // no key
+    EXPECT_EQ(ini.ReadIniInt("Config", "Length", 64), 32);
+}
+
+TEST_F(IniFileTest, EveryReadSeesTheFileAsItIsNow) {
+    TIniFile ini(IniPath);
+    Put("[Print]\r\nNameLen=20\r\n");
+    EXPECT_EQ(ini.ReadIniInt("Print", "NameLen", 16), 20);
+    Put("[Print]\r\nNameLen=24\r\n");
+    EXPECT_EQ(ini.ReadIniInt("Print", "NameLen", 16), 24);
+}
+
+TEST_F(IniFileTest, NamesMatchWithoutAsciiCaseOnly) {
+    // "\x83\x41" and "\x83\x61" are two katakana whose trail bytes are 'A' and 'a'.
+    Put("[wINDOW]\r\nlEfT=5\r\n[\x83\x41]\r\nk=1\r\n[S]\r\n\x83\x41=2\r\n");
+    TIniFile ini(IniPath);
+    EXPECT_EQ(ini.ReadIniInt("Window", "LEFT", 0), 5);
+    EXPECT_EQ(ini.ReadIniInt("\x83\x41", "K", 0), 1);
+    EXPECT_EQ(ini.ReadIniInt("\x83\x61", "k", 0), 0);
+    EXPECT_EQ(ini.ReadIniInt("s", "\x83\x41", 0), 2);
+    EXPECT_EQ(ini.ReadIniInt("s", "\x83\x61", 0), 0);
+}
+
+TEST_F(IniFileTest, BlanksAndOnePairOfQuotesAreDropped) {
+    Put("[ S ]\r\n"
+        "a =  x  \r\n"
+        "b=\t\"  x \"\t\r\n"
+        "c=\"\r\n"
+        "d=\"\"\"\"\r\n"
+        "e=\"x\r\n"
+        "f = \r\n"
+        " \tg\t = a=b\r\n");
+    const struct {
+        const char* Key;
+        const char* Value;
+    } cases[] = {{"a", "x"},   {"b", "  x "}, {"c", "\""}, {"d", "\"\""},
+                 {"e", "\"x"}, {"f", ""},     {"g", "a=b"}};
+    TIniFile ini(IniPath);
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadIniText("S", c.Key, "default"), c.Value) << c.Key;
+}
+
+TEST_F(IniFileTest, ReadingTakesTheFirstSectionAndKeyAndSkipsOtherLines) {
+    Put("k=0\n"
+        "[S]\n"
+        ";k=1\n"
+        "k\n"
+        "[not a section\n"
+        "k=2\n"
+        "k=3\n"
+        "[Other]\n"
+        "only=4\n"
+        "[s]\n"
+        "k=5\n"
+        "late=6\n");
+    TIniFile ini(IniPath);
+    EXPECT_EQ(ini.ReadIniInt("S", "k", -1), 2);
+    EXPECT_EQ(ini.ReadIniInt("S", "late", -1), -1);
+    EXPECT_EQ(ini.ReadIniInt("Other", "only", -1), 4);
+}
+
+TEST_F(IniFileTest, LongValuesAreCutTo1023BytesWithoutSplittingACharacter) {
+    TIniFile ini(IniPath);
+    const std::string plain(2000, 'a');
+    ini.WriteIniText("S", "plain", plain);
+    EXPECT_NE(Text().find(plain), std::string::npos); // written whole
+    EXPECT_EQ(ini.ReadIniText("S", "plain", ""), plain.substr(0, 1023));
+    // A double-byte character on bytes 1023 and 1024 is left out whole.
+    const std::string wide = std::string(1022, 'a') + "\x82\xA0" + "bbb";
+    ini.WriteIniText("S", "wide", wide);
+    EXPECT_EQ(ini.ReadIniText("S", "wide", ""), std::string(1022, 'a'));
+    const std::string fits = std::string(1021, 'a') + "\x82\xA0" + "bbb";
+    ini.WriteIniText("S", "fits", fits);
+    EXPECT_EQ(ini.ReadIniText("S", "fits", ""), fits.substr(0, 1023));
+}
+
+TEST(TryStrToIntTest, FollowsTheIntegerTextRule) {
+    const struct {
+        const char* Text;
+        bool Ok;
+        int Value;
+    } cases[] = {
+        {"64", true, 64},
+        {"   64", true, 64},
+        {"+5", true, 5},
+        {"-16", true, -16},
+        {"000000000000012", true, 12},
+        {"2147483647", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"$40", true, 64},
+        {"$7fffffff", true, INT_MAX},
+        {"$FFFFFFFF", true, -1},
+        {"$80000000", true, INT_MIN},
+        {"-$10", true, -16},
+        {"+$10", true, 16},
+        {"$123456789", false, 0},
+        {"$", false, 0},
+        {"$G", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"-", false, 0},
+        {"64 ", false, 0},
+        {"64abc", false, 0},
+        {"- 5", false, 0},
+        {"\t5", false, 0},
+        {"0x40", false, 0},
+        {"1.5", false, 0},
+    };
+    for (const auto& c : cases) {
+        int value = 12345;
+        EXPECT_EQ(TryStrToInt(c.Text, value), c.Ok) << '"' << c.Text << '"';
+        EXPECT_EQ(value, c.Ok ? c.Value : 12345) << '"' << c.Text << '"';
+    }
+}
+
+TEST_F(IniFileTest, IntegersAndFlagsReadByTheIniRule) {
+    Put("[Config]\r\n"
+        "hex=0x40\r\n"
+        "upper=0X40\r\n"
+        "blanks=  64  \r\n"
+        "letters=64abc\r\n"
+        "empty=\r\n"
+        "allf=$FFFFFFFF\r\n"
+        "min=-2147483648\r\n"
+        "over=2147483648\r\n"
+        "bare0x=0x\r\n"
+        "quoted=\"12\"\r\n"
+        "[ViewType]\r\n"
+        "Descend=2\r\n"
+        "TimeFirst=yes\r\n"
+        "Logical=0\r\n");
+    const struct {
+        const char* Key;
+        int Value;
+    } cases[] = {{"hex", 64},
+                 {"upper", 64},
+                 {"blanks", 64},
+                 {"letters", 7},
+                 {"empty", 7},
+                 {"allf", -1},
+                 {"min", -2147483647 - 1},
+                 {"over", 7},
+                 {"bare0x", 7},
+                 {"quoted", 12},
+                 {"missing", 7}};
+    TIniFile ini(IniPath);
+    for (const auto& c : cases)
+        EXPECT_EQ(ini.ReadIniInt("Config", c.Key, 7), c.Value) << c.Key;
+    EXPECT_TRUE(ini.ReadIniFlag("ViewType", "Descend", false));
+    EXPECT_FALSE(ini.ReadIniFlag("ViewType", "TimeFirst", false));
+    EXPECT_TRUE(ini.ReadIniFlag("ViewType", "TimeFirst", true));
+    EXPECT_FALSE(ini.ReadIniFlag("ViewType", "Logical", true));
+    EXPECT_EQ(IniValueToInt("0x", 3), 3);
+    EXPECT_EQ(IniValueToInt("0x-1", 3), 3);
+}
+
+TEST_F(IniFileTest, ANewFileGetsSectionsAndKeysInWriteOrderWithCrLf) {
+    TIniFile ini(IniPath);
+    ini.WriteIniText("ViewType", "FindMask", "*.*");
+    ini.WriteIniFlag("ViewType", "Descend", false);
+    ini.WriteIniInt("Config", "Length", 64);
+    ini.WriteIniInt("Window", "Left", -12);
+    ini.WriteIniFlag("viewtype", "Logical", true); // joins the existing section
+    EXPECT_EQ(Text(), "[ViewType]\r\nFindMask=*.*\r\nDescend=0\r\nLogical=1\r\n"
+                      "[Config]\r\nLength=64\r\n"
+                      "[Window]\r\nLeft=-12\r\n");
+    EXPECT_EQ(ini.ReadIniInt("Window", "Left", 0), -12);
+    EXPECT_EQ(ini.FileName(), IniPath);
+}
+
+TEST_F(IniFileTest, AWriteKeepsEveryOtherLineByteForByte) {
+    Put("; settings, edited by hand\r\n"
+        "[Config]\r\n"
+        "  Length = 32  ; odd\r\n"
+        "FontSize=9\n"
+        "Length=48\r\n"
+        "\r\n"
+        "[Print]\n"
+        "NameLen=20\n"
+        "FontName=\"\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E\"\n"
+        "\n"
+        "junk without equals\r\n"
+        "[Config]\r\n"
+        "Editor=second section\r\n"
+        "\r\n"
+        "[Window]\r\n"
+        "Left=1");
+    TIniFile ini(IniPath);
+    ini.WriteIniInt("CONFIG", "length", 64);       // first of two, spelling kept
+    ini.WriteIniText("Config", "Editor", "ed");    // after the last key of the first section
+    ini.WriteIniText("Print", "PosGap", "30");     // after the last key, before the blank line
+    ini.WriteIniText("Window", "Top", "2");        // after a last line without a line break
+    ini.WriteIniText("ViewType", "FindMask", "*"); // a new section at the end
+    EXPECT_EQ(Text(), "; settings, edited by hand\r\n"
+                      "[Config]\r\n"
+                      "  Length =64\r\n"
+                      "FontSize=9\n"
+                      "Length=48\r\n"
+                      "Editor=ed\r\n"
+                      "\r\n"
+                      "[Print]\n"
+                      "NameLen=20\n"
+                      "FontName=\"\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E\"\n"
+                      "PosGap=30\r\n"
+                      "\n"
+                      "junk without equals\r\n"
+                      "[Config]\r\n"
+                      "Editor=second section\r\n"
+                      "\r\n"
+                      "[Window]\r\n"
+                      "Left=1\r\n"
+                      "Top=2\r\n"
+                      "[ViewType]\r\n"
+                      "FindMask=*\r\n");
+    EXPECT_EQ(ini.ReadIniText("Config", "Editor", ""), "ed");
+}
+
+TEST_F(IniFileTest, AnEqualValueLeavesTheFileAlone) {
+    const std::string original = "[Config]\r\nFontName = \"Mono\"  \r\nLength=64\n";
+    Put(original);
+    // The file is read-only: only a write that changes something is refused.
+    chmod(Temp.Join("vellitor.INI").c_str(), 0444);
+    TIniFile ini(IniPath);
+    ini.WriteIniText("Config", "FontName", "Mono");
+    ini.WriteIniInt("config", "LENGTH", 64);
+    EXPECT_EQ(Text(), original);
+    ExpectRefused(ini, "Config", "Length", "65");
+    EXPECT_EQ(Text(), original);
+}
+
+TEST_F(IniFileTest, ReadOnlyFileAndUnwritableFolderRaiseTheMessage) {
+    Put("[Config]\r\nLength=64\r\n");
+    chmod(Temp.Join("vellitor.INI").c_str(), 0444);
+    TIniFile ini(IniPath);
+    ExpectRefused(ini, "Config", "FontSize", "9");
+    EXPECT_EQ(Text(), "[Config]\r\nLength=64\r\n");
+    // A folder that is a plain file can't take the file, even for root, who ignores permission
+    // bits.
+    Temp.Write("blocker", "not a folder");
+    const std::string blocked = "C:\\blocker\\vellitor.INI";
+    TIniFile under(blocked);
+    ExpectRefused(under, "Config", "Length", "64", blocked);
+}
+
+TEST_F(IniFileTest, AFileThatCantBeReadIsNotReplaced) {
+    Temp.MakeDir("vellitor.INI");
+    TIniFile ini(IniPath);
+    EXPECT_EQ(ini.ReadIniText("S", "k", "d"), "d");
+    ExpectRefused(ini, "S", "k", "v");
+    struct stat st;
+    ASSERT_EQ(stat(Temp.Join("vellitor.INI").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(IniFileTest, ValuesAndNamesThatWouldAddLinesAreRefused) {
+    const std::string original = "[S]\r\nk=1\r\n";
+    Put(original);
+    const struct {
+        const char* Section;
+        const char* Key;
+        std::string Value;
+    } cases[] = {
+        {"S", "k", "2\r\n[Evil]\r\nx=1"},
+        {"S", "k", "2\r"},
+        {"S", "k", "2\n"},
+        {"S", "k", std::string("2\0x", 3)},
+        {"S", "k\r\nx", "2"},
+        {"S\n", "k", "2"},
+        {"S", "k=x", "2"},
+        {"S]x", "k", "2"},
+        {"S", "[x]", "2"},
+        {"S", ";k", "2"},
+    };
+    TIniFile ini(IniPath);
+    for (const auto& c : cases) {
+        ExpectRefused(ini, c.Section, c.Key, c.Value);
+        EXPECT_EQ(Text(), original) << c.Key;
+    }
+}
+
+} // namespace
