@@ -12,7 +12,8 @@ const std::string& ApplicationTitle() {
 }
 
 void SetUpApplication() {
-    QGuiApplication::setApplicationDisplayName(ToQt(ApplicationTitle()));
+    // Not Qt's display name: the window system would append it to every caption.
+    QCoreApplication::setApplicationName(ToQt(ApplicationTitle()));
     // The design fonts exist on Windows only; IPA's fonts have their metrics (IPAMincho is
     // fixed-pitch like the design font).
     QFont::insertSubstitutions(QString::fromUtf8("ＭＳ 明朝"), {"IPAMincho", "IPA明朝"});

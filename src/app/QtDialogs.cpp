@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/Application.h"
 #include "app/QtText.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"

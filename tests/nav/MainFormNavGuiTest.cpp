@@ -1,0 +1,142 @@
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QTabBar>
+#include <filesystem>
+
+#include "app/DirListBox.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "support/GuiMainFormFixture.h"
+
+namespace {
+
+class NavTest : public TMainFormFixture {
+protected:
+    void SetUp() override {
+        TMainFormFixture::SetUp();
+        Temp.MakeDir("d");
+        Temp.MakeDir("memo/sub");
+        Temp.MakeDir("memo/Zeta");
+        Temp.MakeDir("memo/.hidden");
+        Temp.Write("memo/sub/in.txt", "inside");
+        Temp.Write("d/root.txt", "on d");
+        SetDriveTable({{'C', Temp.Path(), dtFixed},
+                       {'D', Temp.Path() + "/d", dtRemovable},
+                       {'E', Temp.Path() + "/missing", dtFixed}});
+        ASSERT_TRUE(SetCurrentDir("C:\\memo"));
+    }
+    std::vector<std::string> Tabs() const {
+        std::vector<std::string> tabs;
+        for (int i = 0; i < Form->DrvTabs->count(); ++i)
+            tabs.push_back(Form->DrvTabs->tabText(i).toStdString());
+        return tabs;
+    }
+    std::vector<std::string> DirLines() const {
+        std::vector<std::string> lines;
+        for (int i = 0; i < Form->DirList->count(); ++i)
+            lines.push_back(Form->DirList->item(i)->text().toStdString());
+        return lines;
+    }
+    void ChooseTab(int index) { Form->DrvTabs->setCurrentIndex(index); }
+};
+
+TEST_F(NavTest, TabsInLetterOrderAndTheStartDrivesTabSelected) {
+    StartForm();
+    EXPECT_EQ(Tabs(), (std::vector<std::string>{"C:", "D:"}));
+    EXPECT_EQ(Form->DrvTabs->currentIndex(), 0);
+    EXPECT_EQ(Form->FindDriveTab("d:\\x"), 1);
+    EXPECT_EQ(Form->FindDriveTab("E:\\"), -1);
+    EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "sub", "Zeta"}));
+}
+
+TEST_F(NavTest, SwitchingDrivesListsTheDriveAndRemembersEachDrivesDirectory) {
+    StartForm();
+    ChooseTab(1);
+    EXPECT_EQ(Form->CurDir, "D:\\");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"root.txt"}));
+    EXPECT_EQ(GetCurrentDir(), "D:\\");
+    ChooseTab(0);
+    EXPECT_EQ(Form->CurDir, "C:\\memo\\");
+    EXPECT_TRUE(Dialogs.Calls.empty());
+}
+
+TEST_F(NavTest, ADriveThatVanishedIsReportedAndThePreviousDriveStays) {
+    StartForm();
+    std::filesystem::remove_all(Temp.Path() + "/d");
+    ChooseTab(1);
+    auto messages = Dialogs.Of("errormessage");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].Text, Sjis("ドライブを変更できません。\r\rカレントドライブに移します。"));
+    EXPECT_EQ(Form->DrvTabs->currentIndex(), 0);
+    EXPECT_EQ(Form->CurDir, "C:\\memo\\");
+    EXPECT_EQ(Form->DirList->Directory(), "C:\\memo");
+}
+
+TEST_F(NavTest, EnteringALineWithEnterListsItOnce) {
+    StartForm();
+    int changes = 0;
+    QObject::connect(Form->DirList, &TDirListBox::Changed, [&] { ++changes; });
+    Form->DirList->setCurrentRow(2); // "sub"
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->DirList, &enter);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Form->CurDir, "C:\\memo\\sub\\");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"in.txt"}));
+    EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "sub"}));
+
+    Form->DirList->setCurrentRow(0); // the root
+    QCoreApplication::sendEvent(Form->DirList, &enter);
+    EXPECT_EQ(Form->CurDir, "C:\\");
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(NavTest, StartUpPathCommand) {
+    StartForm();
+    Dialogs.Inputs = {std::string("..")};
+    Form->MMCPathClick();
+    EXPECT_EQ(Dialogs.Calls[0].Text, "C:\\memo\\");
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Caption), "検索パスの設定");
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Prompt), "標準検索パス");
+    EXPECT_EQ(Form->InitPath, "C:\\");
+    EXPECT_EQ(Form->CurDir, "C:\\");
+
+    Dialogs.Inputs = {std::string("c:\\")}; // only the case differs
+    Form->MMCPathClick();
+    EXPECT_EQ(Form->InitPath, "C:\\");
+    Dialogs.Inputs = {std::string("")};
+    Form->MMCPathClick();
+    EXPECT_EQ(Form->InitPath, "C:\\");
+    Dialogs.Inputs = {std::nullopt};
+    Form->MMCPathClick();
+    EXPECT_EQ(Form->InitPath, "C:\\");
+
+    Dialogs.Inputs = {std::string("D:\\")};
+    Form->MMCPathClick();
+    EXPECT_EQ(Form->InitPath, "D:\\");
+    EXPECT_EQ(Form->DrvTabs->currentIndex(), 1);
+    EXPECT_EQ(Form->CurDir, "D:\\");
+}
+
+TEST_F(NavTest, AStartUpPathIsListedOnce) {
+    Temp.Write("app/vellitor.INI", "[Config]\r\nInitPath=C:\\memo\\sub\r\n");
+    ASSERT_TRUE(SetCurrentDir("D:\\"));
+    StartForm();
+    EXPECT_EQ(Form->InitPath, "C:\\memo\\sub\\");
+    EXPECT_EQ(Form->CurDir, "C:\\memo\\sub\\");
+    EXPECT_EQ(Form->DrvTabs->currentIndex(), 0);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"in.txt"}));
+    EXPECT_EQ(Form->FormState, 1);
+}
+
+TEST_F(NavTest, AStartUpPathThatCantBeEnteredIsReportedAndTheCurrentDirectoryListed) {
+    Temp.Write("app/vellitor.INI", "[Config]\r\nInitPath=C:\\gone\\\r\n");
+    StartForm();
+    ASSERT_EQ(Dialogs.Of("error").size(), 1u);
+    EXPECT_EQ(Form->CurDir, "C:\\memo\\");
+    EXPECT_EQ(Form->FormState, 1);
+    EXPECT_TRUE(Form->ActivationHooked());
+    EXPECT_EQ(Form->HelpFile(), "C:\\app\\vellitor.hlp");
+    EXPECT_EQ(Form->DrvTabs->currentIndex(), 0);
+}
+
+} // namespace
