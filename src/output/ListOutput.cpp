@@ -1,0 +1,172 @@
+#include "output/ListOutput.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "memo/MemoReader.h"
+#include "output/OutputListener.h"
+#include "output/Printer.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "settings/IniFile.h"
+
+namespace {
+
+// The first width bytes of text, padded with spaces; a double-byte character may be cut.
+std::string FitField(const std::string& text, int width) {
+    size_t n = static_cast<size_t>(std::max(width, 0));
+    std::string field = text.substr(0, n);
+    field.resize(n, ' ');
+    return field;
+}
+
+// Hand-edited values are used as they are, within bounds that keep the arithmetic from overflowing
+// and a line from growing without limit.
+TOutputSettings Bounded(TOutputSettings s) {
+    auto bound = [](int& v, int lo, int hi) { v = std::clamp(v, lo, hi); };
+    bound(s.NameLen, 0, 4096);
+    bound(s.InfoLen, 0, 4096);
+    bound(s.PosLeft, -1000000, 1000000);
+    bound(s.PosTop, -1000000, 1000000);
+    bound(s.PosGap, -1000000, 1000000);
+    bound(s.FontSize, 1, 1000);
+    return s;
+}
+
+std::string PageText(int page) {
+    return Sjis("ページ : ") + std::to_string(page);
+}
+
+} // namespace
+
+TOutputSettings LoadPrintSettings(const TIniFile& ini, const std::string& fontName, int fontSize) {
+    TOutputSettings s;
+    s.NameLen = ini.ReadIniInt("Print", "NameLen", 16);
+    s.InfoLen = ini.ReadIniInt("Print", "InfoLen", 26);
+    s.PosLeft = ini.ReadIniInt("Print", "PosLeft", 180);
+    s.PosTop = ini.ReadIniInt("Print", "PosTop", 180);
+    s.PosGap = ini.ReadIniInt("Print", "PosGap", 30);
+    s.FontName = ini.ReadIniText("Print", "FontName", fontName);
+    s.FontSize = ini.ReadIniInt("Print", "FontSize", fontSize);
+    return s;
+}
+
+TOutputTarget TOutputTarget::FromDos(const std::string& dosPath) {
+    TOutputTarget target;
+    target.Name = dosPath;
+    target.Native = DosToNative(dosPath);
+    return target;
+}
+
+void TListOutput::BeginOutput(const TOutputSettings& settings, const TOutputTarget& target,
+                              const std::string& path, int memoLength, TPrinter* printer) {
+    AbortOutput();
+    Settings = Bounded(settings);
+    ListPath = path;
+    Printer = printer;
+    if (Printer) {
+        BeginPrint();
+    } else {
+        if (target.Fd >= 0)
+            File.Attach(target.Fd, target.Name);
+        else
+            File.Create(target.Native, target.Name);
+        MemoBytes = memoLength;
+    }
+    Active = true;
+    try {
+        if (!Printer) {
+            File.WriteLine(ListPath);
+            File.WriteLine("");
+        }
+        if (Listener) {
+            Listener->SetStatus(Printer ? Sjis("一覧印刷中") : Sjis("一覧出力中"));
+            Listener->SetPages(Printer ? PageText(0) : Sjis("出力先 : ") + target.Name);
+            Listener->SetDir(Sjis("現在のパス : ") + ListPath);
+            Listener->Started(!Printer);
+        }
+    } catch (...) {
+        AbortOutput();
+        throw;
+    }
+}
+
+void TListOutput::BeginPrint() {
+    Printer->BeginDoc();
+    try {
+        Printer->SetFont(Settings.FontName, Settings.FontSize, true);
+        // A real font is never 0 wide, but a width of 0 must not be divided by.
+        int w = std::max(Printer->TextWidth("SampleText") / 10, 1);
+        int cpl = std::min((Printer->PageWidth() - 2 * Settings.PosLeft) / w, 255);
+        MemoBytes = cpl - Settings.NameLen - Settings.InfoLen - 3;
+        CharHeight =
+            static_cast<int>(std::lround(Settings.FontSize * Printer->VerticalDpi() / 72.0));
+        LineY = 0;
+    } catch (...) {
+        Printer->EndDoc();
+        throw;
+    }
+}
+
+void TListOutput::OutputLine(const std::string& name, const std::string& info, bool html,
+                             const std::string& memoPath) {
+    std::string line = FitField(name, Settings.NameLen) + " " + FitField(info, Settings.InfoLen) +
+                       "  " + ReadMemo(memoPath, std::max(MemoBytes, 0), html);
+    if (Printer)
+        PrintLine(line);
+    else
+        File.WriteLine(line);
+}
+
+void TListOutput::PrintLine(const std::string& line) {
+    int c = CharHeight;
+    // A fresh page gets no new page: the line would not fit on the next one either.
+    if (LineY > 0 && LineY + c >= Printer->PageHeight() - Settings.PosTop) {
+        Printer->NewPage();
+        LineY = 0;
+    }
+    if (LineY <= 0) {
+        std::string page = PageText(Printer->PageNumber());
+        if (Listener)
+            Listener->SetPages(page);
+        Printer->TextOut(Settings.PosLeft, Settings.PosTop, ListPath + "  (" + page + ")");
+        LineY = Settings.PosTop + 2 * Settings.PosGap + c;
+    }
+    Printer->TextOut(Settings.PosLeft, LineY, line);
+    LineY += Settings.PosGap + c;
+}
+
+void TListOutput::EndOutput() {
+    if (!Active)
+        return;
+    if (Printer)
+        Printer->EndDoc();
+    else
+        File.Close();
+    Active = false;
+    if (Listener) {
+        Listener->SetStatus(Printer ? Sjis("一覧印刷完了") : Sjis("一覧出力完了"));
+        Listener->Finished(!Printer);
+    }
+}
+
+void TListOutput::AbortOutput() noexcept {
+    if (!Active)
+        return;
+    Active = false;
+    if (Printer) {
+        try {
+            Printer->EndDoc();
+        } catch (...) {
+            // The first error is the one reported.
+        }
+    } else {
+        File.Abandon();
+    }
+    if (Listener) {
+        try {
+            Listener->Aborted();
+        } catch (...) {
+        }
+    }
+}

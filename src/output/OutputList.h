@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+#include "output/ListOutput.h"
+
+class TFileList;
+
+// The list to output and how its memos are read.
+struct TListSource {
+    const TFileList* List = nullptr;
+    std::string Dir;       // DOS, with its final backslash: the first line and the page header
+    std::string NativeDir; // the same directory, to read the files from
+    bool Logical = true;   // HTML files without their tags
+    int MemoLength = 64;   // memo width of an export
+};
+
+// Prints (printer given) or exports every row of the list, from row 0 to the last; an empty list
+// still gives its one line. Errors are raised after the output is closed and the listener told.
+void OutputList(const TListSource& source, const TOutputSettings& settings,
+                const TOutputTarget& target, TPrinter* printer, TOutputListener* listener);

@@ -1,0 +1,94 @@
+#include "output/PrintForm.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/AppIcon.h"
+#include "app/QtText.h"
+
+namespace {
+
+QFont PixelFont(const char* family, int pixels) {
+    QFont font(QString::fromUtf8(family));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+QLabel* CentredLabel(QWidget* parent, const char* text, QRect bounds) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(bounds);
+    return label;
+}
+
+} // namespace
+
+TPrintForm::TPrintForm(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint) {
+    setWindowTitle(QString::fromUtf8("ヴェリトル"));
+    setFont(PixelFont("ＭＳ 明朝", 12));
+    setFixedSize(261, 118);
+
+    AppIcon = new QLabel(this);
+    AppIcon->setGeometry(16, 12, 32, 32);
+    AppIcon->setPixmap(AppIconPixmap());
+
+    PrintStat = CentredLabel(this, "一覧印刷中", {64, 20, 117, 21});
+    PrintStat->setFont(PixelFont("ＭＳ ゴシック", 16));
+
+    OKButton = new QPushButton("OK", this);
+    OKButton->setGeometry(192, 16, 57, 25);
+    OKButton->setFont(PixelFont("ＭＳ 明朝", 16));
+    OKButton->hide();
+    connect(OKButton, &QPushButton::clicked, this, &TPrintForm::OKButtonClick);
+
+    BasePanel = new QFrame(this);
+    BasePanel->setGeometry(8, 52, 245, 57);
+    BasePanel->setFrameShape(QFrame::Panel);
+    BasePanel->setFrameShadow(QFrame::Sunken);
+    PrintPages = CentredLabel(BasePanel, "Pages", {8, 12, 229, 17});
+    PrintDir = CentredLabel(BasePanel, "Directory", {8, 32, 229, 17});
+
+    ExecModal = [this] { exec(); };
+}
+
+void TPrintForm::OKButtonClick() {
+    reject();
+}
+
+void TPrintForm::SetStatus(const std::string& text) {
+    PrintStat->setText(ToQt(text));
+}
+
+void TPrintForm::SetPages(const std::string& text) {
+    PrintPages->setText(ToQt(text));
+}
+
+void TPrintForm::SetDir(const std::string& text) {
+    PrintDir->setText(ToQt(text));
+}
+
+void TPrintForm::Started(bool) {
+    OKButton->hide();
+    setModal(false);
+    move(186, 173);
+    show();
+    // Drawn once; the rows then run to their end without the event loop.
+    QApplication::processEvents();
+}
+
+void TPrintForm::Finished(bool exporting) {
+    hide();
+    if (!exporting)
+        return;
+    OKButton->show();
+    move(186, 173);
+    ExecModal();
+}
+
+void TPrintForm::Aborted() {
+    hide();
+}

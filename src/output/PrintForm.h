@@ -1,0 +1,35 @@
+#pragma once
+#include <QDialog>
+#include <functional>
+
+#include "output/OutputListener.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+// The progress window of printing and export, made once at start-up and reused. It shows itself
+// while the rows are produced; after an export it waits modally for OK, after printing it closes.
+class TPrintForm : public QDialog, public TOutputListener {
+public:
+    explicit TPrintForm(QWidget* parent = nullptr);
+
+    void OKButtonClick();
+
+    void SetStatus(const std::string& text) override;
+    void SetPages(const std::string& text) override;
+    void SetDir(const std::string& text) override;
+    void Started(bool exporting) override;
+    void Finished(bool exporting) override;
+    void Aborted() override;
+
+    // The modal wait after an export; exec() unless a test puts something else here.
+    std::function<void()> ExecModal;
+
+    QLabel* AppIcon = nullptr;
+    QLabel* PrintStat = nullptr;
+    QPushButton* OKButton = nullptr;
+    QFrame* BasePanel = nullptr;
+    QLabel* PrintPages = nullptr;
+    QLabel* PrintDir = nullptr;
+};

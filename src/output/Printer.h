@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+// The printer the list is printed on. Coordinates and sizes are device pixels of the printable
+// area; texts are CP932. The list output needs nothing beyond these operations.
+class TPrinter {
+public:
+    virtual ~TPrinter() = default;
+
+    // Starts the job on page 1; raises EOutputError when the job can't be started.
+    virtual void BeginDoc() = 0;
+    // Ends the job: the pages go to the printer.
+    virtual void EndDoc() = 0;
+    virtual void NewPage() = 0;
+    // The page being drawn, from 1.
+    virtual int PageNumber() const = 0;
+    virtual int PageWidth() const = 0;
+    virtual int PageHeight() const = 0;
+    virtual int VerticalDpi() const = 0;
+
+    virtual void SetFont(const std::string& name, int points, bool fixedPitch) = 0;
+    virtual int TextWidth(const std::string& text) = 0;
+    // Draws text with its top-left corner at (x, y).
+    virtual void TextOut(int x, int y, const std::string& text) = 0;
+};

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <string>
+
+#include "app/QtText.h"
+#include "filelist/FileList.h"
+#include "output/OutputList.h"
+#include "output/PrintForm.h"
+#include "output/QtPrinter.h"
+#include "platform/Cp932.h"
+#include "platform/FileIo.h"
+#include "support/TempDir.h"
+
+namespace {
+
+const std::string ListDir = "C:\\MEMO\\";
+
+// Remembers how the window looked while the rows were produced.
+class TWatchedPrintForm : public TPrintForm {
+public:
+    bool VisibleAtStart = false;
+    bool OKVisibleAtStart = true;
+    QPoint PosAtStart;
+    int Modals = 0;
+    bool OKVisibleInModal = false;
+    QString StatInModal, PagesInModal, DirInModal;
+
+    TWatchedPrintForm() {
+        ExecModal = [this] {
+            ++Modals;
+            OKVisibleInModal = OKButton->isVisibleTo(this);
+            StatInModal = PrintStat->text();
+            PagesInModal = PrintPages->text();
+            DirInModal = PrintDir->text();
+        };
+    }
+    void Started(bool exporting) override {
+        TPrintForm::Started(exporting);
+        VisibleAtStart = isVisible();
+        OKVisibleAtStart = OKButton->isVisibleTo(this);
+        PosAtStart = pos();
+    }
+};
+
+TFileList Rows(int count) {
+    TFileList list;
+    for (int i = 0; i < count; ++i) {
+        TFoundFile found;
+        found.Name = found.Native = "row" + std::to_string(i) + ".txt";
+        list.AppendEntry(found, false);
+    }
+    return list;
+}
+
+TEST(PrintFormGuiTest, ExportShowsProgressThenWaitsForOK) {
+    TTempDir dir;
+    TWatchedPrintForm form;
+    EXPECT_EQ(form.size(), QSize(261, 118));
+    TFileList list = Rows(3);
+    TOutputTarget target;
+    target.Name = "C:\\OUT\\list.txt";
+    target.Native = dir.Path() + "/list.txt";
+    TListSource source{&list, ListDir, dir.Path(), true, 64};
+
+    for (int run = 0; run < 2; ++run) { // the window is reused; OK is hidden again
+        OutputList(source, {}, target, nullptr, &form);
+        EXPECT_TRUE(form.VisibleAtStart);
+        EXPECT_FALSE(form.OKVisibleAtStart);
+        EXPECT_EQ(form.PosAtStart, QPoint(186, 173));
+        EXPECT_EQ(form.Modals, run + 1);
+        EXPECT_TRUE(form.OKVisibleInModal);
+        EXPECT_EQ(form.StatInModal, QString::fromUtf8("一覧出力完了"));
+        EXPECT_EQ(form.PagesInModal, QString::fromUtf8("出力先 : C:\\OUT\\list.txt"));
+        EXPECT_EQ(form.DirInModal, QString::fromUtf8("現在のパス : C:\\MEMO\\"));
+    }
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(target.Native, bytes));
+    EXPECT_EQ(bytes.rfind(ListDir + "\r\n\r\nrow0.txt", 0), 0u);
+}
+
+TEST(PrintFormGuiTest, PrintingFillsPdfPagesAndClosesTheWindow) {
+    TTempDir dir;
+    QPrinter qprinter(QPrinter::HighResolution);
+    qprinter.setOutputFormat(QPrinter::PdfFormat);
+    std::string pdf = dir.Path() + "/list.pdf";
+    qprinter.setOutputFileName(QString::fromStdString(pdf));
+    TQtPrinter printer(qprinter);
+
+    TWatchedPrintForm form;
+    TFileList list = Rows(150);
+    TListSource source{&list, ListDir, dir.Path(), true, 64};
+    TOutputSettings settings;
+    settings.FontName = Sjis("ＭＳ 明朝");
+    settings.FontSize = 9;
+    OutputList(source, settings, {}, &printer, &form);
+
+    EXPECT_TRUE(form.VisibleAtStart);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.Modals, 0);
+    EXPECT_EQ(form.PrintStat->text(), QString::fromUtf8("一覧印刷完了"));
+    ASSERT_GE(printer.PageNumber(), 2);
+    EXPECT_EQ(form.PrintPages->text(),
+              QString::fromUtf8("ページ : ") + QString::number(printer.PageNumber()));
+
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(pdf, bytes));
+    int pages = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                    .count(QRegularExpression("/Type\\s*/Page(?!s)"));
+    EXPECT_EQ(pages, printer.PageNumber());
+}
+
+TEST(PrintFormGuiTest, QtPrinterMeasuresInPrinterPixels) {
+    QPrinter qprinter(QPrinter::HighResolution);
+    qprinter.setOutputFormat(QPrinter::PdfFormat);
+    TTempDir dir;
+    qprinter.setOutputFileName(QString::fromStdString(dir.Path() + "/m.pdf"));
+    TQtPrinter printer(qprinter);
+    printer.BeginDoc();
+    EXPECT_EQ(printer.PageNumber(), 1);
+    printer.SetFont("Monospace", 10, true);
+    int sample = printer.TextWidth("SampleText");
+    // 10 characters of a 10-point font at 1200 dpi are several hundred pixels wide.
+    EXPECT_GT(sample, 10 * 10 * qprinter.resolution() / 72 / 4);
+    EXPECT_EQ(printer.VerticalDpi(), qprinter.resolution());
+    EXPECT_GT(printer.PageHeight(), printer.PageWidth());
+    printer.NewPage();
+    EXPECT_EQ(printer.PageNumber(), 2);
+    printer.EndDoc();
+}
+
+} // namespace
