@@ -1,0 +1,176 @@
+#include "memo/MemoReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/TempDir.h"
+
+namespace {
+
+struct TMemoCase {
+    const char* Name;
+    std::string Text;
+    int Limit;
+    bool SkipTags;
+    std::string Memo;
+};
+
+// A UTF-8 character cut by the first 4 KiB read, behind a long tag so the memo shows it.
+std::string Utf8AcrossWindow() {
+    // 3 + 1 + 4090 + 1 bytes put the first byte of "本" at offset 4095.
+    return "日<" + std::string(4090, 'x') + ">本語";
+}
+
+// Every case of the reading rules; each is checked in memory and from a file.
+const std::vector<TMemoCase>& MemoCases() {
+    static const std::vector<TMemoCase> cases = {
+        {"Empty", "", 64, false, ""},
+        {"OnlyBlanks", " \t\r\n \r \n\t\r", 64, false, ""},
+        {"CrLfLines", "abc\r\ndef\r\n", 64, false, "abc def "},
+        {"NoFinalLineEnd", "abc\r\ndef", 64, false, "abc def"},
+        {"LfLines", "abc\ndef\n", 64, false, "abc def "},
+        {"CrLines", "abc\rdef\r", 64, false, "abc def "},
+        {"LeadingSpaces", "   abc", 64, false, "abc"},
+        {"Tabs", "a\t\tb", 64, false, "a b"},
+        {"EmptyLine", "a\r\n\r\nb", 64, false, "a b"},
+        {"FullWidthSpaces",
+         "a\x81\x40\x81\x40"
+         "b",
+         64, false, "a b"},
+        {"LeadingFullWidthSpace", "\x81\x40 a", 64, false, "a"},
+        {"Limit32", std::string(40, 'q'), 32, false, std::string(32, 'q')},
+        {"CharNotFitting", "abcd\x82\xA0", 5, false, "abcd "},
+        {"CharFitting", "abcd\x82\xA0", 6, false, "abcd\x82\xA0"},
+        {"NotFittingAfterSpace", "a \x82\xA0", 3, false, "a  "},
+        {"SpaceAfterCharKept", "a \x82\xA0 b", 64, false, "a \x82\xA0 b"},
+        {"LoneLeadBeforeDigit",
+         "a\x82"
+         "1",
+         64, false, "a.1"},
+        {"LoneLeadBetweenSpaces", "a \x82 b", 64, false, "a .b"},
+        {"LoneLeadBeforeLineEnd", "a\x82\r\nb", 64, false, "a. b"},
+        {"LeadPendingAtEnd", "ab\x82", 64, false, "ab"},
+        {"Unprintables", "\x01\x7F\xA0\xFD", 64, false, "...."},
+        {"HalfWidthKatakana", "\xB1", 64, false, "\xB1"},
+        {"LeadE0", "\xE0\x40", 64, false, "\xE0\x40"},
+        {"CtrlZEnds",
+         "abc\x1A"
+         "def",
+         64, false, "abc"},
+        {"CtrlZAfterCr",
+         "a\r\x1A"
+         "b",
+         64, false, "a "},
+        {"LimitZero", "abc", 0, false, ""},
+        {"LimitNegative", "abc", -3, false, ""},
+        {"TagsKept", "<b>x</b>", 64, false, "<b>x</b>"},
+        {"Tags", "<html><body>Hello <b>World</b></body></html>", 64, true, "Hello World"},
+        {"TagsLineEnd", "<html><body>Hello <b>World</b></body></html>\r\n", 64, true,
+         "Hello World "},
+        {"TagAcrossLines", "a<b\r\nc>d", 64, true, "ad"},
+        {"LoneCloseBracket", "a > b", 64, true, "a > b"},
+        {"UnclosedTag", "a<b\r\nmore text", 64, true, "a"},
+        {"AllTagsLargeText", "<" + std::string(20000, 'x') + ">tail", 64, true, "tail"},
+        // UTF-8 text becomes CP932 before the rules see it.
+        {"Utf8", "日本語メモ", 64, false, "\x93\xFA\x96\x7B\x8C\xEA\x83\x81\x83\x82"},
+        {"Utf8Bom", "\xEF\xBB\xBF日本語", 64, false, "\x93\xFA\x96\x7B\x8C\xEA"},
+        {"Utf8BomAscii",
+         "\xEF\xBB\xBF"
+         "abc",
+         64, false, "abc"},
+        {"Utf8NotInCp932", "a😀b", 64, false,
+         "a\x81\x45"
+         "b"},
+        {"Utf8CharNotFitting", "あいう", 5, false, "\x82\xA0\x82\xA2 "},
+        {"Utf8FullWidthSpaces", "a　　b", 64, false, "a b"},
+        {"Utf8Lines", "日本\r\n語", 64, false, "\x93\xFA\x96\x7B \x8C\xEA"},
+        {"Utf8AcrossWindow", Utf8AcrossWindow(), 64, true, "\x93\xFA\x96\x7B\x8C\xEA"},
+        {"Utf8CutAtEnd", "日<" + std::string(5000, 'x') + ">本\xE6", 64, true, "\x93\xFA\x96\x7B"},
+        // Shift-JIS that is not valid UTF-8 stays as it is, a short cut sequence included.
+        {"ShiftJis", "\x93\xFA\x96\x7B\x8C\xEA", 64, false, "\x93\xFA\x96\x7B\x8C\xEA"},
+        {"Utf8CutShortFile", "\xE3\x81", 64, false, "\xE3\x81"},
+    };
+    return cases;
+}
+
+TEST(MemoRules, InMemory) {
+    for (const TMemoCase& c : MemoCases()) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(MemoOfText(c.Text, c.Limit, c.SkipTags), c.Memo);
+    }
+}
+
+TEST(MemoFile, SameAsInMemory) {
+    TTempDir dir;
+    for (const TMemoCase& c : MemoCases()) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(dir.Write(c.Name, c.Text));
+        EXPECT_EQ(ReadMemo(dir.Join(c.Name), c.Limit, c.SkipTags), c.Memo);
+    }
+}
+
+TEST(MemoFile, LargeFileMemoFromFirstLine) {
+    TTempDir dir;
+    std::string text = "first line\r\n";
+    const std::string line = std::string(50, 'z') + "\r\n";
+    while (text.size() < (10u << 20))
+        text += line;
+    ASSERT_TRUE(dir.Write("big.txt", text));
+    EXPECT_EQ(ReadMemo(dir.Join("big.txt"), 20, false), "first line zzzzzzzzz");
+}
+
+TEST(MemoFile, UnreadableGivesOneSpace) {
+    TTempDir dir;
+    ASSERT_TRUE(dir.Write("a.txt", "abc"));
+    EXPECT_EQ(ReadMemo(dir.Join("missing.txt"), 64, false), " ");
+    EXPECT_EQ(ReadMemo(dir.Join("missing.txt"), 0, false), " ");
+    EXPECT_EQ(ReadMemo(dir.Path(), 64, false), " ");
+    // Readable but no room: empty, which is not the mark of an unreadable file.
+    EXPECT_EQ(ReadMemo(dir.Join("a.txt"), 0, false), "");
+
+    ASSERT_EQ(mkfifo(dir.Join("fifo").c_str(), 0600), 0);
+    alarm(5); // a FIFO that is waited on kills the test run instead of hanging it
+    EXPECT_EQ(ReadMemo(dir.Join("fifo"), 64, false), " ");
+    alarm(0);
+}
+
+TEST(MemoFile, ReadErrorKeepsMemoSoFar) {
+    // Reading this regular file at offset 0 fails with EIO.
+    struct stat st;
+    if (stat("/proc/self/mem", &st) != 0 || !S_ISREG(st.st_mode))
+        GTEST_SKIP() << "no /proc/self/mem";
+    EXPECT_EQ(ReadMemo("/proc/self/mem", 64, false), "");
+}
+
+TEST(MemoRules, NeverPastLimitWhenFull) {
+    MemoBuilder memo;
+    memo.Limit = 2;
+    EXPECT_TRUE(PutMemoChar(memo, 'a'));
+    EXPECT_FALSE(PutMemoChar(memo, 'b'));
+    for (const int c : {0x63, 0x20, 0x82, 0xA0, 0x82, 0x01})
+        EXPECT_FALSE(PutMemoChar(memo, static_cast<unsigned char>(c)));
+    EXPECT_EQ(memo.Memo, "ab");
+
+    MemoBuilder empty; // limit 0
+    EXPECT_FALSE(PutMemoChar(empty, 'a'));
+    EXPECT_EQ(empty.Memo, "");
+}
+
+TEST(MemoHtmlName, Extensions) {
+    const struct {
+        const char* Name;
+        bool Html;
+    } cases[] = {
+        {"index.htm", true},  {"INDEX.HTML", true},    {"a.Htm", true},       {".htm", true},
+        {"a.htm.txt", false}, {"a.shtml", false},      {"htm", false},        {"a.", false},
+        {"a.htmx", false},    {"C:\\d.htm\\a", false}, {"d.x\\a.html", true}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsHtmlFile(c.Name), c.Html) << c.Name;
+}
+
+} // namespace
