@@ -53,8 +53,8 @@ public:
     void ClearList();
     int AppendEntry(const TFoundFile& found, bool timeFirst);
     // Updates or inserts one found file at its sorted place. Among rows whose names CompareNames
-    // holds equal, the one matching byte for byte is updated; when none does, the file gets a row of
-    // its own after them.
+    // holds equal, the one matching byte for byte (name and native name) is updated; when none
+    // does, the file gets a row of its own after them.
     int MergeEntry(const TFoundFile& found, bool timeFirst, bool descending);
     int DeleteRow(int row);
     // Binary search: the row, or the bitwise NOT of the insertion point; -1 for the empty list.
@@ -88,4 +88,6 @@ private:
     int Visible = 1;
     int UpdateDepth = 0;
     bool ResetPending = false;
+    bool SelectionPending = false;
+    bool TopPending = false;
 };

@@ -1,0 +1,394 @@
+#include "filelist/FileList.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "filelist/CompareNames.h"
+#include "filelist/EntryInfo.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+
+namespace {
+
+// A row always carries a native name; a hand-made record without one is taken as UTF-8 of its name.
+TFileRow MakeRow(TFoundFile&& found, bool timeFirst) {
+    TFileRow row;
+    row.Info = FormatEntryInfo(found, timeFirst);
+    row.Native = found.Native.empty() ? Cp932ToUtf8(found.Name) : std::move(found.Native);
+    row.Name = std::move(found.Name);
+    return row;
+}
+
+// True when the row holds this very file, not just a name CompareNames holds equal.
+bool IsSameFile(const TFileRow& row, const TFoundFile& found) {
+    if (row.Name != found.Name)
+        return false;
+    return found.Native.empty() ? row.Native == Cp932ToUtf8(found.Name)
+                                : row.Native == found.Native;
+}
+
+bool Before(const std::string& a, const std::string& b, bool descending) {
+    int c = CompareNames(a, b);
+    return descending ? c > 0 : c < 0;
+}
+
+// Binary search over the first count rows.
+int FindIn(const std::vector<TFileRow>& rows, int count, const std::string& name, bool descending) {
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        int c = CompareNames(rows[mid].Name, name);
+        if (c == 0)
+            return mid;
+        if (descending ? c < 0 : c > 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return ~lo;
+}
+
+// The row among the first count that holds the found file, or -1 with insertAt set: after the run
+// of equal names, so that names differing only in case or trail bytes keep rows of their own.
+int MatchRow(const std::vector<TFileRow>& rows, int count, const TFoundFile& found, bool descending,
+             int& insertAt) {
+    int hit = FindIn(rows, count, found.Name, descending);
+    if (hit < 0) {
+        insertAt = ~hit;
+        return -1;
+    }
+    int lo = hit, hi = hit + 1;
+    while (lo > 0 && CompareNames(rows[lo - 1].Name, found.Name) == 0)
+        --lo;
+    while (hi < count && CompareNames(rows[hi].Name, found.Name) == 0)
+        ++hi;
+    for (int i = lo; i < hi; ++i)
+        if (IsSameFile(rows[i], found))
+            return i;
+    insertAt = hi;
+    return -1;
+}
+
+// The info text is the change key: a new one means the memo must be read again.
+bool StoreInfo(TFileRow& row, std::string info) {
+    if (row.Info == info)
+        return false;
+    row.Info = std::move(info);
+    row.Memo.clear();
+    return true;
+}
+
+template <typename F> void Notify(int depth, bool& pending, const F& handler) {
+    if (depth > 0)
+        pending = true;
+    else if (handler)
+        handler();
+}
+
+template <typename F> void InUpdate(TFileList& list, const F& body) {
+    list.BeginUpdate();
+    try {
+        body();
+    } catch (...) {
+        list.EndUpdate();
+        throw;
+    }
+    list.EndUpdate();
+}
+
+} // namespace
+
+TFileList::TFileList() : Rows(1) {}
+
+void TFileList::BeginUpdate() {
+    ++UpdateDepth;
+}
+
+void TFileList::EndUpdate() {
+    if (UpdateDepth == 0 || --UpdateDepth > 0)
+        return;
+    bool reset = std::exchange(ResetPending, false);
+    bool selection = std::exchange(SelectionPending, false);
+    bool top = std::exchange(TopPending, false);
+    if (reset && OnRowsReset)
+        OnRowsReset();
+    if (selection && OnSelectionChanged)
+        OnSelectionChanged();
+    if (top && OnTopRowChanged)
+        OnTopRowChanged();
+}
+
+const std::string& TFileList::Cell(int col, int row) const {
+    static const std::string None;
+    if (row < 0 || row >= RowCount())
+        return None;
+    const TFileRow& r = Rows[row];
+    switch (col) {
+    case fcName:
+        return r.Name;
+    case fcInfo:
+        return r.Info;
+    case fcMemo:
+        return r.Memo;
+    default:
+        return None;
+    }
+}
+
+void TFileList::SetCell(int col, int row, std::string value) {
+    if (row < 0 || row >= RowCount())
+        return;
+    TFileRow& r = Rows[row];
+    switch (col) {
+    case fcName:
+        // The old native name belongs to another file now.
+        r.Native = Cp932ToUtf8(value);
+        r.Name = std::move(value);
+        break;
+    case fcInfo:
+        r.Info = std::move(value);
+        break;
+    case fcMemo:
+        r.Memo = std::move(value);
+        break;
+    default:
+        return;
+    }
+    RowChanged(row);
+}
+
+void TFileList::Select(int row) {
+    row = std::clamp(row, 0, RowCount() - 1);
+    SelectedRow = row;
+    int top = Top;
+    if (row < top)
+        top = row;
+    else if (row >= top + Visible)
+        top = row - Visible + 1;
+    Notify(UpdateDepth, SelectionPending, OnSelectionChanged);
+    SetTopRow(top);
+}
+
+void TFileList::SetTopRow(int row) {
+    row = std::clamp(row, 0, std::max(0, RowCount() - Visible));
+    if (row == Top)
+        return;
+    Top = row;
+    Notify(UpdateDepth, TopPending, OnTopRowChanged);
+}
+
+void TFileList::SetVisibleRows(int rows) {
+    Visible = std::max(1, rows);
+}
+
+void TFileList::ClearList() {
+    // A fresh vector gives back the memory of a large listing.
+    std::vector<TFileRow>(1).swap(Rows);
+    RowsChanged();
+    KeepSelectionInRows();
+}
+
+int TFileList::AppendEntry(const TFoundFile& found, bool timeFirst) {
+    TFileRow row = MakeRow(TFoundFile(found), timeFirst);
+    if (IsEmpty()) {
+        Rows[0] = std::move(row);
+    } else {
+        Rows.push_back(std::move(row));
+    }
+    RowsChanged();
+    return RowCount() - 1;
+}
+
+int TFileList::MergeEntry(const TFoundFile& found, bool timeFirst, bool descending) {
+    const int count = IsEmpty() ? 0 : RowCount();
+    int at = 0;
+    int row = MatchRow(Rows, count, found, descending, at);
+    if (row >= 0) {
+        if (StoreInfo(Rows[row], FormatEntryInfo(found, timeFirst)))
+            RowChanged(row);
+        return row;
+    }
+    TFileRow fresh = MakeRow(TFoundFile(found), timeFirst);
+    if (count == 0)
+        Rows[0] = std::move(fresh);
+    else
+        Rows.insert(Rows.begin() + at, std::move(fresh));
+    RowsChanged();
+    return at;
+}
+
+int TFileList::DeleteRow(int row) {
+    if (row < 0 || row >= RowCount())
+        return row;
+    if (RowCount() == 1)
+        Rows[0] = TFileRow{};
+    else
+        Rows.erase(Rows.begin() + row);
+    RowsChanged();
+    KeepSelectionInRows();
+    return row;
+}
+
+int TFileList::FindRow(const std::string& name, bool descending) const {
+    if (IsEmpty())
+        return -1;
+    return FindIn(Rows, RowCount(), name, descending);
+}
+
+void TFileList::SortRows(bool descending) {
+    const int n = RowCount();
+    if (n < 2)
+        return;
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return Before(Rows[a].Name, Rows[b].Name, descending); });
+    // order[j] is the row that belongs at j; follow each cycle once, moving rows, not copying.
+    bool moved = false;
+    for (int j = 0; j < n; ++j) {
+        if (order[j] == j)
+            continue;
+        moved = true;
+        TFileRow spare = std::move(Rows[j]);
+        int m = j;
+        for (;;) {
+            int s = order[m];
+            order[m] = m;
+            if (s == j) {
+                Rows[m] = std::move(spare);
+                break;
+            }
+            Rows[m] = std::move(Rows[s]);
+            m = s;
+        }
+    }
+    if (moved)
+        RowsChanged();
+}
+
+void TFileList::ReverseRows() {
+    if (IsEmpty())
+        return;
+    std::reverse(Rows.begin(), Rows.end());
+    if (RowCount() > 1)
+        RowsChanged();
+    Select(RowCount() - 1 - SelectedRow);
+}
+
+void TFileList::ScanDirectory(const std::string& nativeDir, const std::string& mask, bool timeFirst,
+                              bool descending, const std::function<void()>& onFound) {
+    InUpdate(*this, [&] {
+        ClearList();
+        Select(0);
+        SetTopRow(0);
+        // Appended unsorted and sorted once: inserting each in order would be quadratic.
+        SearchFiles(nativeDir, mask, [&](TFoundFile&& found) {
+            TFileRow row = MakeRow(std::move(found), timeFirst);
+            if (IsEmpty())
+                Rows[0] = std::move(row);
+            else
+                Rows.push_back(std::move(row));
+            RowsChanged();
+            if (onFound)
+                onFound();
+        });
+        SortRows(descending);
+    });
+}
+
+void TFileList::RefreshList(const std::string& nativeDir, const std::string& mask, bool timeFirst,
+                            bool descending, const std::function<void()>& onStep) {
+    InUpdate(*this, [&] {
+        if (!IsEmpty()) {
+            // One compaction pass: deleting vanished rows one by one would be quadratic.
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < Rows.size(); ++i) {
+                if (!FileExistsNative(NativeJoin(nativeDir, Rows[i].Native)))
+                    continue;
+                if (kept != i)
+                    Rows[kept] = std::move(Rows[i]);
+                ++kept;
+            }
+            if (kept < Rows.size()) {
+                Rows.resize(std::max<std::size_t>(kept, 1));
+                if (kept == 0)
+                    Rows[0] = TFileRow{};
+                RowsChanged();
+                KeepSelectionInRows();
+            }
+        }
+        if (onStep)
+            onStep();
+
+        // New files are appended and merged into place at the end, which gives the rows that
+        // inserting each at its sorted place would, without moving the tail on every insert.
+        const int sorted = IsEmpty() ? 0 : RowCount();
+        SearchFiles(nativeDir, mask, [&](TFoundFile&& found) {
+            int at = 0;
+            int row = MatchRow(Rows, sorted, found, descending, at);
+            if (row >= 0) {
+                if (StoreInfo(Rows[row], FormatEntryInfo(found, timeFirst)))
+                    RowChanged(row);
+            } else {
+                TFileRow fresh = MakeRow(std::move(found), timeFirst);
+                if (IsEmpty())
+                    Rows[0] = std::move(fresh);
+                else
+                    Rows.push_back(std::move(fresh));
+                RowsChanged();
+            }
+            if (onStep)
+                onStep();
+        });
+        if (!IsEmpty() && RowCount() > sorted) {
+            auto before = [descending](const TFileRow& a, const TFileRow& b) {
+                return Before(a.Name, b.Name, descending);
+            };
+            std::stable_sort(Rows.begin() + sorted, Rows.end(), before);
+            std::inplace_merge(Rows.begin(), Rows.begin() + sorted, Rows.end(), before);
+        }
+    });
+}
+
+void TFileList::ReorderInfo(bool timeFirst) {
+    if (IsEmpty())
+        return;
+    for (TFileRow& row : Rows)
+        row.Info = SwapInfoOrder(row.Info, timeFirst);
+    RowsChanged();
+}
+
+void TFileList::ClearMemos(const std::function<bool(const std::string& name)>& which) {
+    bool changed = false;
+    for (TFileRow& row : Rows) {
+        if (row.Memo.empty() || (which && !which(row.Name)))
+            continue;
+        row.Memo.clear();
+        changed = true;
+    }
+    if (changed)
+        RowsChanged();
+}
+
+void TFileList::RowsChanged() {
+    Notify(UpdateDepth, ResetPending, OnRowsReset);
+}
+
+void TFileList::RowChanged(int row) {
+    if (UpdateDepth > 0)
+        ResetPending = true;
+    else if (OnRowChanged)
+        OnRowChanged(row);
+}
+
+// When rows go, the selection and the top row stay within them, as a grid keeps them.
+void TFileList::KeepSelectionInRows() {
+    if (SelectedRow >= RowCount()) {
+        SelectedRow = RowCount() - 1;
+        Notify(UpdateDepth, SelectionPending, OnSelectionChanged);
+    }
+    int maxTop = std::max(0, RowCount() - Visible);
+    if (Top > maxTop)
+        SetTopRow(maxTop);
+}
