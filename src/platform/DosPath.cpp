@@ -1,0 +1,471 @@
+#include "platform/DosPath.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "memo/ByteClass.h"
+#include "platform/Cp932.h"
+#include "platform/MountTable.h"
+
+namespace {
+
+using TParts = std::vector<std::string>;
+
+struct TDriveState {
+    bool Built = false;
+    std::vector<TDriveEntry> Table;
+    // Per entry: the root's components, as written and with links resolved (getcwd reports the
+    // latter).
+    std::vector<TParts> RootParts;
+    std::vector<TParts> RealRootParts;
+    std::array<std::string, 26> DriveDirs; // DOS form, empty when never set
+    std::string LastSet;
+};
+
+TDriveState& State() {
+    static TDriveState state;
+    return state;
+}
+
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool IsSep(char c) {
+    return c == '\\' || c == '/';
+}
+bool IsLead(char c) {
+    return IsLeadByte(static_cast<unsigned char>(c));
+}
+
+// Native components of an absolute path, "." and ".." resolved lexically.
+TParts SplitNative(std::string_view path) {
+    TParts parts;
+    size_t pos = 0;
+    while (pos < path.size()) {
+        size_t next = path.find('/', pos);
+        if (next == std::string_view::npos)
+            next = path.size();
+        std::string_view part = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.emplace_back(part);
+    }
+    return parts;
+}
+
+// DOS components ('\' or '/' separated, a 0x5C trail byte is not a separator), "." and ".."
+// resolved and never above the root.
+void AppendDosParts(std::string_view path, TParts& parts) {
+    size_t start = 0;
+    size_t i = 0;
+    auto take = [&](size_t end) {
+        std::string_view part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.emplace_back(part);
+        }
+    };
+    while (i < path.size()) {
+        if (IsLead(path[i]) && i + 1 < path.size()) {
+            i += 2;
+        } else if (IsSep(path[i])) {
+            take(i);
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    take(path.size());
+}
+
+std::string JoinDos(char letter, const TParts& parts) {
+    std::string out{letter, ':', '\\'};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += '\\';
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string TrimRoot(std::string root) {
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    return root;
+}
+
+std::string ReadMounts() {
+    std::ifstream in("/proc/self/mounts");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Install(std::vector<TDriveEntry> table) {
+    TDriveState& s = State();
+    s.Table = std::move(table);
+    s.RootParts.clear();
+    s.RealRootParts.clear();
+    for (TDriveEntry& e : s.Table) {
+        e.Letter = Upper(e.Letter);
+        e.Root = TrimRoot(e.Root);
+        s.RootParts.push_back(SplitNative(e.Root));
+        char* real = realpath(e.Root.c_str(), nullptr);
+        s.RealRootParts.push_back(real ? SplitNative(real) : s.RootParts.back());
+        free(real);
+    }
+    s.DriveDirs = {};
+    s.LastSet.clear();
+    s.Built = true;
+}
+
+TDriveState& Drives() {
+    TDriveState& s = State();
+    if (!s.Built)
+        Install(DrivesFromMounts(ReadMounts()));
+    return s;
+}
+
+const TDriveEntry* FindDrive(char letter) {
+    letter = Upper(letter);
+    for (const TDriveEntry& e : Drives().Table)
+        if (e.Letter == letter)
+            return &e;
+    return nullptr;
+}
+
+bool Exists(const std::string& native) {
+    struct stat st;
+    return lstat(native.c_str(), &st) == 0;
+}
+
+// CP932 characters that more than one native name converts to: "・" (every character CP932
+// lacks, and '\' and ':'), and the few whose Unicode twins glibc folds onto one code.
+bool HasAmbiguousChar(std::string_view s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (!IsLead(s[i]) || i + 1 >= s.size())
+            continue;
+        const unsigned code =
+            static_cast<unsigned char>(s[i]) << 8 | static_cast<unsigned char>(s[i + 1]);
+        ++i;
+        switch (code) {
+        case 0x8145: // ・
+        case 0x815C: // ― U+2015, U+2014
+        case 0x8160: // ～ U+FF5E, U+301C
+        case 0x8161: // ∥ U+2225, U+2016
+        case 0x817C: // － U+FF0D, U+2212
+        case 0x8191: // ￠ U+FFE0, U+00A2
+        case 0x8192: // ￡ U+FFE1, U+00A3
+        case 0x81CA: // ￢ U+FFE2, U+00AC
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The one entry of dir whose CP932 name is name; none when there are several (never guess which).
+std::optional<std::string> UniqueEntryNamed(const std::string& dir, std::string_view name) {
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return std::nullopt;
+    std::optional<std::string> match;
+    bool several = false;
+    while (dirent* e = readdir(d)) {
+        if (NativeNameToCp932(e->d_name) != name)
+            continue;
+        if (match) {
+            several = true;
+            break;
+        }
+        match = e->d_name;
+    }
+    closedir(d);
+    return several ? std::nullopt : match;
+}
+
+// The native name of one DOS component inside an existing native directory.
+std::string MapComponent(const std::string& dir, const std::string& part, bool& found) {
+    if (IsAscii(part))
+        return NativeJoin(dir, part);
+    std::string utf8 = NativeJoin(dir, Cp932ToUtf8(part));
+    if (Exists(utf8))
+        return utf8;
+    std::string raw = NativeJoin(dir, part);
+    if (Exists(raw))
+        return raw;
+    if (HasAmbiguousChar(part))
+        if (auto name = UniqueEntryNamed(dir, part))
+            return NativeJoin(dir, *name);
+    found = false;
+    return utf8;
+}
+
+// The native path of an expanded DOS path ("X:\..."); empty for a drive without an entry.
+std::string MapAbsolute(const std::string& full) {
+    const TDriveEntry* drive = FindDrive(full[0]);
+    if (!drive)
+        return std::string();
+    TParts parts;
+    AppendDosParts(std::string_view(full).substr(3), parts);
+    std::string native = drive->Root;
+    bool found = true;
+    for (const std::string& part : parts) {
+        if (found) {
+            std::string next = MapComponent(native, part, found);
+            native = std::move(next);
+        } else {
+            native = NativeJoin(native, Cp932ToUtf8(part)); // below a missing folder
+        }
+    }
+    return native;
+}
+
+size_t PrefixLength(const TParts& root, const TParts& path) {
+    if (root.size() > path.size())
+        return SIZE_MAX;
+    for (size_t i = 0; i < root.size(); ++i)
+        if (root[i] != path[i])
+            return SIZE_MAX;
+    return root.size();
+}
+
+std::string NativeCurrentDir() {
+    std::string buffer(PATH_MAX, '\0');
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+}
+
+bool SameDirectory(const std::string& native, const char* other) {
+    struct stat a, b;
+    return !native.empty() && stat(native.c_str(), &a) == 0 && stat(other, &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A character the DOS namespace reads as a path separator or drive colon.
+bool IsPathChar(char c) {
+    return c == '\\' || c == ':';
+}
+
+std::string ReplacePathChars(std::string name) {
+    std::string out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (IsLead(name[i]) && i + 1 < name.size()) {
+            out += name[i];
+            out += name[++i];
+        } else if (IsPathChar(name[i])) {
+            out += "\x81\x45"; // ・
+        } else {
+            out += name[i];
+        }
+    }
+    return out;
+}
+
+bool NeedsPathCharCheck(const std::string& name) {
+    for (char c : name)
+        if (IsPathChar(c))
+            return true;
+    return false;
+}
+
+} // namespace
+
+const std::vector<TDriveEntry>& DriveTable() {
+    return Drives().Table;
+}
+
+void SetDriveTable(std::vector<TDriveEntry> table) {
+    Install(std::move(table));
+}
+
+void ResetDriveTable() {
+    Install(DrivesFromMounts(ReadMounts()));
+}
+
+int GetDriveType(const std::string& rootPath) {
+    if (rootPath.size() < 2 || rootPath.size() > 3 || !IsLetter(rootPath[0]) ||
+        rootPath[1] != ':' || (rootPath.size() == 3 && !IsSep(rootPath[2])))
+        return dtNoRootDir;
+    const TDriveEntry* drive = FindDrive(rootPath[0]);
+    struct stat st;
+    if (!drive || stat(drive->Root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return dtNoRootDir;
+    return drive->Type;
+}
+
+std::string ExpandFileName(const std::string& path) {
+    if (path.empty())
+        return std::string();
+    std::string_view rest = path;
+    char letter = 0;
+    std::string base;
+    if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
+        letter = Upper(path[0]);
+        rest.remove_prefix(2);
+        if (rest.empty() || !IsSep(rest[0]))
+            base = GetDriveCurrentDir(letter);
+    } else {
+        base = GetCurrentDir();
+        letter = base[0];
+        if (IsSep(rest[0]))
+            base.clear();
+    }
+    TParts parts;
+    if (!base.empty())
+        AppendDosParts(std::string_view(base).substr(3), parts);
+    AppendDosParts(rest, parts);
+    return JoinDos(letter, parts);
+}
+
+std::string DosToNative(const std::string& path) {
+    std::string full = ExpandFileName(path);
+    return full.empty() ? full : MapAbsolute(full);
+}
+
+std::string NativeToDos(const std::string& nativePath) {
+    if (nativePath.empty() || nativePath[0] != '/')
+        return std::string();
+    const TParts parts = SplitNative(nativePath);
+    const TDriveState& s = Drives();
+    const TDriveEntry* best = nullptr;
+    size_t bestLength = 0;
+    for (size_t i = 0; i < s.Table.size(); ++i) {
+        for (const TParts* root : {&s.RootParts[i], &s.RealRootParts[i]}) {
+            size_t length = PrefixLength(*root, parts);
+            if (length != SIZE_MAX && (!best || length > bestLength)) {
+                best = &s.Table[i];
+                bestLength = length;
+            }
+        }
+    }
+    if (!best)
+        return std::string();
+    TParts dosParts;
+    for (size_t i = bestLength; i < parts.size(); ++i)
+        dosParts.push_back(NativeNameToCp932(parts[i]));
+    return JoinDos(best->Letter, dosParts);
+}
+
+std::string NativeNameToCp932(const std::string& nativeName) {
+    if (IsAscii(nativeName))
+        return NeedsPathCharCheck(nativeName) ? ReplacePathChars(nativeName) : nativeName;
+    // Not UTF-8: a name from the Shift-JIS days, taken as it is.
+    std::string cp932 = IsValidUtf8(nativeName) ? Utf8ToCp932(nativeName) : nativeName;
+    return NeedsPathCharCheck(cp932) ? ReplacePathChars(std::move(cp932)) : cp932;
+}
+
+std::string NativeJoin(const std::string& nativeDir, const std::string& nativeName) {
+    if (nativeName.empty())
+        return nativeDir;
+    if (nativeDir.empty())
+        return nativeName;
+    if (nativeDir.back() == '/')
+        return nativeDir + nativeName;
+    std::string out;
+    out.reserve(nativeDir.size() + 1 + nativeName.size());
+    out += nativeDir;
+    out += '/';
+    out += nativeName;
+    return out;
+}
+
+std::string GetCurrentDir() {
+    TDriveState& s = Drives();
+    // Entered through a link, the directory keeps the name it was entered by.
+    if (!s.LastSet.empty() && SameDirectory(MapAbsolute(s.LastSet), "."))
+        return s.LastSet;
+    std::string dos = NativeToDos(NativeCurrentDir());
+    if (!dos.empty())
+        return dos;
+    if (!s.LastSet.empty())
+        return s.LastSet;
+    return std::string{s.Table.empty() ? 'C' : s.Table.front().Letter, ':', '\\'};
+}
+
+bool SetCurrentDir(const std::string& path) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    std::string full = ExpandFileName(path);
+    std::string native = MapAbsolute(full);
+    struct stat st;
+    if (native.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (stat(native.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    if (chdir(native.c_str()) != 0)
+        return false;
+    TDriveState& s = Drives();
+    s.DriveDirs[full[0] - 'A'] = full;
+    s.LastSet = full;
+    return true;
+}
+
+std::string GetDriveCurrentDir(char letter) {
+    letter = Upper(letter);
+    std::string current = GetCurrentDir();
+    if (current[0] == letter)
+        return current;
+    if (letter >= 'A' && letter <= 'Z' && !Drives().DriveDirs[letter - 'A'].empty())
+        return Drives().DriveDirs[letter - 'A'];
+    return std::string{letter, ':', '\\'};
+}
+
+std::string ExtractFileName(const std::string& path) {
+    size_t start = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (IsLead(path[i]) && i + 1 < path.size())
+            ++i;
+        else if (path[i] == '\\' || path[i] == ':')
+            start = i + 1;
+    }
+    return path.substr(start);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+    size_t dot = std::string::npos;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (IsLead(path[i]) && i + 1 < path.size())
+            ++i;
+        else if (path[i] == '\\' || path[i] == ':')
+            dot = std::string::npos;
+        else if (path[i] == '.')
+            dot = i;
+    }
+    return (dot == std::string::npos ? path : path.substr(0, dot)) + ext;
+}

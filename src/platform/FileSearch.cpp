@@ -1,0 +1,192 @@
+#include "platform/FileSearch.h"
+
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "memo/ByteClass.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+
+namespace {
+
+constexpr uint32_t EarliestDosTime = (1u << 21) | (1u << 16); // 1980-01-01 00:00:00
+constexpr uint32_t LatestDosTime = (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) |
+                                   (59u << 5) | 29u; // 2107-12-31 23:59:58
+
+size_t CharLength(std::string_view s, size_t i) {
+    return IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+}
+
+char FoldAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool SameChar(std::string_view a, size_t i, size_t lenA, std::string_view b, size_t j,
+              size_t lenB) {
+    if (lenA != lenB)
+        return false;
+    if (lenA == 1)
+        return FoldAscii(a[i]) == FoldAscii(b[j]);
+    return a[i] == b[j] && a[i + 1] == b[j + 1];
+}
+
+// '*' and '?' over whole characters, with backtracking to the last '*' only.
+bool Wild(std::string_view name, std::string_view mask) {
+    size_t n = 0, m = 0;
+    size_t starMask = std::string_view::npos, starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starMask = ++m;
+            starName = n;
+            continue;
+        }
+        if (m < mask.size()) {
+            const size_t nameLen = CharLength(name, n);
+            if (mask[m] == '?') {
+                ++m;
+                n += nameLen;
+                continue;
+            }
+            const size_t maskLen = CharLength(mask, m);
+            if (SameChar(mask, m, maskLen, name, n, nameLen)) {
+                m += maskLen;
+                n += nameLen;
+                continue;
+            }
+        }
+        if (starMask == std::string_view::npos)
+            return false;
+        starName += CharLength(name, starName);
+        n = starName;
+        m = starMask;
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+bool HasDot(std::string_view name) {
+    return name.find('.') != std::string_view::npos;
+}
+
+bool MatchesEverything(std::string_view mask) {
+    return mask == "*" || mask == "*.*";
+}
+
+bool MayBeRegular(unsigned char type) {
+    return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
+}
+
+bool NeedsConversion(const char* name) {
+    for (const char* p = name; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80 || *p == '\\' || *p == ':')
+            return true;
+    return false;
+}
+
+class TDirStream {
+public:
+    explicit TDirStream(DIR* dir) : Dir(dir) {}
+    ~TDirStream() {
+        if (Dir)
+            closedir(Dir);
+    }
+    TDirStream(const TDirStream&) = delete;
+    TDirStream& operator=(const TDirStream&) = delete;
+    DIR* Get() const { return Dir; }
+
+private:
+    DIR* Dir;
+};
+
+} // namespace
+
+uint32_t PackDosDateTime(int64_t unixSeconds) {
+    const time_t t = static_cast<time_t>(unixSeconds);
+    struct tm tm;
+    if (static_cast<int64_t>(t) != unixSeconds || !localtime_r(&t, &tm))
+        return unixSeconds < 0 ? EarliestDosTime : LatestDosTime;
+    const int year = tm.tm_year + 1900;
+    if (year < 1980)
+        return EarliestDosTime;
+    if (year > 2107)
+        return LatestDosTime;
+    const int seconds = tm.tm_sec > 59 ? 59 : tm.tm_sec; // a leap second
+    return static_cast<uint32_t>(year - 1980) << 25 | static_cast<uint32_t>(tm.tm_mon + 1) << 21 |
+           static_cast<uint32_t>(tm.tm_mday) << 16 | static_cast<uint32_t>(tm.tm_hour) << 11 |
+           static_cast<uint32_t>(tm.tm_min) << 5 | static_cast<uint32_t>(seconds / 2);
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+    if (mask.ends_with(".*")) {
+        // "abc*.*" also takes "abcd": a name without a dot has an empty extension.
+        return Wild(name, mask) || (!HasDot(name) && Wild(name, mask.substr(0, mask.size() - 2)));
+    }
+    if (mask.ends_with('.'))
+        return !HasDot(name) && Wild(name, mask.substr(0, mask.size() - 1));
+    return Wild(name, mask);
+}
+
+bool IsListableMask(std::string_view mask) {
+    if (mask.empty())
+        return false;
+    for (size_t i = 0; i < mask.size(); i += CharLength(mask, i))
+        if (mask[i] == '\\' || mask[i] == '/' || mask[i] == ':')
+            return false;
+    return true;
+}
+
+bool SearchFiles(const std::string& nativeDir, std::string_view mask,
+                 const std::function<void(TFoundFile&&)>& found) {
+    if (!IsListableMask(mask))
+        return false;
+    int fd = open(nativeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    TDirStream dir(fdopendir(fd));
+    if (!dir.Get()) {
+        close(fd);
+        return false;
+    }
+    const bool all = MatchesEverything(mask);
+    std::string converted;
+    for (;;) {
+        errno = 0;
+        dirent* entry = readdir(dir.Get());
+        if (!entry)
+            return errno == 0;
+        const char* raw = entry->d_name;
+        if (raw[0] == '.' || !MayBeRegular(entry->d_type))
+            continue;
+        std::string_view name = raw;
+        if (NeedsConversion(raw)) {
+            converted = NativeNameToCp932(raw);
+            name = converted;
+        }
+        if (!all && !MatchesMask(name, mask))
+            continue;
+        struct stat st;
+        if (fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        TFoundFile file;
+        file.Name = name;
+        file.Size = st.st_size;
+        file.Attr = (st.st_mode & S_IWUSR) ? uint32_t(faArchive) : uint32_t(faArchive | faReadOnly);
+        file.Time = PackDosDateTime(st.st_mtime);
+        file.Native = raw;
+        found(std::move(file));
+    }
+}
+
+bool FileExistsNative(const std::string& nativePath) {
+    struct stat st;
+    return !nativePath.empty() && stat(nativePath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& path) {
+    return !path.empty() && FileExistsNative(DosToNative(path));
+}

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// C: and D: on temporary folders, E: on a folder that does not exist.
+class DosPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Temp.MakeDir("c"));
+        ASSERT_TRUE(Temp.MakeDir("d"));
+        C = Temp.Join("c");
+        D = Temp.Join("d");
+        SetDriveTable(
+            {{'C', C, dtFixed}, {'D', D, dtRemovable}, {'E', Temp.Join("gone"), dtFixed}});
+        ASSERT_TRUE(SetCurrentDir("C:\\"));
+    }
+    void TearDown() override {
+        ResetDriveTable();
+        if (chdir("/") != 0)
+            ADD_FAILURE() << "chdir /";
+    }
+
+    TTempDir Temp;
+    std::string C, D;
+};
+
+TEST_F(DosPathTest, ExpandFileNameResolvesLikeWindows) {
+    ASSERT_TRUE(Temp.MakeDir("c/memo"));
+    ASSERT_TRUE(Temp.MakeDir("c/memo/sub"));
+    ASSERT_TRUE(Temp.MakeDir("d/work"));
+    ASSERT_TRUE(SetCurrentDir("D:\\work"));
+    ASSERT_TRUE(SetCurrentDir("c:\\memo\\sub"));
+    const std::string so = "\x83\x5C"; // ソ: its second byte is 0x5C
+    const struct {
+        std::string In, Out;
+    } cases[] = {
+        {"a.txt", "C:\\memo\\sub\\a.txt"},
+        {".", "C:\\memo\\sub"},
+        {"..\\x", "C:\\memo\\x"},
+        {"..\\..\\..\\..\\x", "C:\\x"},
+        {"C:\\..", "C:\\"},
+        {"\\x\\y\\", "C:\\x\\y"},
+        {"/x//y/./z/", "C:\\x\\y\\z"},
+        {"D:rel", "D:\\work\\rel"},
+        {"d:", "D:\\work"},
+        {"d:\\", "D:\\"},
+        {"c:x", "C:\\memo\\sub\\x"}, // the current drive's own directory
+        {"E:x", "E:\\x"},            // no directory was ever current on E:
+        {"C:\\" + so, "C:\\" + so},
+        {"C:\\a" + so + "\\", "C:\\a" + so},
+        {so + "\\" + so, "C:\\memo\\sub\\" + so + "\\" + so},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExpandFileName(c.In), c.Out) << c.In;
+}
+
+TEST_F(DosPathTest, CurrentDirectoryPerDrive) {
+    ASSERT_TRUE(Temp.MakeDir("c/memo"));
+    ASSERT_TRUE(Temp.MakeDir("d/work"));
+    ASSERT_TRUE(Temp.Write("c/file", ""));
+    EXPECT_EQ(GetCurrentDir(), "C:\\");
+    ASSERT_TRUE(SetCurrentDir("d:/work/"));
+    EXPECT_EQ(GetCurrentDir(), "D:\\work");
+    ASSERT_TRUE(SetCurrentDir("C:memo"));
+    EXPECT_EQ(GetCurrentDir(), "C:\\memo");
+    EXPECT_EQ(GetDriveCurrentDir('d'), "D:\\work");
+    EXPECT_EQ(GetDriveCurrentDir('C'), "C:\\memo");
+    EXPECT_EQ(GetDriveCurrentDir('E'), "E:\\");
+
+    EXPECT_FALSE(SetCurrentDir("C:\\file"));
+    EXPECT_FALSE(SetCurrentDir("C:\\missing"));
+    EXPECT_FALSE(SetCurrentDir("E:\\"));
+    EXPECT_FALSE(SetCurrentDir("Q:\\"));
+    EXPECT_FALSE(SetCurrentDir(""));
+    EXPECT_EQ(GetCurrentDir(), "C:\\memo");
+
+    // A chdir behind our back shows in the next answer.
+    ASSERT_EQ(chdir((D + "/work").c_str()), 0);
+    EXPECT_EQ(GetCurrentDir(), "D:\\work");
+}
+
+TEST_F(DosPathTest, EnteredThroughLinkKeepsTheLinkName) {
+    ASSERT_TRUE(Temp.MakeDir("c/real"));
+    ASSERT_EQ(symlink("real", (C + "/link").c_str()), 0);
+    ASSERT_TRUE(SetCurrentDir("C:\\link"));
+    EXPECT_EQ(GetCurrentDir(), "C:\\link");
+}
+
+TEST_F(DosPathTest, DosAndNativeRoundTrip) {
+    const std::string memo = Sjis("メモ");
+    ASSERT_TRUE(Temp.MakeDir("c/メモ"));
+    ASSERT_TRUE(Temp.Write("c/メモ/a.txt", "x"));
+    EXPECT_EQ(DosToNative("C:\\" + memo + "\\a.txt"), C + "/メモ/a.txt");
+    EXPECT_EQ(NativeToDos(C + "/メモ/a.txt"), "C:\\" + memo + "\\a.txt");
+    EXPECT_EQ(DosToNative("c:/"), C);
+    EXPECT_EQ(NativeToDos(C), "C:\\");
+    EXPECT_EQ(NativeToDos(C + "//x/./y/../z"), "C:\\x\\z");
+    // A path that does not exist yet still maps, for files about to be made.
+    EXPECT_EQ(DosToNative("D:\\" + memo + "\\new.txt"), D + "/メモ/new.txt");
+    EXPECT_EQ(DosToNative("Q:\\x"), "");
+    EXPECT_EQ(NativeToDos(Temp.Path()), "");
+    EXPECT_EQ(NativeToDos("relative/x"), "");
+}
+
+TEST_F(DosPathTest, RawShiftJisNameIsReached) {
+    const std::string so = "\x83\x5C.txt"; // ソ.txt in Shift-JIS, not UTF-8
+    ASSERT_TRUE(Temp.Write("c/" + so, "old"));
+    EXPECT_EQ(NativeNameToCp932(so), so);
+    EXPECT_EQ(NativeToDos(C + "/" + so), "C:\\" + so);
+    EXPECT_EQ(DosToNative("C:\\" + so), C + "/" + so);
+    // Once the UTF-8 name exists too, it wins.
+    ASSERT_TRUE(Temp.Write("c/ソ.txt", "new"));
+    EXPECT_EQ(DosToNative("C:\\" + so), C + "/ソ.txt");
+}
+
+TEST_F(DosPathTest, NativeNameToCp932) {
+    const struct {
+        std::string Native, Cp932;
+    } cases[] = {
+        {"abc.txt", "abc.txt"},
+        {"メモ.txt", "\x83\x81\x83\x82.txt"},
+        {"caf\xE9", "caf\xE9"},             // not UTF-8: taken as CP932 bytes
+        {"a\xF0\x9F\x98\x80", "a\x81\x45"}, // no CP932 form
+        {"a\\b", "a\x81\x45"
+                 "b"}, // would read as a separator
+        {"12:30", "12\x81\x45"
+                  "30"},                    // would read as a drive colon
+        {"\x83\x5C\\", "\x83\x5C\x81\x45"}, // raw ソ keeps its trail byte, the real '\' goes
+        {"\xC2\xA5", "\x81\x45"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NativeNameToCp932(c.Native), c.Cp932) << testing::PrintToString(c.Native);
+}
+
+TEST_F(DosPathTest, LossyNamesMapBackWhenUnambiguous) {
+    const char* names[] = {"a〜b.txt", "x\xF0\x9F\x98\x80.txt", "12:30.txt", "back\\slash.txt"};
+    for (const char* name : names) {
+        ASSERT_TRUE(Temp.Write(std::string("c/") + name, name));
+        std::string dos = NativeToDos(C + "/" + name);
+        EXPECT_EQ(DosToNative(dos), C + "/" + name) << name;
+    }
+    // Two names that both list as "p・.txt": neither is guessed.
+    ASSERT_TRUE(Temp.Write("c/p\xF0\x9F\x98\x80.txt", "1"));
+    ASSERT_TRUE(Temp.Write("c/p\xF0\x9F\x98\x81.txt", "2"));
+    EXPECT_EQ(DosToNative("C:\\p\x81\x45.txt"), C + "/p・.txt");
+}
+
+TEST_F(DosPathTest, LongestRootWinsComponentWise) {
+    ASSERT_TRUE(Temp.MakeDir("c/mnt"));
+    ASSERT_TRUE(Temp.MakeDir("c/mnt/a"));
+    ASSERT_TRUE(Temp.MakeDir("c/mnt/ab"));
+    SetDriveTable(
+        {{'C', C, dtFixed}, {'D', C + "/mnt/a/", dtFixed}, {'F', C + "/mnt/ab", dtFixed}});
+    EXPECT_EQ(NativeToDos(C + "/mnt/a/x"), "D:\\x");
+    EXPECT_EQ(NativeToDos(C + "/mnt/ab/x"), "F:\\x");
+    EXPECT_EQ(NativeToDos(C + "/mnt/abc"), "C:\\mnt\\abc");
+    EXPECT_EQ(NativeToDos(C + "/mnt/a"), "D:\\");
+    EXPECT_EQ(DosToNative("D:\\x"), C + "/mnt/a/x"); // the root's final slash was dropped
+}
+
+TEST_F(DosPathTest, DriveTypes) {
+    EXPECT_EQ(GetDriveType("C:\\"), dtFixed);
+    EXPECT_EQ(GetDriveType("d:\\"), dtRemovable);
+    EXPECT_EQ(GetDriveType("E:\\"), dtNoRootDir); // its root is gone
+    EXPECT_EQ(GetDriveType("Q:\\"), dtNoRootDir); // no entry
+    EXPECT_EQ(GetDriveType("C:\\x"), dtNoRootDir);
+    ASSERT_EQ(rmdir(D.c_str()), 0);
+    EXPECT_EQ(GetDriveType("D:\\"), dtNoRootDir);
+}
+
+TEST_F(DosPathTest, FileNameParts) {
+    const std::string so = "\x83\x5C";
+    EXPECT_EQ(ExtractFileName("C:\\a\\b.txt"), "b.txt");
+    EXPECT_EQ(ExtractFileName("C:b"), "b");
+    EXPECT_EQ(ExtractFileName("C:\\a\\" + so), so);
+    EXPECT_EQ(ExtractFileName("C:\\a\\"), "");
+    EXPECT_EQ(ChangeFileExt("C:\\app\\vellitor.exe", ".INI"), "C:\\app\\vellitor.INI");
+    EXPECT_EQ(ChangeFileExt("C:\\a.b\\c", ".INI"), "C:\\a.b\\c.INI");
+    EXPECT_EQ(ChangeFileExt("x.tar.gz", ".z"), "x.tar.z");
+    EXPECT_EQ(ChangeFileExt("C:\\d." + so + "\\f", ".hlp"), "C:\\d." + so + "\\f.hlp");
+}
+
+TEST(NativeJoinTest, Joins) {
+    EXPECT_EQ(NativeJoin("/a", "b"), "/a/b");
+    EXPECT_EQ(NativeJoin("/", "b"), "/b");
+    EXPECT_EQ(NativeJoin("/a/", "b"), "/a/b");
+    EXPECT_EQ(NativeJoin("/a", ""), "/a");
+}
+
+} // namespace

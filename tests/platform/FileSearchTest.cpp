@@ -1,0 +1,225 @@
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/FileSearch.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// A time zone for the test's life, whatever the caller's TZ.
+class TZone {
+public:
+    explicit TZone(const char* zone) {
+        const char* tz = std::getenv("TZ");
+        Had = tz != nullptr;
+        if (Had)
+            Old = tz;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TZone() {
+        if (Had)
+            setenv("TZ", Old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool Had;
+    std::string Old;
+};
+
+uint32_t Dos(int year, int month, int day, int hour, int minute, int second) {
+    return static_cast<uint32_t>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 |
+                                 minute << 5 | second / 2);
+}
+
+TEST(FileSearchTest, PacksLocalTimeAndClampsTheRange) {
+    TZone utc("UTC");
+    const struct {
+        int64_t Unix;
+        uint32_t Packed;
+    } cases[] = {
+        {1172984767, Dos(2007, 3, 4, 5, 6, 7)}, // odd second packs as the even one below
+        {315532800, Dos(1980, 1, 1, 0, 0, 0)},
+        {315532799, Dos(1980, 1, 1, 0, 0, 0)}, // 1979: clamped up
+        {0, Dos(1980, 1, 1, 0, 0, 0)},
+        {-86400, Dos(1980, 1, 1, 0, 0, 0)},
+        {4354819199, Dos(2107, 12, 31, 23, 59, 59)},
+        {4354819200, Dos(2107, 12, 31, 23, 59, 59)}, // 2108: clamped down
+        {INT64_MAX, Dos(2107, 12, 31, 23, 59, 59)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PackDosDateTime(c.Unix), c.Packed) << c.Unix;
+    EXPECT_EQ(Dos(2007, 3, 4, 5, 6, 7) & 0x1F, 3u);
+}
+
+TEST(FileSearchTest, PacksInLocalTime) {
+    TZone tokyo("JST-9");
+    EXPECT_EQ(PackDosDateTime(1172984767), Dos(2007, 3, 4, 14, 6, 7));
+    EXPECT_EQ(PackDosDateTime(1172984767 + 10 * 3600), Dos(2007, 3, 5, 0, 6, 7));
+}
+
+TEST(FileSearchTest, MaskMatchesTheWindowsWay) {
+    const std::string me = Sjis("メ"), memo = Sjis("メモ");
+    const struct {
+        std::string Name, Mask;
+        bool Match;
+    } cases[] = {
+        {"a.txt", "*.*", true},
+        {"README", "*.*", true},
+        {"abcd", "abc*.*", true},
+        {"abc", "abc*.*", true},
+        {"abd", "abc*.*", false},
+        {"a", "a.*", true},
+        {"README", "*.", true},
+        {"a.txt", "*.", false},
+        {"a", "a.", true},
+        {"A.TXT", "*.txt", true},
+        {"a.txt", "*.TXT", true},
+        {"a.txt.bak", "*.txt", false},
+        {"banana.txt", "*ana*.txt", true},
+        {"ab.txt", "a*b*.txt", true},
+        {"a", "?", true},
+        {"ab", "?", false},
+        {"", "?", false},
+        {me, "?", true}, // a double-byte character is one
+        {memo, "?", false},
+        {memo + ".txt", "??.txt", true},
+        {memo + ".txt", "???.txt", false},
+        {memo + "x", "*?x", true},
+        {"x", "", false},
+        {"", "*", true},
+        {Sjis("ア.txt"), Sjis("ヂ.txt"), false}, // trail bytes 0x41 and 0x61 are not letters
+        {Sjis("Ａ"), Sjis("ａ"), false},         // full-width letters are not folded
+        {"\xB1", "\xB1", true},                  // half-width katakana: one byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesMask(c.Name, c.Mask), c.Match)
+            << testing::PrintToString(c.Name) << " / " << testing::PrintToString(c.Mask);
+}
+
+TEST(FileSearchTest, ListableMasks) {
+    EXPECT_TRUE(IsListableMask("*.txt"));
+    EXPECT_TRUE(IsListableMask(Sjis("ソ*"))); // 0x5C as a trail byte
+    EXPECT_FALSE(IsListableMask(""));
+    EXPECT_FALSE(IsListableMask("sub\\*.*"));
+    EXPECT_FALSE(IsListableMask("sub/*.*"));
+    EXPECT_FALSE(IsListableMask("c:*.*"));
+    EXPECT_FALSE(IsListableMask(Sjis("ソ") + "\\*"));
+}
+
+class SearchFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Temp.Write("a.txt", "abc"));
+        ASSERT_TRUE(Temp.SetMTime("a.txt", 1172984767));
+        ASSERT_TRUE(Temp.Write("old.txt", ""));
+        ASSERT_TRUE(Temp.SetMTime("old.txt", 0));
+        ASSERT_TRUE(Temp.Write("ro.txt", "12345"));
+        ASSERT_EQ(chmod(Temp.Join("ro.txt").c_str(), 0444), 0);
+        ASSERT_TRUE(Temp.Write("big.bin", std::string(100000, 'x')));
+        ASSERT_TRUE(Temp.Write("メモ.txt", "m"));
+        ASSERT_TRUE(Temp.Write("\x83\x5C.txt", "raw"));
+        ASSERT_TRUE(Temp.Write(".hidden", "h"));
+        ASSERT_TRUE(Temp.MakeDir("sub.txt"));
+        ASSERT_EQ(mkfifo(Temp.Join("fifo.txt").c_str(), 0644), 0);
+        ASSERT_EQ(symlink("a.txt", Temp.Join("link.txt").c_str()), 0);
+        ASSERT_EQ(symlink("nowhere", Temp.Join("broken.txt").c_str()), 0);
+        ASSERT_EQ(symlink("loop.txt", Temp.Join("loop.txt").c_str()), 0);
+        ASSERT_EQ(symlink("sub.txt", Temp.Join("dirlink.txt").c_str()), 0);
+    }
+
+    std::map<std::string, TFoundFile> Search(std::string_view mask, bool* ok = nullptr) {
+        std::map<std::string, TFoundFile> files;
+        bool result = SearchFiles(Temp.Path(), mask, [&](TFoundFile&& f) {
+            EXPECT_EQ(files.count(f.Name), 0u) << f.Name;
+            files[f.Name] = std::move(f);
+        });
+        if (ok)
+            *ok = result;
+        return files;
+    }
+
+    TTempDir Temp;
+};
+
+TEST_F(SearchFilesTest, ListsRegularVisibleFilesOnly) {
+    TZone utc("UTC");
+    bool ok = false;
+    std::map<std::string, TFoundFile> files = Search("*.*", &ok);
+    EXPECT_TRUE(ok);
+    std::vector<std::string> names;
+    for (const auto& [name, file] : files)
+        names.push_back(name);
+    const std::string memo = Sjis("メモ.txt");
+    std::vector<std::string> expected = {"\x83\x5C.txt", "a.txt",  "big.bin", "link.txt",
+                                         "old.txt",      "ro.txt", memo};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+
+    const TFoundFile& a = files["a.txt"];
+    EXPECT_EQ(a.Size, 3);
+    EXPECT_EQ(a.Time, Dos(2007, 3, 4, 5, 6, 6));
+    EXPECT_EQ(a.Attr, uint32_t(faArchive));
+    EXPECT_EQ(a.Native, "a.txt");
+    EXPECT_EQ(files["old.txt"].Time, Dos(1980, 1, 1, 0, 0, 0));
+    EXPECT_EQ(files["ro.txt"].Attr & faReadOnly, uint32_t(faReadOnly));
+    EXPECT_EQ(files["ro.txt"].Size, 5);
+    EXPECT_EQ(files["big.bin"].Size, 100000);
+    EXPECT_EQ(files["link.txt"].Size, 3); // the target's, not the link's
+    EXPECT_EQ(files["link.txt"].Time, a.Time);
+    EXPECT_EQ(files[memo].Native, "メモ.txt");
+    EXPECT_EQ(files["\x83\x5C.txt"].Native, "\x83\x5C.txt");
+}
+
+TEST_F(SearchFilesTest, MaskIsMatchedOnTheCp932Name) {
+    std::map<std::string, TFoundFile> files = Search(Sjis("メ*"));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files.begin()->second.Native, "メモ.txt");
+    EXPECT_EQ(Search("*.BIN").size(), 1u);
+    EXPECT_EQ(Search("?.txt").size(), 2u); // a.txt and the one-character ソ.txt
+}
+
+TEST_F(SearchFilesTest, RefusesWhatCannotBeListed) {
+    bool ok = true;
+    EXPECT_TRUE(Search("sub.txt\\*", &ok).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(Search("", &ok).empty());
+    EXPECT_FALSE(ok);
+    int calls = 0;
+    EXPECT_FALSE(SearchFiles(Temp.Join("missing"), "*.*", [&](TFoundFile&&) { ++calls; }));
+    EXPECT_FALSE(SearchFiles(Temp.Join("a.txt"), "*.*", [&](TFoundFile&&) { ++calls; }));
+    EXPECT_EQ(calls, 0);
+    EXPECT_TRUE(SearchFiles(Temp.Path(), "*.none", [&](TFoundFile&&) { ++calls; }));
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(SearchFilesTest, FileExistence) {
+    EXPECT_TRUE(FileExistsNative(Temp.Join("a.txt")));
+    EXPECT_TRUE(FileExistsNative(Temp.Join("link.txt")));
+    EXPECT_TRUE(FileExistsNative(Temp.Join("fifo.txt"))); // not a directory
+    EXPECT_FALSE(FileExistsNative(Temp.Join("sub.txt")));
+    EXPECT_FALSE(FileExistsNative(Temp.Join("dirlink.txt")));
+    EXPECT_FALSE(FileExistsNative(Temp.Join("broken.txt")));
+    EXPECT_FALSE(FileExistsNative(Temp.Join("missing")));
+    EXPECT_FALSE(FileExistsNative(""));
+
+    SetDriveTable({{'C', Temp.Path(), dtFixed}});
+    EXPECT_TRUE(FileExists("c:\\a.txt"));
+    EXPECT_TRUE(FileExists("C:\\" + Sjis("メモ.txt")));
+    EXPECT_FALSE(FileExists("C:\\sub.txt"));
+    EXPECT_FALSE(FileExists("Q:\\a.txt"));
+    EXPECT_FALSE(FileExists(""));
+    ResetDriveTable();
+}
+
+} // namespace
