@@ -41,8 +41,8 @@ std::string DecodeMountField(std::string_view field) {
 }
 
 int MountDriveType(std::string_view mountPoint, std::string_view fsType) {
-    static const std::string_view Remote[] = {"nfs",   "nfs4",  "cifs",       "smb3",
-                                              "smbfs", "sshfs", "fuse.sshfs", "9p"};
+    static const std::string_view Remote[] = {"nfs",   "nfs4",  "cifs",      "smb3",
+                                              "smbfs", "sshfs", "fuse.sshfs"};
     for (std::string_view r : Remote)
         if (fsType == r)
             return dtRemote;
