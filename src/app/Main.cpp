@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/QtDialogs.h"
+#include "output/PrintForm.h"
 #include "platform/SystemInfo.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     TMainForm mainForm({&dialogs, ExecutablePath()});
     dialogs.SetOwner(&mainForm);
     TAboutBox aboutBox(&mainForm);
-    mainForm.SetWindows(&aboutBox, nullptr);
+    TPrintForm printForm(&mainForm);
+    mainForm.SetWindows(&aboutBox, &printForm);
     return app.exec();
 }

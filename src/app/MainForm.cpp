@@ -168,6 +168,7 @@ void TMainForm::ConnectHandlers() {
     on(MMHTopic, &TMainForm::MMHTopicClick);
     on(MMHAbout, &TMainForm::MMHAboutClick);
     ConnectCommandHandlers();
+    ConnectOutputHandlers();
 
     connect(DrvTabs, &QTabBar::currentChanged, this, [this] {
         if (!SettingTab)

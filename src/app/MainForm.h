@@ -35,6 +35,7 @@ public:
     ~TMainForm() override;
 
     void SetWindows(TAboutBox* aboutBox, TPrintForm* printForm);
+    TPrintForm* PrintWindow() const { return PrintForm; }
 
     // The window's caption as program text.
     const std::string& Caption() const { return CaptionText; }
@@ -94,6 +95,26 @@ public:
     void MMCLengthClick();
     void FileGridTopLeftChanged();
 
+    // Editor and file commands.
+    bool LaunchEditor(const std::string& editor, const std::string& path);
+    void FileGridDblClick();
+    void FileGridKeyPress(int key);
+    void MMCEditorClick();
+    void MMCNameClick();
+    void SelectNameRow(const std::string& name);
+    void MMFCreateClick();
+    void MMFDuplicateClick();
+    void MMFEditClick();
+    void MMFRenameClick();
+    void MMFDeleteClick();
+    void MMFCopyClick();
+    void MMFMoveClick();
+
+    // Output.
+    void MMLPrintClick();
+    void MMLFileClick();
+    void OutputList(const std::string& target);
+
     // Navigation.
     int BuildDriveTabs();
     int FindDriveTab(const std::string& path) const;
@@ -119,6 +140,9 @@ public:
 
     // The native form of CurDir, so that files are reached without mapping every name again.
     std::string CurDirNative;
+    // A new file's name whose row is to become current once a re-synchronisation lists it (its
+    // place lay past the last row when it was chosen).
+    std::string PendingSelection;
     // Files read for memos so far (tests watch that nothing is read twice).
     long MemoReads = 0;
 
@@ -156,6 +180,7 @@ private:
     void CreateMenu();
     void ConnectHandlers();
     void ConnectCommandHandlers();
+    void ConnectOutputHandlers();
     void SelectTab(int index);
     void EnterInitPath();
     void ShowException(const std::exception& e);

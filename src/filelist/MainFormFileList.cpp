@@ -40,6 +40,7 @@ void TMainForm::ReverseRows() {
 // than the listing itself.
 void TMainForm::ScanDirectory() {
     TWaitCursor wait;
+    PendingSelection.clear();
     UpdateCaption();
     List.ScanDirectory(CurDirNative, FindMask, MMVTime->isChecked(), MMVOrder->isChecked());
     UpdateCaption();
@@ -49,6 +50,13 @@ void TMainForm::RefreshList() {
     TWaitCursor wait;
     List.RefreshList(CurDirNative, FindMask, MMVTime->isChecked(), MMVOrder->isChecked());
     UpdateCaption();
+    if (!PendingSelection.empty()) {
+        int row = FindRow(PendingSelection);
+        if (row >= 0) {
+            List.Select(row);
+            PendingSelection.clear();
+        }
+    }
 }
 
 void TMainForm::UpdateCaption() {

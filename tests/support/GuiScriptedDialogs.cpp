@@ -13,6 +13,7 @@ void TScriptedDialogs::ShowErrorMessage(const std::string& text) {
 }
 
 bool TScriptedDialogs::Confirm(const std::string& text) {
+    RunWhileOpen();
     Calls.push_back({"confirm", "", "", text, {}});
     if (Confirms.empty())
         return false;
@@ -23,6 +24,7 @@ bool TScriptedDialogs::Confirm(const std::string& text) {
 
 bool TScriptedDialogs::InputQuery(const std::string& caption, const std::string& prompt,
                                   std::string& value) {
+    RunWhileOpen();
     Calls.push_back({"input", caption, prompt, value, {}});
     if (Inputs.empty())
         return false;
@@ -35,6 +37,7 @@ bool TScriptedDialogs::InputQuery(const std::string& caption, const std::string&
 }
 
 bool TScriptedDialogs::OpenFile(const TOpenDialogSetup& setup, std::string& fileName) {
+    RunWhileOpen();
     Calls.push_back({"open", setup.Title, "", setup.FileName, setup});
     if (Files.empty())
         return false;
@@ -73,4 +76,12 @@ std::vector<TScriptedDialogs::TCall> TScriptedDialogs::Of(const std::string& kin
         if (call.Kind == kind)
             result.push_back(call);
     return result;
+}
+
+void TScriptedDialogs::RunWhileOpen() {
+    if (WhileOpen) {
+        auto run = std::move(WhileOpen);
+        WhileOpen = nullptr;
+        run();
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QFont>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ public:
     std::deque<std::optional<std::string>> Files;
     std::deque<std::optional<QFont>> Fonts;
     std::deque<bool> Printers;
+    // Runs while the next box is open (other programs and re-synchronisations go on meanwhile).
+    std::function<void()> WhileOpen;
 
     void ShowError(const std::string& text) override;
     void ShowMessage(const std::string& text) override;
@@ -39,4 +42,7 @@ public:
 
     // The calls of one kind.
     std::vector<TCall> Of(const std::string& kind) const;
+
+private:
+    void RunWhileOpen();
 };
