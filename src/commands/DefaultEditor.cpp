@@ -1,0 +1,44 @@
+#include "commands/DefaultEditor.h"
+
+#include <cstdlib>
+
+#include "platform/DosPath.h"
+#include "platform/Process.h"
+
+namespace {
+
+// The editor text splits at blanks, so a path holding one is quoted.
+std::string QuoteIfBlank(const std::string& text) {
+    return text.find_first_of(" \t") == std::string::npos ? text : '"' + text + '"';
+}
+
+// The DOS path of a program on PATH; empty when it is missing or outside every drive.
+std::string FindProgram(const char* name, const std::string& pathEnv) {
+    std::string native = SearchPathNative(name, pathEnv);
+    return native.empty() ? std::string() : NativeToDos(native);
+}
+
+} // namespace
+
+std::string DefaultEditorFor(const std::string& pathEnv) {
+    static const char* const Editors[] = {
+        "gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma", "xed",
+        "featherpad",        "geany"};
+    for (const char* editor : Editors) {
+        std::string dos = FindProgram(editor, pathEnv);
+        if (!dos.empty())
+            return QuoteIfBlank(dos);
+    }
+    std::string terminal = FindProgram("x-terminal-emulator", pathEnv);
+    std::string editor = FindProgram("editor", pathEnv);
+    if (!terminal.empty() && !editor.empty())
+        return QuoteIfBlank(terminal) + " -e " + QuoteIfBlank(editor);
+    std::string opener = FindProgram("xdg-open", pathEnv);
+    // A bare name is looked up on PATH at each start, so a missing one is reported then.
+    return opener.empty() ? std::string("xdg-open") : QuoteIfBlank(opener);
+}
+
+std::string DefaultEditor() {
+    const char* path = getenv("PATH");
+    return DefaultEditorFor(path ? path : "/usr/local/bin:/usr/bin:/bin");
+}

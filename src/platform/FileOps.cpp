@@ -1,0 +1,315 @@
+#include "platform/FileOps.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "platform/DosPath.h"
+
+namespace {
+
+class TFd {
+public:
+    explicit TFd(int fd = -1) : Fd(fd) {}
+    TFd(const TFd&) = delete;
+    TFd& operator=(const TFd&) = delete;
+    ~TFd() {
+        if (Fd >= 0)
+            close(Fd);
+    }
+    int Get() const { return Fd; }
+    void Reset(int fd) {
+        if (Fd >= 0)
+            close(Fd);
+        Fd = fd;
+    }
+    // Closes now and reports the error a late write-back may give.
+    bool Close() {
+        int fd = Fd;
+        Fd = -1;
+        return close(fd) == 0;
+    }
+
+private:
+    int Fd;
+};
+
+std::string DirPart(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false; // ENOSPC, EFBIG (with SIGXFSZ ignored), EIO...
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool CopyData(int in, int out) {
+    static constexpr size_t BufferSize = 64 * 1024;
+    char buffer[BufferSize];
+    for (;;) {
+        ssize_t n = read(in, buffer, BufferSize);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (!WriteAll(out, buffer, static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+// Content, permission bits and last-write time of the source, flushed to disk before it counts.
+bool FillCopy(int srcFd, const struct stat& srcSt, TFd& out) {
+    if (!CopyData(srcFd, out.Get()))
+        return false;
+    if (fchmod(out.Get(), srcSt.st_mode & 0777) != 0)
+        return false;
+    const struct timespec times[2] = {{0, UTIME_NOW}, srcSt.st_mtim};
+    if (futimens(out.Get(), times) != 0)
+        return false;
+    if (fsync(out.Get()) != 0)
+        return false;
+    return out.Close();
+}
+
+// A complete copy in a new temporary file in dir; its path goes to temp. Nothing is left on
+// failure.
+bool CopyToTemp(int srcFd, const struct stat& srcSt, const std::string& dir, std::string& temp) {
+    std::string pattern = dir + "/.vellitor-XXXXXX";
+    TFd out(mkostemp(pattern.data(), O_CLOEXEC));
+    if (out.Get() < 0)
+        return false;
+    if (!FillCopy(srcFd, srcSt, out)) {
+        unlink(pattern.c_str());
+        return false;
+    }
+    temp = pattern;
+    return true;
+}
+
+void SyncDir(const std::string& dir) {
+    TFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.Get() >= 0)
+        fsync(fd.Get());
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+#else
+    return static_cast<int>(
+        syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* NOREPLACE */));
+#endif
+}
+
+bool Unsupported(int err) {
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EPERM;
+}
+
+// A hard link never replaces either; the source name goes once the target name exists.
+bool LinkAndUnlink(const std::string& from, const std::string& to) {
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    if (unlink(from.c_str()) != 0) {
+        int err = errno;
+        unlink(to.c_str());
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+// Within one file system, without replacing; errno tells why it failed.
+bool RenameOrLinkNoReplace(const std::string& from, const std::string& to) {
+    if (RenameNoReplace(from, to) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    return LinkAndUnlink(from, to);
+}
+
+// A new file at dst that was never seen incomplete there, or no file at all.
+bool CopyToNewFile(int srcFd, const struct stat& srcSt, const std::string& dst) {
+    std::string temp;
+    if (!CopyToTemp(srcFd, srcSt, DirPart(dst), temp))
+        return false;
+    if (RenameOrLinkNoReplace(temp, dst))
+        return true;
+    int err = errno;
+    unlink(temp.c_str());
+    if (!Unsupported(err))
+        return false;
+    // Neither a no-replace rename nor a hard link here (vfat and the like): create the target
+    // exclusively and fill it; it is ours, so a failure may remove it.
+    if (lseek(srcFd, 0, SEEK_SET) != 0)
+        return false;
+    TFd out(open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (out.Get() < 0)
+        return false;
+    if (!FillCopy(srcFd, srcSt, out)) {
+        unlink(dst.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Non-blocking, so a FIFO put in a file's place is never waited on.
+bool OpenRegular(const std::string& path, int extraFlags, TFd& fd, struct stat& st) {
+    fd.Reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags));
+    return fd.Get() >= 0 && fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The file to write to for a copy onto dst: dst itself, or where a symbolic link dst points, so the
+// link survives. Empty when dst can't be replaced.
+bool CopyTarget(const std::string& dst, const struct stat& srcSt, std::string& target) {
+    struct stat lst;
+    if (lstat(dst.c_str(), &lst) != 0) {
+        target = dst;
+        return errno == ENOENT;
+    }
+    struct stat st;
+    if (stat(dst.c_str(), &st) != 0)
+        return false; // a dangling link
+    if (SameFile(st, srcSt) || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))
+        return false;
+    if (!S_ISLNK(lst.st_mode)) {
+        target = dst;
+        return true;
+    }
+    char* real = realpath(dst.c_str(), nullptr);
+    if (!real)
+        return false;
+    target = real;
+    free(real);
+    return true;
+}
+
+bool MoveLink(const std::string& src, const std::string& dst) {
+    std::string linkText(PATH_MAX, '\0');
+    ssize_t n = readlink(src.c_str(), linkText.data(), linkText.size());
+    if (n < 0 || static_cast<size_t>(n) >= linkText.size())
+        return false;
+    linkText.resize(static_cast<size_t>(n));
+    if (symlink(linkText.c_str(), dst.c_str()) != 0)
+        return false;
+    if (unlink(src.c_str()) != 0) {
+        unlink(dst.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Across file systems: the whole copy is published without replacing, then the source goes.
+bool MoveByCopy(const std::string& src, const struct stat& lst, const std::string& dst) {
+    if (S_ISLNK(lst.st_mode))
+        return MoveLink(src, dst);
+    TFd in;
+    struct stat st;
+    if (!OpenRegular(src, O_NOFOLLOW, in, st) || !SameFile(st, lst))
+        return false;
+    if (!CopyToNewFile(in.Get(), st, dst))
+        return false;
+    if (unlink(src.c_str()) != 0) {
+        unlink(dst.c_str());
+        return false;
+    }
+    SyncDir(DirPart(dst));
+    return true;
+}
+
+} // namespace
+
+bool CopyFileNative(const std::string& nativeSrc, const std::string& nativeDst) {
+    TFd in;
+    struct stat srcSt;
+    if (!OpenRegular(nativeSrc, 0, in, srcSt))
+        return false;
+    std::string target;
+    if (!CopyTarget(nativeDst, srcSt, target))
+        return false;
+    std::string temp;
+    if (!CopyToTemp(in.Get(), srcSt, DirPart(target), temp))
+        return false;
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    SyncDir(DirPart(target));
+    return true;
+}
+
+bool CopyFileNoReplaceNative(const std::string& nativeSrc, const std::string& nativeDst) {
+    TFd in;
+    struct stat srcSt;
+    return OpenRegular(nativeSrc, 0, in, srcSt) && CopyToNewFile(in.Get(), srcSt, nativeDst);
+}
+
+bool MoveFileNative(const std::string& nativeSrc, const std::string& nativeDst) {
+    struct stat lst;
+    if (lstat(nativeSrc.c_str(), &lst) != 0 || !(S_ISREG(lst.st_mode) || S_ISLNK(lst.st_mode)))
+        return false;
+    if (RenameNoReplace(nativeSrc, nativeDst) == 0)
+        return true;
+    if (errno == EXDEV)
+        return MoveByCopy(nativeSrc, lst, nativeDst);
+    if (errno != EINVAL && errno != ENOSYS)
+        return false; // EEXIST above all
+    if (LinkAndUnlink(nativeSrc, nativeDst))
+        return true;
+    if (errno == EXDEV || Unsupported(errno))
+        return MoveByCopy(nativeSrc, lst, nativeDst);
+    return false;
+}
+
+bool DeleteFileNative(const std::string& nativePath) {
+    struct stat st;
+    if (lstat(nativePath.c_str(), &st) != 0)
+        return false;
+    const bool deletable = S_ISLNK(st.st_mode) || (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR));
+    return deletable && unlink(nativePath.c_str()) == 0;
+}
+
+bool DirectoryExistsNative(const std::string& nativePath) {
+    struct stat st;
+    return stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// An empty DOS path would map to the current directory; it names no file.
+bool CopyFile(const std::string& src, const std::string& dst) {
+    return !src.empty() && !dst.empty() && CopyFileNative(DosToNative(src), DosToNative(dst));
+}
+
+bool MoveFile(const std::string& src, const std::string& dst) {
+    return !src.empty() && !dst.empty() && MoveFileNative(DosToNative(src), DosToNative(dst));
+}
+
+bool DeleteFile(const std::string& path) {
+    return !path.empty() && DeleteFileNative(DosToNative(path));
+}
+
+bool DirectoryExists(const std::string& path) {
+    return !path.empty() && DirectoryExistsNative(DosToNative(path));
+}

@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Result codes of StartProgram, numbered as the Windows start call numbers them: 32 or more is a
+// started program, anything below a failure.
+enum : int {
+    spOutOfResources = 0,
+    spFileNotFound = 2,
+    spPathNotFound = 3,
+    spAccessDenied = 5,
+    spBadFormat = 11,
+    spStarted = 33,
+};
+
+// Splits a command text into words: blanks separate, double quotes group (and are removed, also
+// inside a word), a quoted "" is an empty word. Backslashes are plain characters.
+std::vector<std::string> SplitCommandText(const std::string& text);
+
+// The native path of the first executable regular file called name in the native directories of
+// pathEnv (colon-separated, an empty entry is the current directory); empty when there is none.
+// deniedSeen tells whether a file of that name was found without execute permission.
+std::string SearchPathNative(const std::string& name, const std::string& pathEnv,
+                             bool* deniedSeen = nullptr);
+
+// Starts the program of editorText (a DOS path, or a bare name looked up on PATH) with the options
+// that follow it in editorText (an option that is a drive-absolute DOS path such as "C:\memo\x"
+// passed as its native path) and then filePathDos as one more argument, without a shell. The
+// program runs detached in its own session, with stdin from /dev/null and no descriptor of ours
+// above 2. Returns spStarted, or the code of the reason it could not be started.
+int StartProgram(const std::string& editorText, const std::string& filePathDos);

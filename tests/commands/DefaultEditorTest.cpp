@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "commands/DefaultEditor.h"
+#include "platform/DosPath.h"
+#include "support/TempDir.h"
+
+class DefaultEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Tmp.MakeDir("a"));
+        ASSERT_TRUE(Tmp.MakeDir("b"));
+        ASSERT_TRUE(Tmp.MakeDir("my bin"));
+        Path = Tmp.Join("a") + ":" + Tmp.Join("b") + ":" + Tmp.Join("my bin");
+    }
+    void Program(const std::string& relName, mode_t mode = 0755) {
+        ASSERT_TRUE(Tmp.Write(relName, "#!/bin/sh\n"));
+        ASSERT_EQ(chmod(Tmp.Join(relName).c_str(), mode), 0);
+    }
+    std::string Dos(const std::string& relName) const { return NativeToDos(Tmp.Join(relName)); }
+
+    TTempDir Tmp;
+    std::string Path;
+};
+
+TEST_F(DefaultEditorTest, PrefersTheEditorListOrderOverThePathOrder) {
+    Program("a/kate");
+    Program("b/gedit");
+    Program("a/gnome-text-editor", 0644); // not executable: skipped
+    Program("a/xdg-open");
+    EXPECT_EQ(DefaultEditorFor(Path), Dos("b/gedit"));
+}
+
+TEST_F(DefaultEditorTest, QuotesAPathWithBlanks) {
+    Program("my bin/geany");
+    EXPECT_EQ(DefaultEditorFor(Path), "\"" + Dos("my bin/geany") + "\"");
+}
+
+TEST_F(DefaultEditorTest, FallsBackToATerminalEditorThenXdgOpen) {
+    Program("my bin/x-terminal-emulator");
+    Program("a/xdg-open");
+    EXPECT_EQ(DefaultEditorFor(Path), Dos("a/xdg-open")) << "a terminal without an editor";
+    Program("b/editor");
+    EXPECT_EQ(DefaultEditorFor(Path),
+              "\"" + Dos("my bin/x-terminal-emulator") + "\" -e " + Dos("b/editor"));
+}
+
+TEST_F(DefaultEditorTest, NothingFoundLeavesTheBareOpener) {
+    Program("a/editor");
+    EXPECT_EQ(DefaultEditorFor(Path), "xdg-open");
+    EXPECT_EQ(DefaultEditorFor(""), "xdg-open");
+}
