@@ -18,7 +18,8 @@ void TMainForm::MMLPrintClick() {
     QPrinter printer(QPrinter::HighResolution);
     if (Dialogs().ChoosePrinter(printer)) {
         TQtPrinter device(printer);
-        TOutputSettings settings = LoadPrintSettings(*Ini, FromQt(font().family()), font().pointSize());
+        TOutputSettings settings =
+            LoadPrintSettings(*Ini, FromQt(font().family()), font().pointSize());
         ::OutputList({&List, CurDir, CurDirNative, MMVLogical->isChecked(), MemoLength}, settings,
                      {}, &device, PrintForm);
     }

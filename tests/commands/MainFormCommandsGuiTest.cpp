@@ -1,0 +1,310 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "app/FileGrid.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/FileIo.h"
+#include "support/GuiMainFormFixture.h"
+
+namespace {
+
+// The editor is a small script that writes its arguments, one per line, to the file its first
+// option names.
+class CommandsTest : public TMainFormFixture {
+protected:
+    void SetUp() override {
+        TMainFormFixture::SetUp();
+        SetClockForTest(TLocalDate{1998, 3, 15});
+        Temp.MakeDir("bin");
+        Temp.Write("bin/ed", "#!/bin/sh\nout=\"$1\"; shift\n"
+                             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
+                             "mv \"$out.tmp\" \"$out\"\n");
+        ::chmod(Temp.Join("bin/ed").c_str(), 0755);
+        Temp.Write("app/vellitor.INI", "[Config]\r\nEditor=C:\\bin\\ed C:\\args\r\n");
+    }
+    void TearDown() override {
+        SetClockForTest(std::nullopt);
+        TMainFormFixture::TearDown();
+    }
+    // The editor's arguments after its output option, once it has run (bounded wait).
+    std::string EditorArgs() {
+        std::string text;
+        for (int i = 0; i < 500 && !ReadWholeFile(Temp.Join("args"), text); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::unlink(Temp.Join("args").c_str());
+        return text;
+    }
+    bool Exists(const std::string& rel) const {
+        return ::access(Temp.Join(rel).c_str(), F_OK) == 0;
+    }
+    std::string Content(const std::string& rel) const {
+        std::string text;
+        ReadWholeFile(Temp.Join(rel), text);
+        return text;
+    }
+    void SelectName(const std::string& name) {
+        int row = Form->FindRow(name);
+        ASSERT_GE(row, 0);
+        Form->List.Select(row);
+    }
+};
+
+TEST_F(CommandsTest, NewFileOpensTheEditorAndTheFileShowsUpOnActivation) {
+    StartForm();
+    Dialogs.Confirms = {true};
+    Form->MMFCreateClick();
+    ASSERT_EQ(Dialogs.Of("confirm").size(), 1u);
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text), "作成ファイル：980315_a.txt");
+    EXPECT_EQ(EditorArgs(), Memo("980315_a.txt") + "\n");
+    EXPECT_TRUE(Form->List.IsEmpty());
+    Temp.Write("memo/980315_a.txt", "new memo");
+    Form->AppActivate();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"980315_a.txt"}));
+}
+
+TEST_F(CommandsTest, ANewNameSortingLastBecomesCurrentOnceListed) {
+    Temp.Write("memo/980101_a.txt", "old");
+    Temp.Write("memo/980201_a.txt", "old");
+    StartForm();
+    Dialogs.Confirms = {true};
+    Form->MMFCreateClick();
+    EditorArgs();
+    Temp.Write("memo/980315_a.txt", "new");
+    Form->AppActivate();
+    EXPECT_EQ(Form->List.Cell(0, Form->List.Selected()), "980315_a.txt");
+}
+
+TEST_F(CommandsTest, NewFileInDescendingOrderSelectsRowZero) {
+    Temp.Write("memo/980101_a.txt", "old");
+    Temp.Write("memo/980201_a.txt", "old");
+    Temp.Write("app/vellitor.INI",
+               "[ViewType]\r\nDescend=1\r\n[Config]\r\nEditor=C:\\bin\\ed C:\\args\r\n");
+    StartForm();
+    Form->List.Select(1);
+    Dialogs.Confirms = {true};
+    Form->MMFCreateClick();
+    EditorArgs();
+    EXPECT_EQ(Form->List.Selected(), 0);
+}
+
+TEST_F(CommandsTest, CancelledBoxesChangeNothing) {
+    Temp.Write("memo/a.txt", "a");
+    StartForm();
+    Form->MMFCreateClick();
+    Form->MMFDuplicateClick();
+    Form->MMFEditClick();
+    Form->MMFDeleteClick();
+    Form->MMFRenameClick();
+    Form->MMFCopyClick();
+    Form->MMFMoveClick();
+    EXPECT_EQ(Dialogs.Calls.size(), 7u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
+    EXPECT_EQ(Content("memo/a.txt"), "a");
+    EXPECT_FALSE(Exists("memo/980315_a.txt"));
+}
+
+TEST_F(CommandsTest, OnAnEmptyListOnlyNewFileAsks) {
+    StartForm();
+    Form->MMFDuplicateClick();
+    Form->MMFEditClick();
+    Form->MMFDeleteClick();
+    Form->MMFRenameClick();
+    Form->MMFCopyClick();
+    Form->MMFMoveClick();
+    Form->FileGridDblClick();
+    EXPECT_TRUE(Dialogs.Calls.empty());
+}
+
+TEST_F(CommandsTest, DuplicateCopiesAndEdits) {
+    Temp.Write("memo/a.txt", "original");
+    StartForm();
+    Dialogs.Confirms = {true};
+    Form->MMFDuplicateClick();
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text),
+              "参照ファイル：a.txt\r作成ファイル：980315_a.txt");
+    EXPECT_EQ(EditorArgs(), Memo("980315_a.txt") + "\n");
+    EXPECT_EQ(Content("memo/980315_a.txt"), "original");
+    EXPECT_EQ(Content("memo/a.txt"), "original");
+}
+
+TEST_F(CommandsTest, DuplicateNeverCopiesOverAFileOfTheNewName) {
+    Temp.Write("memo/a.txt", "source");
+    Temp.Write("memo/same.txt", "keep me");
+    Temp.Write("app/vellitor.INI",
+               "[Config]\r\nNewName=same.txt\r\nEditor=C:\\bin\\ed C:\\args\r\n");
+    StartForm();
+    SelectName("a.txt");
+    Dialogs.Confirms = {true};
+    Form->MMFDuplicateClick();
+    EXPECT_EQ(Content("memo/same.txt"), "keep me");
+    auto messages = Dialogs.Of("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Cp932ToUtf8(messages[0].Text), "コピーできません");
+}
+
+TEST_F(CommandsTest, EditAndDoubleClickOpenTheCurrentFile) {
+    Temp.Write("memo/a b \"q\" メモ.txt", "x");
+    StartForm();
+    Dialogs.Confirms = {true};
+    Form->MMFEditClick();
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text), "編集ファイル：a b \"q\" メモ.txt");
+    EXPECT_EQ(EditorArgs(), Memo("a b \"q\" メモ.txt") + "\n");
+    Form->FileGridKeyPress('x');
+    Form->FileGridKeyPress(13);
+    EXPECT_EQ(EditorArgs(), Memo("a b \"q\" メモ.txt") + "\n");
+    EXPECT_EQ(Dialogs.Calls.size(), 1u);
+}
+
+TEST_F(CommandsTest, AMissingEditorIsReportedWithItsCode) {
+    Temp.Write("memo/a.txt", "x");
+    Temp.Write("app/vellitor.INI", "[Config]\r\nEditor=C:\\bin\\none\r\n");
+    StartForm();
+    EXPECT_FALSE(Form->LaunchEditor(Form->Editor, "C:\\memo\\a.txt"));
+    auto messages = Dialogs.Of("message");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(Cp932ToUtf8(messages[0].Text), "エディタを起動できません (Code:2)");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(CommandsTest, RenameWithinTheFolder) {
+    for (const char* n : {"a.txt", "b.txt", "d.txt"})
+        Temp.Write(std::string("memo/") + n, n);
+    StartForm();
+    SelectName("d.txt");
+    Dialogs.Inputs = {std::string("c.txt")};
+    Form->MMFRenameClick();
+    auto inputs = Dialogs.Of("input");
+    EXPECT_EQ(Cp932ToUtf8(inputs[0].Caption), "ファイル名の変更");
+    EXPECT_EQ(Cp932ToUtf8(inputs[0].Prompt), "リネームファイル：");
+    EXPECT_EQ(inputs[0].Text, "d.txt");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(Form->List.Cell(0, Form->List.Selected()), "c.txt");
+    EXPECT_EQ(Content("memo/c.txt"), "d.txt");
+}
+
+TEST_F(CommandsTest, RenameFailuresAndNoOps) {
+    Temp.Write("memo/a.txt", "a");
+    Temp.Write("memo/b.txt", "b");
+    StartForm();
+    SelectName("a.txt");
+    Dialogs.Inputs = {std::string("b.txt"), std::string(""), std::string("A.TXT")};
+    Form->MMFRenameClick();
+    Form->MMFRenameClick();
+    Form->MMFRenameClick();
+    auto messages = Dialogs.Of("message");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(Cp932ToUtf8(messages[0].Text), "リネームできません");
+    EXPECT_EQ(Content("memo/a.txt"), "a");
+    EXPECT_EQ(Content("memo/b.txt"), "b");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(CommandsTest, DeleteRemovesTheFileItAskedAbout) {
+    for (const char* n : {"a.txt", "b.txt", "c.txt"})
+        Temp.Write(std::string("memo/") + n, n);
+    StartForm();
+    SelectName("b.txt");
+    // A file appears and the list is re-synchronised while the box is open.
+    Dialogs.WhileOpen = [&] {
+        Temp.Write("memo/0.txt", "0");
+        Form->AppActivate();
+    };
+    Dialogs.Confirms = {true};
+    Form->MMFDeleteClick();
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text), "削除ファイル：b.txt");
+    EXPECT_FALSE(Exists("memo/b.txt"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"0.txt", "a.txt", "c.txt"}));
+}
+
+TEST_F(CommandsTest, DeletingAFileAnotherProgramRemovedIsReported) {
+    Temp.Write("memo/a.txt", "a");
+    StartForm();
+    ASSERT_EQ(::unlink(Temp.Join("memo/a.txt").c_str()), 0);
+    Dialogs.Confirms = {true};
+    Form->MMFDeleteClick();
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text), "削除できません");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST_F(CommandsTest, CopyAsksForATargetAndReplacesIt) {
+    Temp.Write("memo/a.txt", "source");
+    Temp.Write("memo/b.txt", "old");
+    StartForm();
+    SelectName("a.txt");
+    Dialogs.Files = {std::string("C:\\memo\\b.txt"), std::string("c:\\MEMO\\A.TXT")};
+    Form->MMFCopyClick();
+    const TOpenDialogSetup& setup = Dialogs.Calls[0].Setup;
+    EXPECT_EQ(Cp932ToUtf8(setup.Title), "コピー先");
+    EXPECT_EQ(Cp932ToUtf8(setup.Filter), "全てのファイル(*.*)|*.*");
+    EXPECT_EQ(setup.FilterIndex, 1);
+    EXPECT_EQ(setup.DefaultExt, "");
+    EXPECT_EQ(setup.InitialDir, "");
+    EXPECT_EQ(setup.FileName, "a.txt");
+    EXPECT_EQ(Content("memo/b.txt"), "source");
+    Form->MMFCopyClick(); // onto itself in other letter case: nothing, no message
+    EXPECT_TRUE(Dialogs.Of("message").empty());
+    EXPECT_EQ(Content("memo/a.txt"), "source");
+}
+
+TEST_F(CommandsTest, CopyOntoTheSameFileThroughAHardLinkIsRefused) {
+    Temp.Write("memo/a.txt", "only copy");
+    ASSERT_EQ(::link(Temp.Join("memo/a.txt").c_str(), Temp.Join("memo/link.txt").c_str()), 0);
+    StartForm();
+    SelectName("a.txt");
+    Dialogs.Files = {std::string("C:\\memo\\link.txt")};
+    Form->MMFCopyClick();
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text), "コピーできません");
+    EXPECT_EQ(Content("memo/a.txt"), "only copy");
+    EXPECT_EQ(Content("memo/link.txt"), "only copy");
+}
+
+TEST_F(CommandsTest, MoveNeverReplacesAndTakesTheRowOut) {
+    Temp.Write("memo/a.txt", "a");
+    Temp.Write("memo/b.txt", "b");
+    Temp.MakeDir("other");
+    StartForm();
+    SelectName("a.txt");
+    Dialogs.Files = {std::string("C:\\memo\\b.txt"), std::string("C:\\other\\a.txt")};
+    Form->MMFMoveClick();
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Setup.Title), "移動先");
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text), "移動できません");
+    EXPECT_EQ(Content("memo/a.txt"), "a");
+    EXPECT_EQ(Content("memo/b.txt"), "b");
+    Form->MMFMoveClick();
+    EXPECT_EQ(Content("other/a.txt"), "a");
+    EXPECT_FALSE(Exists("memo/a.txt"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"b.txt"}));
+}
+
+TEST_F(CommandsTest, EditorAndTemplateSettings) {
+    StartForm();
+    std::string editor = Form->Editor;
+    Dialogs.Files = {std::nullopt, std::string("C:\\bin\\ed")};
+    Form->MMCEditorClick();
+    EXPECT_EQ(Form->Editor, editor);
+    const TOpenDialogSetup& setup = Dialogs.Calls[0].Setup;
+    EXPECT_EQ(Cp932ToUtf8(setup.Title), "起動エディタ");
+    EXPECT_EQ(Cp932ToUtf8(setup.Filter),
+              "実行ファイル(*.exe)|*.exe|PIFファイル(*.PIF)|*.pif|全てのファイル(*.*)|*.*");
+    EXPECT_EQ(setup.FilterIndex, 1);
+    EXPECT_EQ(setup.DefaultExt, "exe");
+    EXPECT_EQ(setup.FileName, editor);
+    Form->MMCEditorClick();
+    EXPECT_EQ(Form->Editor, "C:\\bin\\ed");
+
+    Dialogs.Inputs = {std::string(""), std::nullopt, std::string("memo%.txt")};
+    Form->MMCNameClick();
+    Form->MMCNameClick();
+    EXPECT_EQ(Form->NewName, "?Y?M?D_$.txt");
+    Form->MMCNameClick();
+    EXPECT_EQ(Form->NewName, "memo%.txt");
+    auto inputs = Dialogs.Of("input");
+    EXPECT_EQ(Cp932ToUtf8(inputs[0].Caption), "ファイル名の設定");
+    EXPECT_EQ(Cp932ToUtf8(inputs[0].Prompt), "新規ファイル名");
+}
+
+} // namespace
