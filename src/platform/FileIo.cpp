@@ -1,4 +1,5 @@
 #include "platform/FileIo.h"
+#include "platform/PosixFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -33,27 +34,6 @@ long ReadSome(int fd, char* buffer, size_t size) {
     }
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string DirPart(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The path a write must go to so that a symbolic link stays a link: the final target, also when
 // that target does not exist yet.
 bool ResolveLinks(std::string path, std::string& out) {
@@ -68,13 +48,13 @@ bool ResolveLinks(std::string path, std::string& out) {
         if (n <= 0 || static_cast<size_t>(n) >= sizeof target)
             return false;
         std::string next(target, static_cast<size_t>(n));
-        path = next[0] == '/' ? next : DirPart(path) + "/" + next;
+        path = next[0] == '/' ? next : NativeDirPart(path) + "/" + next;
     }
     return false; // a loop of links
 }
 
 int CreateTemp(const std::string& target, std::string& tempPath) {
-    const std::string dir = DirPart(target);
+    const std::string dir = NativeDirPart(target);
     const std::string base = target.substr(target.find_last_of('/') + 1);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -87,14 +67,6 @@ int CreateTemp(const std::string& target, std::string& tempPath) {
             return fd;
     }
     return -1;
-}
-
-void SyncDir(const std::string& dir) {
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
 }
 
 // The replacement must not slip past what a plain write would be refused: a read-only file (no
@@ -188,6 +160,6 @@ bool WriteFileAtomic(const std::string& nativePath, const std::string& content) 
         unlink(temp.c_str());
         return false;
     }
-    SyncDir(DirPart(target));
+    SyncDir(NativeDirPart(target));
     return true;
 }

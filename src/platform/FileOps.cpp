@@ -1,4 +1,5 @@
 #include "platform/FileOps.h"
+#include "platform/PosixFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -39,29 +40,8 @@ private:
     int Fd;
 };
 
-std::string DirPart(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false; // ENOSPC, EFBIG (with SIGXFSZ ignored), EIO...
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 bool CopyData(int in, int out) {
@@ -110,12 +90,6 @@ bool CopyToTemp(int srcFd, const struct stat& srcSt, const std::string& dir, std
     return true;
 }
 
-void SyncDir(const std::string& dir) {
-    TFd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() >= 0)
-        fsync(fd.Get());
-}
-
 int RenameNoReplace(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
     return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
@@ -154,7 +128,7 @@ bool RenameOrLinkNoReplace(const std::string& from, const std::string& to) {
 // A new file at dst that was never seen incomplete there, or no file at all.
 bool CopyToNewFile(int srcFd, const struct stat& srcSt, const std::string& dst) {
     std::string temp;
-    if (!CopyToTemp(srcFd, srcSt, DirPart(dst), temp))
+    if (!CopyToTemp(srcFd, srcSt, NativeDirPart(dst), temp))
         return false;
     if (RenameOrLinkNoReplace(temp, dst))
         return true;
@@ -236,7 +210,7 @@ bool MoveByCopy(const std::string& src, const struct stat& lst, const std::strin
         unlink(dst.c_str());
         return false;
     }
-    SyncDir(DirPart(dst));
+    SyncDir(NativeDirPart(dst));
     return true;
 }
 
@@ -251,13 +225,13 @@ bool CopyFileNative(const std::string& nativeSrc, const std::string& nativeDst) 
     if (!CopyTarget(nativeDst, srcSt, target))
         return false;
     std::string temp;
-    if (!CopyToTemp(in.Get(), srcSt, DirPart(target), temp))
+    if (!CopyToTemp(in.Get(), srcSt, NativeDirPart(target), temp))
         return false;
     if (rename(temp.c_str(), target.c_str()) != 0) {
         unlink(temp.c_str());
         return false;
     }
-    SyncDir(DirPart(target));
+    SyncDir(NativeDirPart(target));
     return true;
 }
 

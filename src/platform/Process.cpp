@@ -1,4 +1,5 @@
 #include "platform/Process.h"
+#include "platform/PosixFile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -75,13 +76,6 @@ std::string CurrentPathEnv() {
         path.pop_back();
     }
     return path;
-}
-
-std::string NativeDirPart(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 int CodeOfExecErrno(int err, const std::string& program) {
