@@ -108,8 +108,6 @@ bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, std::string& fileName) 
     dialog.setNameFilters(filters);
     if (setup.FilterIndex >= 1 && setup.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[setup.FilterIndex - 1]);
-    if (!setup.DefaultExt.empty())
-        dialog.setDefaultSuffix(ToQt(setup.DefaultExt));
     QString dir = setup.InitialDir.empty() ? QDir::currentPath()
                                            : QString::fromStdString(DosToNative(setup.InitialDir));
     dialog.setDirectory(dir);
@@ -121,6 +119,11 @@ bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, std::string& fileName) 
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         QString chosen = dialog.selectedFiles().first();
+        // The default extension goes only to a typed name that has none and names no file: on this
+        // platform programs have no extension, and a chosen program must stay as it is.
+        QFileInfo info(chosen);
+        if (!setup.DefaultExt.empty() && info.suffix().isEmpty() && !info.exists())
+            chosen += "." + ToQt(setup.DefaultExt);
         // The folder of the chosen name must exist; the file need not.
         if (QFileInfo(chosen).absoluteDir().exists()) {
             fileName = NativeToDos(chosen.toStdString());
