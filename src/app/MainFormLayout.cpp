@@ -100,9 +100,15 @@ void TMainForm::ApplyFontMetrics() {
     int tabWidth = (4 * tabHeight - 4) / 3;
     QFontInfo info(font());
     FileGrid->SetDefaultRowHeight(info.pixelSize() + 2);
-    DrvTabs->setStyleSheet(QString("QTabBar::tab { width: %1px; height: %2px; padding: 0px; }")
-                               .arg(tabWidth)
-                               .arg(tabHeight));
+    // Tabs of a fixed size, as the design has them; drawn like notebook tabs.
+    DrvTabs->setStyleSheet(
+        QString("QTabBar::tab { width: %1px; height: %2px; padding: 0px; margin: 0px;"
+                " border: 1px solid palette(mid); border-bottom: none;"
+                " border-top-left-radius: 2px; border-top-right-radius: 2px;"
+                " background: palette(button); }"
+                "QTabBar::tab:selected { background: palette(base); }")
+            .arg(tabWidth - 2)
+            .arg(tabHeight - 1));
     DrvTabs->setGeometry(DrvTabs->x(), DrvTabs->y(), DrvTabs->width(), tabHeight + 7);
     int top = DrvTabs->y() + DrvTabs->height();
     DirList->setGeometry(DirList->x(), top, DirList->width(),
