@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "app/AppIcon.h"
 
@@ -17,11 +18,12 @@ QFont PixelFont(const char* family, int pixels, bool bold = false) {
     return font;
 }
 
-QLabel* CentredLabel(QWidget* parent, const char* text, QRect bounds) {
+// A label paints no background of its own, so the panel shows through.
+QLabel* CentredLabel(QWidget* parent, const char* name, const char* text, QRect bounds) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setGeometry(bounds);
-    label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
 }
 
@@ -46,14 +48,17 @@ TAboutBox::TAboutBox(QWidget* parent)
     inner->setFrameShadow(QFrame::Raised);
 
     AboutImage = new QLabel(panel);
+    AboutImage->setObjectName("AboutImage");
     AboutImage->setGeometry(16, 24, 32, 32);
     AboutImage->setPixmap(AppIconPixmap());
 
-    AboutName = CentredLabel(panel, "内容表示ファイラー『ヴェリトル』", {52, 22, 237, 19});
+    AboutName =
+        CentredLabel(panel, "AboutName", "内容表示ファイラー『ヴェリトル』", {52, 22, 237, 19});
     AboutName->setFont(PixelFont("ＭＳ ゴシック", 15, true));
-    AboutVers = CentredLabel(panel, "Ｓｋａｒｄｅｌ Ver. ２.０", {52, 44, 237, 17});
+    AboutVers = CentredLabel(panel, "AboutVers", "Ｓｋａｒｄｅｌ Ver. ２.０", {52, 44, 237, 17});
 
     OKButton = new QPushButton("OK", this);
+    OKButton->setObjectName("OKButton");
     OKButton->setGeometry(128, 136, 57, 25);
     OKButton->setFont(PixelFont("ＭＳ 明朝", 16));
     OKButton->setDefault(true);
@@ -65,10 +70,16 @@ void TAboutBox::OKButtonClick() {
     reject();
 }
 
+// Centred on the screen the main window is on, frame included as far as the window system tells
+// its size (some tell it only once the box has been shown).
 int TAboutBox::ShowModal() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
         QRect area = screen->geometry();
-        move(area.center() - QPoint(width() / 2, height() / 2));
+        winId();
+        QSize outer = size().grownBy(windowHandle()->frameMargins());
+        move(area.x() + (area.width() - outer.width()) / 2,
+             area.y() + (area.height() - outer.height()) / 2);
     }
     return exec();
 }

@@ -1,45 +1,123 @@
 #include "app/HelpViewer.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include "app/AppIcon.h"
 #include "app/QtText.h"
-#include "platform/Cp932.h"
 #include "platform/DosPath.h"
 
 namespace {
-QPointer<QTextBrowser> Viewer;
+
+QPointer<QWidget> Window;
+QPointer<QTextBrowser> Browser;
+QUrl Contents;
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
 }
 
-void ShowHelpViewer(QWidget*, const std::string& helpFile) {
-    if (!Viewer) {
-        Viewer = new QTextBrowser;
-        Viewer->setAttribute(Qt::WA_DeleteOnClose);
-        Viewer->setWindowIcon(AppIcon());
-        Viewer->setOpenExternalLinks(false);
-        Viewer->resize(640, 520);
-    }
-    Viewer->setWindowTitle(ToQt(Sjis("ヘルプ - ") + ExtractFileName(helpFile)));
+void UpdateTitle() {
+    QString title = Browser->documentTitle();
+    Window->setWindowTitle(title.isEmpty() ? Text("ヴェリトル ヘルプ")
+                                           : title + Text(" - ヴェリトル ヘルプ"));
+}
+
+QAction* AddAction(QToolBar* bar, const char* caption, QKeySequence key) {
+    QAction* action = bar->addAction(Text(caption));
+    action->setShortcut(key);
+    return action;
+}
+
+void MakeViewer(QWidget* owner) {
+    Window = new QWidget(nullptr, Qt::Window);
+    Window->setAttribute(Qt::WA_DeleteOnClose);
+    Window->setWindowIcon(AppIcon());
+    Browser = new QTextBrowser;
+    Browser->setOpenExternalLinks(false);
+    auto* bar = new QToolBar;
+    QObject::connect(AddAction(bar, "目次(&C)", QKeySequence(Qt::ALT | Qt::Key_Home)),
+                     &QAction::triggered, Browser, [] { Browser->setSource(Contents); });
+    QAction* back = AddAction(bar, "戻る(&B)", QKeySequence::Back);
+    QAction* forward = AddAction(bar, "進む(&F)", QKeySequence::Forward);
+    QObject::connect(back, &QAction::triggered, Browser, &QTextBrowser::backward);
+    QObject::connect(forward, &QAction::triggered, Browser, &QTextBrowser::forward);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    QObject::connect(Browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    QObject::connect(Browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    QObject::connect(Browser, &QTextBrowser::sourceChanged, Window, [] { UpdateTitle(); });
+
+    auto* layout = new QVBoxLayout(Window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(Browser);
+    Window->resize(680, 560);
+    // Beside the program, on its screen, rather than wherever the window system puts it.
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        Window->move(screen->availableGeometry().center() - Window->rect().center());
+}
+
+// The report of a help file that can't be shown, in the viewer's own window.
+void ShowMissing(const std::string& helpFile, const QString& native, bool exists) {
+    Contents = QUrl();
+    Browser->clearHistory();
+    QString what =
+        exists ? Text("ヘルプファイルを読めません。") : Text("ヘルプファイルが見つかりません。");
+    Browser->setHtml(Text("<html><head><title>") + what + Text("</title></head><body><h2>") + what +
+                     Text("</h2><p>") + ToQt(helpFile).toHtmlEscaped() + Text("<br>(") +
+                     native.toHtmlEscaped() + Text(")</p><p>ヘルプファイルは実行ファイルと同じ") +
+                     Text("フォルダーに、実行ファイルと同じ名前で拡張子を .hlp にして置きます。") +
+                     Text("</p></body></html>"));
+    UpdateTitle();
+}
+
+void ShowContents() {
+    Browser->clearHistory();
+    if (Browser->source() == Contents)
+        Browser->reload();
+    else
+        // The help file's extension says nothing of its content, which is HTML.
+        Browser->setSource(Contents, QTextDocument::HtmlResource);
+    UpdateTitle();
+}
+
+} // namespace
+
+void ShowHelpViewer(QWidget* owner, const std::string& helpFile) {
+    if (!Window)
+        MakeViewer(owner);
     QString native = QString::fromStdString(DosToNative(helpFile));
-    if (QFileInfo(native).isFile()) {
-        Viewer->setSource(QUrl::fromLocalFile(native), QTextDocument::HtmlResource);
+    QFileInfo info(native);
+    if (info.isFile() && info.isReadable()) {
+        Contents = QUrl::fromLocalFile(info.absoluteFilePath());
+        ShowContents();
     } else {
-        Viewer->setHtml(
-            ToQt(Sjis("<p>ヘルプファイルが見つかりません。</p><p>") + helpFile + "</p>"));
+        ShowMissing(helpFile, native, info.exists());
     }
-    Viewer->show();
-    Viewer->raise();
-    Viewer->activateWindow();
+    Window->show();
+    Window->raise();
+    Window->activateWindow();
 }
 
 void CloseHelpViewer() {
-    if (Viewer)
-        Viewer->close();
+    if (Window)
+        Window->close();
 }
 
 QWidget* HelpViewerWindow() {
-    return Viewer;
+    return Window;
+}
+
+QTextBrowser* HelpViewerBrowser() {
+    return Window ? Browser.data() : nullptr;
 }

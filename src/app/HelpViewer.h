@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+class QTextBrowser;
 class QWidget;
 
 // The help viewer: a window of our own that opens the help file (HTML) at its contents page. A
@@ -10,3 +11,5 @@ void ShowHelpViewer(QWidget* owner, const std::string& helpFile);
 void CloseHelpViewer();
 // The viewer window while it is open (tests), or nullptr.
 QWidget* HelpViewerWindow();
+// The viewer's document view while it is open (tests), or nullptr.
+QTextBrowser* HelpViewerBrowser();
