@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the program and the tests need (only the missing ones).
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libgtest-dev fonts-ipafont-mincho fonts-ipafont-gothic
-          xvfb xauth desktop-file-utils)
+          qt6-translations-l10n xvfb xauth desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

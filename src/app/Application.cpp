@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "app/QtText.h"
 #include "platform/Cp932.h"
@@ -20,4 +22,10 @@ void SetUpApplication() {
     QFont::insertSubstitutions(QString::fromUtf8("ＭＳ ゴシック"), {"IPAGothic", "IPAゴシック"});
     QFont::insertSubstitutions(QString::fromUtf8("ＭＳ Ｐ明朝"), {"IPAPMincho"});
     QFont::insertSubstitutions(QString::fromUtf8("ＭＳ Ｐゴシック"), {"IPAPGothic"});
+    // Qt's own dialogs (files, fonts, printers) speak the program's language.
+    static QTranslator qtTexts;
+    static bool loaded =
+        qtTexts.load("qtbase_ja", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(&qtTexts);
+    (void)loaded;
 }
