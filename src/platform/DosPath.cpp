@@ -289,6 +289,25 @@ std::string ReplacePathChars(std::string name) {
     return out;
 }
 
+// Latin-1 "caf\xE9" and "\xE9.txt" hold bytes that read as lead bytes without a second byte:
+// each would take the byte after it, a separator in a path or the dot of an extension, as its
+// own. Such a byte becomes "・", which is mapped back by looking the name up.
+std::string MendLoneLeads(const std::string& name) {
+    std::string out;
+    out.reserve(name.size() + 4);
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (!IsLead(name[i])) {
+            out += name[i];
+        } else if (i + 1 < name.size() && IsTrailByte(static_cast<unsigned char>(name[i + 1]))) {
+            out += name[i];
+            out += name[++i];
+        } else {
+            out += "\x81\x45";
+        }
+    }
+    return out;
+}
+
 bool NeedsPathCharCheck(const std::string& name) {
     for (char c : name)
         if (IsPathChar(c))
@@ -378,7 +397,8 @@ std::string NativeNameToCp932(const std::string& nativeName) {
     if (IsAscii(nativeName))
         return NeedsPathCharCheck(nativeName) ? ReplacePathChars(nativeName) : nativeName;
     // Not UTF-8: a name from the Shift-JIS days, taken as it is.
-    std::string cp932 = IsValidUtf8(nativeName) ? Utf8ToCp932(nativeName) : nativeName;
+    std::string cp932 =
+        IsValidUtf8(nativeName) ? Utf8ToCp932(nativeName) : MendLoneLeads(nativeName);
     return NeedsPathCharCheck(cp932) ? ReplacePathChars(std::move(cp932)) : cp932;
 }
 

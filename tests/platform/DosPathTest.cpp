@@ -125,7 +125,9 @@ TEST_F(DosPathTest, NativeNameToCp932) {
     } cases[] = {
         {"abc.txt", "abc.txt"},
         {"メモ.txt", "\x83\x81\x83\x82.txt"},
-        {"caf\xE9", "caf\xE9"},             // not UTF-8: taken as CP932 bytes
+        {"\x83\x5C\x95\x5C", "\x83\x5C\x95\x5C"}, // not UTF-8: taken as CP932 bytes
+        {"caf\xE9", "caf\x81\x45"},               // a lead byte without its second byte is "・"
+        {"\xE9.txt", "\x81\x45.txt"},
         {"a\xF0\x9F\x98\x80", "a\x81\x45"}, // no CP932 form
         {"a\\b", "a\x81\x45"
                  "b"}, // would read as a separator
