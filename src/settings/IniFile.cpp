@@ -144,6 +144,14 @@ std::string_view DropQuotes(std::string_view value) {
     return value;
 }
 
+// What a key's line reads as. The value ends at a NUL, as the C string of the profile functions
+// does, and at a CR, which no line can hold: every value read can be written back.
+std::string_view ValueOf(const TParsedLine& parsed) {
+    std::string_view value = parsed.Value;
+    value = TrimBlanks(value.substr(0, value.find_first_of(std::string_view("\0\r", 2))));
+    return DropQuotes(value);
+}
+
 // At most the buffer's length, and never half of a double-byte character.
 std::string CutValue(std::string_view value) {
     if (value.size() <= MaxValueLength)
@@ -193,7 +201,7 @@ std::string WithValue(const std::string& text, std::string_view section, std::st
     if (place.HasKey) {
         const TLine& line = lines[place.KeyLine];
         TParsedLine parsed = ParseLine(LineText(text, line));
-        if (DropQuotes(parsed.Value) == value)
+        if (ValueOf(parsed) == value)
             return text;
         // The key keeps its spelling and spacing up to the '=', and the line its own line break.
         const size_t valueStart = line.Begin + parsed.ValueStart;
@@ -219,8 +227,7 @@ std::string TIniFile::ReadIniText(const std::string& section, const std::string&
     const TPlace place = Locate(text, lines, TrimBlanks(section), TrimBlanks(key));
     if (!place.HasKey)
         return CutValue(def);
-    TParsedLine parsed = ParseLine(LineText(text, lines[place.KeyLine]));
-    return CutValue(DropQuotes(parsed.Value));
+    return CutValue(ValueOf(ParseLine(LineText(text, lines[place.KeyLine]))));
 }
 
 int TIniFile::ReadIniInt(const std::string& section, const std::string& key, int def) const {

@@ -1,0 +1,118 @@
+#include <sys/stat.h>
+
+#include "platform/Cp932.h"
+#include "platform/FileIo.h"
+#include "support/FaultTools.h"
+#include "support/FileCensus.h"
+#include "support/GuiMainFormFixture.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const char* const WriteError = "C:\\app\\vellitor.INI に書き込めません";
+
+class FaultSettingsTest : public TMainFormFixture {
+protected:
+    std::string IniPath() const { return Temp.Join("app/vellitor.INI"); }
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> texts;
+        for (const auto& call : Dialogs.Of("error"))
+            texts.push_back(Cp932ToUtf8(call.Text));
+        return texts;
+    }
+    // Starts, changes a setting so that closing has something to write, and closes.
+    void RunOnce() {
+        StartForm();
+        ASSERT_EQ(Form->FormState, 1);
+        Form->MMVOrderClick();
+        CloseForm();
+        EXPECT_FALSE(Form->isVisible());
+        EXPECT_EQ(Form->Ini, nullptr);
+    }
+};
+
+// The settings can't be written: one message, the program still ends, the old file whole.
+TEST_F(FaultSettingsTest, AnUnwritableFileOrFolderIsReportedOnceAndKeepsTheOldFile) {
+    const std::string old = "[Config]\r\nLength=80\r\n; hand-written\r\n";
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
+        Dialogs.Calls.clear();
+        ASSERT_TRUE(Temp.Write("app/vellitor.INI", old));
+        // The temporary root must be passable for the other user.
+        ASSERT_EQ(chmod(Temp.Path().c_str(), 0755), 0);
+        ASSERT_EQ(
+            chmod(Temp.Join(folder ? "app" : "app/vellitor.INI").c_str(), folder ? 0555 : 0444), 0);
+        TFileCensus census({Temp.Join("app")});
+        {
+            TOtherUser user;
+            RunOnce();
+        }
+        EXPECT_EQ(Errors(), std::vector<std::string>{WriteError});
+        EXPECT_TRUE(census.Lost().empty());
+        EXPECT_TRUE(census.Added().empty()) << "a temporary file was left";
+        ASSERT_EQ(chmod(Temp.Join("app").c_str(), 0755), 0);
+        ASSERT_EQ(chmod(IniPath().c_str(), 0644), 0);
+        Form.reset();
+    }
+}
+
+struct TOddFile {
+    const char* Name;
+    std::string Text;
+    int Length;           // the memo length the window reads
+    std::string FindMask; // the mask it reads
+    std::string Kept;     // a part of the file that must survive the closing byte for byte
+};
+
+std::vector<TOddFile> OddFiles() {
+    const std::string big(10 * 1024 * 1024, 'x');
+    return {
+        {"garbage",
+         "\xFF\xFE[\x01\x02\r\nno key here\r\n=no name\r\n[unclosed\r\n\r\r\n[Config]\r\n"
+         "Length=40\r\n\x81\x40=\x82\xA0\r\n",
+         40, "*.*", "\xFF\xFE[\x01\x02\r\nno key here\r\n=no name\r\n[unclosed\r\n\r\r\n"},
+        // A value ends at a NUL byte, as in a C string.
+        {"NUL bytes",
+         "[View\0Type]\r\nFindMask=x\r\n[ViewType]\r\nFindMask=*.t\0xt\r\n[Config]\r\n"
+         "Length=4\0"
+         "0\r\nNewName=a\0b.txt\r\n"s,
+         4, "*.t", "[View\0Type]\r\nFindMask=x\r\n"s},
+        {"a line break inside a value", "[ViewType]\r\nFindMask=*.txt\rjunk\r\n", 64, "*.txt",
+         "[ViewType]\r\n"},
+        {"a 10 MB line", "[Junk]\r\n" + big + "\r\n[Config]\r\nEditor=" + big + "\r\nLength=48\r\n",
+         48, "*.*", "[Junk]\r\n" + big + "\r\n"},
+        {"duplicate sections and keys",
+         "[Config]\r\nLength=40\r\nLength=50\r\n[config]\r\nLength=60\r\nNewName=dup$\r\n"
+         "[ViewType]\r\nFindMask=*.a\r\nfindmask=*.b\r\n",
+         40, "*.a", "\r\n[config]\r\nLength=60\r\nNewName=dup$\r\n"},
+    };
+}
+
+// Whatever a hand-edited file holds, the program starts with what it can read, closes without an
+// error, keeps every line it does not own, and reads its own values back on the next start.
+TEST_F(FaultSettingsTest, OddFilesStartCloseAndKeepTheLinesTheProgramDoesNotOwn) {
+    for (const TOddFile& odd : OddFiles()) {
+        SCOPED_TRACE(odd.Name);
+        Dialogs.Calls.clear();
+        ASSERT_TRUE(Temp.Write("app/vellitor.INI", odd.Text));
+        RunOnce();
+        EXPECT_EQ(Errors(), std::vector<std::string>{});
+        std::string after;
+        ASSERT_TRUE(ReadWholeFile(IniPath(), after));
+        EXPECT_NE(after.find(odd.Kept), std::string::npos)
+            << "a line the program does not own changed";
+        Form.reset();
+
+        StartForm();
+        EXPECT_EQ(Form->MemoLength, odd.Length);
+        EXPECT_EQ(Form->FindMask, odd.FindMask);
+        EXPECT_TRUE(Form->MMVOrder->isChecked()) << "the setting made in the first run was lost";
+        EXPECT_TRUE(Form->Editor.size() <= 1023);
+        CloseForm();
+        EXPECT_EQ(Errors(), std::vector<std::string>{});
+        Form.reset();
+    }
+}
+
+} // namespace
