@@ -96,7 +96,10 @@ public:
     void FileGridTopLeftChanged();
 
     // Editor and file commands.
-    bool LaunchEditor(const std::string& editor, const std::string& path);
+    // nativePath, when given, is the file's own native path (a listed file), which path may not
+    // tell apart from another's.
+    bool LaunchEditor(const std::string& editor, const std::string& path,
+                      const std::string& nativePath = {});
     void FileGridDblClick();
     void FileGridKeyPress(int key);
     void MMCEditorClick();

@@ -53,11 +53,13 @@ void TMainForm::ConnectCommandHandlers() {
             [this](int key) { Guard([&] { FileGridKeyPress(key); }); });
 }
 
-bool TMainForm::LaunchEditor(const std::string& editor, const std::string& path) {
+bool TMainForm::LaunchEditor(const std::string& editor, const std::string& path,
+                             const std::string& nativePath) {
     int code;
     {
         TWaitCursor wait;
-        code = StartProgram(editor, path);
+        code = nativePath.empty() ? StartProgram(editor, path)
+                                  : StartProgramNative(editor, nativePath);
     }
     RestoreDefaultCursor();
     if (code >= 32)
@@ -69,7 +71,8 @@ bool TMainForm::LaunchEditor(const std::string& editor, const std::string& path)
 void TMainForm::FileGridDblClick() {
     if (List.IsEmpty())
         return;
-    LaunchEditor(Editor, CurDir + List.Cell(fcName, List.Selected()));
+    const TFileRow& cur = List.Row(List.Selected());
+    LaunchEditor(Editor, CurDir + cur.Name, NativeJoin(CurDirNative, cur.Native));
 }
 
 void TMainForm::FileGridKeyPress(int key) {
@@ -142,10 +145,10 @@ void TMainForm::MMFDuplicateClick() {
 void TMainForm::MMFEditClick() {
     if (List.IsEmpty())
         return;
-    std::string cur = List.Cell(fcName, List.Selected());
-    if (!Dialogs().Confirm(Sjis("編集ファイル：") + cur))
+    TFileRow cur = List.Row(List.Selected());
+    if (!Dialogs().Confirm(Sjis("編集ファイル：") + cur.Name))
         return;
-    LaunchEditor(Editor, CurDir + cur);
+    LaunchEditor(Editor, CurDir + cur.Name, NativeJoin(CurDirNative, cur.Native));
 }
 
 void TMainForm::MMFRenameClick() {

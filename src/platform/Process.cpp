@@ -244,6 +244,10 @@ bool IsDriveAbsolute(const std::string& word) {
 } // namespace
 
 int StartProgram(const std::string& editorText, const std::string& filePathDos) {
+    return StartProgramNative(editorText, filePathDos.empty() ? "" : DosToNative(filePathDos));
+}
+
+int StartProgramNative(const std::string& editorText, const std::string& nativeFile) {
     std::vector<std::string> words = SplitCommandText(editorText);
     if (words.empty() || words[0].empty())
         return spFileNotFound;
@@ -260,7 +264,7 @@ int StartProgram(const std::string& editorText, const std::string& filePathDos) 
     for (size_t i = 1; i < words.size(); ++i)
         plan.Args.push_back(IsDriveAbsolute(words[i]) ? DosToNative(words[i])
                                                       : Cp932ToUtf8(words[i]));
-    if (!filePathDos.empty())
-        plan.Args.push_back(DosToNative(filePathDos));
+    if (!nativeFile.empty())
+        plan.Args.push_back(nativeFile);
     return Launch(plan);
 }

@@ -29,3 +29,6 @@ std::string SearchPathNative(const std::string& name, const std::string& pathEnv
 // program runs detached in its own session, with stdin from /dev/null and no descriptor of ours
 // above 2. Returns spStarted, or the code of the reason it could not be started.
 int StartProgram(const std::string& editorText, const std::string& filePathDos);
+// The same with the file as a native path: a listed file is reached by its native name, as two
+// names CP932 can't tell apart ("a\b" and "a・b" are both "a・b") map back to one of them only.
+int StartProgramNative(const std::string& editorText, const std::string& nativeFile);

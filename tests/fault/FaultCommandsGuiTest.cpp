@@ -1,0 +1,177 @@
+#include <QAction>
+#include <functional>
+#include <optional>
+
+#include "fault/FaultFormFixture.h"
+#include "platform/DosPath.h"
+#include "support/FaultTools.h"
+#include "support/FileCensus.h"
+
+namespace {
+
+class FaultCommandsTest : public TFaultFormFixture {
+protected:
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> rows;
+        for (int i = 0; i < Form->List.FileCount(); ++i)
+            rows.push_back(Form->List.Row(i).Native);
+        return rows;
+    }
+};
+
+struct TCommandCase {
+    const char* Name;
+    std::function<void(TScriptedDialogs&)> Answer;
+    void (TMainForm::*Command)();
+    const char* Message; // nullptr: none
+    bool EditorRuns;
+};
+
+// Every command on a file another program removed while the command's box was open: the fixed
+// message where there is one, no file made, nothing else touched, the list as it was.
+TEST_F(FaultCommandsTest, EveryCommandOnAFileAnotherProgramRemoved) {
+    const TCommandCase cases[] = {
+        {"duplicate", [](TScriptedDialogs& d) { d.Confirms = {true}; },
+         &TMainForm::MMFDuplicateClick, nullptr, true},
+        {"edit", [](TScriptedDialogs& d) { d.Confirms = {true}; }, &TMainForm::MMFEditClick,
+         nullptr, true},
+        {"rename", [](TScriptedDialogs& d) { d.Inputs = {std::string("renamed.txt")}; },
+         &TMainForm::MMFRenameClick, "リネームできません", false},
+        {"delete", [](TScriptedDialogs& d) { d.Confirms = {true}; }, &TMainForm::MMFDeleteClick,
+         "削除できません", false},
+        {"copy", [](TScriptedDialogs& d) { d.Files = {std::string("C:\\memo\\copy.txt")}; },
+         &TMainForm::MMFCopyClick, "コピーできません", false},
+        {"move", [](TScriptedDialogs& d) { d.Files = {std::string("C:\\other\\moved.txt")}; },
+         &TMainForm::MMFMoveClick, "移動できません", false},
+        {"double-click", [](TScriptedDialogs&) {}, &TMainForm::FileGridDblClick, nullptr, true},
+    };
+    ASSERT_TRUE(Temp.MakeDir("other"));
+    for (const TCommandCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Temp.Write("memo/a.txt", "to be removed"));
+        ASSERT_TRUE(Temp.Write("memo/b.txt", "bystander"));
+        StartForm();
+        SelectNative("a.txt");
+        const std::vector<std::string> rows = Rows();
+        // What is there once the other program is done must stay.
+        std::optional<TFileCensus> census;
+        auto remove = [&] {
+            ::unlink(Memo("a.txt").c_str());
+            census.emplace(std::vector<std::string>{Temp.Join("memo"), Temp.Join("other")});
+        };
+        if (c.Command == &TMainForm::FileGridDblClick)
+            remove();
+        else
+            Dialogs.WhileOpen = remove;
+        c.Answer(Dialogs);
+        (Form.get()->*c.Command)();
+        ASSERT_TRUE(census) << "no box was open";
+
+        EXPECT_EQ(Texts("message"),
+                  c.Message ? std::vector<std::string>{c.Message} : std::vector<std::string>{});
+        EXPECT_EQ(Rows(), rows);
+        EXPECT_TRUE(census->Lost().empty());
+        EXPECT_TRUE(census->Added().empty()) << "a file was made";
+        // The editor is handed the path as usual; what it does with a missing file is its
+        // business.
+        EXPECT_EQ(EditorArgs(c.EditorRuns).size(), c.EditorRuns ? 1u : 0u);
+        Form.reset();
+        Dialogs.Calls.clear();
+    }
+}
+
+// A file-size limit cut the copy or the move across file systems short: nothing half-written is
+// left, the source stays whole, and the command reports its failure. Without the limit both work.
+TEST_F(FaultCommandsTest, CopyAndMoveAcrossFileSystemsCutShortLeaveNoPartialTarget) {
+    TOtherFsDir other(Temp.Path());
+    if (other.Path().empty())
+        GTEST_SKIP() << "no other file system at /dev/shm";
+    SetDriveTable({{'C', Temp.Path(), dtFixed}, {'D', other.Path(), dtFixed}});
+    const std::string big(300000, 'b');
+    ASSERT_TRUE(Temp.Write("memo/big.txt", big));
+    ASSERT_TRUE(Temp.Write("memo/old.txt", "old content"));
+    StartForm();
+    const struct {
+        const char* Name;
+        void (TMainForm::*Command)();
+        std::string Target;
+        const char* Message;
+    } cases[] = {
+        {"copy to a new file", &TMainForm::MMFCopyClick, "C:\\memo\\copy.txt", "コピーできません"},
+        {"copy over a file", &TMainForm::MMFCopyClick, "C:\\memo\\old.txt", "コピーできません"},
+        {"copy to another file system", &TMainForm::MMFCopyClick, "D:\\copy.txt",
+         "コピーできません"},
+        {"move to another file system", &TMainForm::MMFMoveClick, "D:\\moved.txt",
+         "移動できません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs.Calls.clear();
+        SelectNative("big.txt");
+        TFileCensus census({Temp.Join("memo"), other.Path()});
+        Dialogs.Files = {c.Target};
+        {
+            TFileSizeLimit limit(100000);
+            ASSERT_TRUE(limit.Ok());
+            (Form.get()->*c.Command)();
+        }
+        EXPECT_EQ(Texts("message"), std::vector<std::string>{c.Message});
+        EXPECT_TRUE(census.Lost().empty());
+        EXPECT_TRUE(census.Added().empty()) << "a partial target or a temporary file was left";
+        EXPECT_EQ(Rows(), (std::vector<std::string>{"big.txt", "old.txt"}));
+    }
+
+    // Without the limit the move across file systems is whole and takes the row out.
+    SelectNative("big.txt");
+    TFileCensus census({Temp.Join("memo"), other.Path()});
+    Dialogs.Files = {std::string("D:\\moved.txt")};
+    Form->MMFMoveClick();
+    EXPECT_TRUE(census.Lost({{Memo("big.txt"), other.Path() + "/moved.txt"}}).empty());
+    EXPECT_FALSE(FileExists("C:\\memo\\big.txt"));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"old.txt"}));
+}
+
+// An export that fails part way (a file-size limit, a full device) reports the error once;
+// every listed file stays as it was, and the list file holds the lines written before.
+TEST_F(FaultCommandsTest, AnExportThatFailsPartWayReportsItAndTouchesNoListedFile) {
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(Temp.Write("memo/memo" + std::to_string(100 + i) + ".txt",
+                               "memo number " + std::to_string(i)));
+    ASSERT_TRUE(Temp.MakeDir("out"));
+    SetDriveTable({{'C', Temp.Path(), dtFixed}, {'E', "/dev", dtFixed}});
+    StartForm();
+    Dialogs.Files = {std::string("C:\\out\\whole.txt")};
+    Form->MMLFile->trigger();
+    const std::string whole = Content("out/whole.txt");
+    ASSERT_GT(whole.size(), 10000u);
+
+    const struct {
+        const char* Name;
+        std::string Target;
+        size_t Limit; // 0: none
+        std::string Error;
+    } cases[] = {
+        {"a file-size limit", "C:\\out\\cut.txt", 5000, "C:\\out\\cut.txt に書き込めません"},
+        {"a full device", "E:\\full", 0, "E:\\full に書き込めません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dialogs.Calls.clear();
+        TFileCensus census({Temp.Join("memo")});
+        Dialogs.Files = {c.Target};
+        {
+            TFileSizeLimit limit(c.Limit ? c.Limit : RLIM_INFINITY);
+            Form->MMLFile->trigger();
+        }
+        EXPECT_EQ(Texts("error"), std::vector<std::string>{c.Error});
+        EXPECT_TRUE(census.Lost().empty());
+        EXPECT_TRUE(census.Added().empty());
+        if (c.Limit) {
+            const std::string cut = Content("out/cut.txt");
+            EXPECT_LE(cut.size(), c.Limit);
+            EXPECT_EQ(whole.substr(0, cut.size()), cut) << "not the start of the export";
+        }
+    }
+}
+
+} // namespace
