@@ -10,7 +10,11 @@ inline int Fold(unsigned char c) {
 
 } // namespace
 
+long long* CompareNamesCounter = nullptr;
+
 int CompareNames(std::string_view a, std::string_view b) {
+    if (CompareNamesCounter)
+        ++*CompareNamesCounter;
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
         int d = Fold(static_cast<unsigned char>(a[i])) - Fold(static_cast<unsigned char>(b[i]));

@@ -5,3 +5,7 @@
 // else is folded, trail bytes included); at equal prefixes the shorter name is smaller. Only the
 // sign of the result counts.
 int CompareNames(std::string_view a, std::string_view b);
+
+// While set, every comparison adds one to it, so a benchmark can count what the real code path
+// spends. Null otherwise (one predictable branch per comparison).
+extern long long* CompareNamesCounter;

@@ -1,46 +1,88 @@
 #include "filelist/EntryInfo.h"
 
-#include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr std::size_t InfoLength = 26;
+constexpr std::size_t SizeLength = 6;
+constexpr std::size_t DateLength = 10;
+constexpr std::size_t TimeLength = 8;
 
-std::string TwoDigits(unsigned v) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02u", v % 100);
-    return buf;
+// Fields are written in place: a listing formats one info text per file, and building each from
+// small temporaries cost more than reading the directory.
+void PutDigits(char* p, unsigned value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
+void PutSize(char* p, int64_t size) {
+    if (size < 0 || size > 99999) {
+        std::memcpy(p, "******", SizeLength);
+        return;
+    }
+    std::memset(p, ' ', SizeLength);
+    char* q = p + SizeLength;
+    auto v = static_cast<unsigned>(size);
+    for (int digits = 0; digits == 0 || v > 0; ++digits) {
+        if (digits == 3)
+            *--q = ',';
+        *--q = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+}
+
+void PutDate(char* p, uint32_t packed) {
+    PutDigits(p, 1980 + (packed >> 25), 4);
+    p[4] = '-';
+    PutDigits(p + 5, (packed >> 21) & 0x0F, 2);
+    p[7] = '-';
+    PutDigits(p + 8, (packed >> 16) & 0x1F, 2);
+}
+
+void PutTime(char* p, uint32_t packed) {
+    PutDigits(p, (packed >> 11) & 0x1F, 2);
+    p[2] = ':';
+    PutDigits(p + 3, (packed >> 5) & 0x3F, 2);
+    p[5] = ':';
+    PutDigits(p + 6, 2 * (packed & 0x1F), 2);
 }
 
 } // namespace
 
 std::string FormatFileSize(int64_t size) {
-    if (size < 0 || size > 99999)
-        return "******";
-    std::string digits = std::to_string(size);
-    if (digits.size() > 3)
-        digits.insert(digits.size() - 3, 1, ',');
-    return std::string(6 - digits.size(), ' ') + digits;
+    std::string field(SizeLength, ' ');
+    PutSize(field.data(), size);
+    return field;
 }
 
 std::string FormatFileDate(uint32_t packed) {
-    unsigned day = (packed >> 16) & 0x1F;
-    unsigned month = (packed >> 21) & 0x0F;
-    unsigned year = 1980 + (packed >> 25);
-    return std::to_string(year) + "-" + TwoDigits(month) + "-" + TwoDigits(day);
+    std::string field(DateLength, ' ');
+    PutDate(field.data(), packed);
+    return field;
 }
 
 std::string FormatFileTime(uint32_t packed) {
-    unsigned hours = (packed >> 11) & 0x1F;
-    unsigned minutes = (packed >> 5) & 0x3F;
-    unsigned seconds = 2 * (packed & 0x1F);
-    return TwoDigits(hours) + ":" + TwoDigits(minutes) + ":" + TwoDigits(seconds);
+    std::string field(TimeLength, ' ');
+    PutTime(field.data(), packed);
+    return field;
 }
 
 std::string FormatEntryInfo(const TFoundFile& found, bool timeFirst) {
-    std::string size = FormatFileSize(found.Size);
-    std::string stamp = FormatFileDate(found.Time) + " " + FormatFileTime(found.Time);
-    return timeFirst ? stamp + " " + size : size + " " + stamp;
+    std::string info(InfoLength, ' ');
+    char* p = info.data();
+    if (timeFirst) {
+        PutDate(p, found.Time);
+        PutTime(p + DateLength + 1, found.Time);
+        PutSize(p + DateLength + TimeLength + 2, found.Size);
+    } else {
+        PutSize(p, found.Size);
+        PutDate(p + SizeLength + 1, found.Time);
+        PutTime(p + SizeLength + DateLength + 2, found.Time);
+    }
+    return info;
 }
 
 std::string SwapInfoOrder(const std::string& info, bool timeFirst) {

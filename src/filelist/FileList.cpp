@@ -1,13 +1,15 @@
 #include "filelist/FileList.h"
 
 #include <algorithm>
-#include <numeric>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "filelist/CompareNames.h"
 #include "filelist/EntryInfo.h"
+#include "filelist/NameBlock.h"
 #include "platform/Cp932.h"
-#include "platform/DosPath.h"
+#include "platform/DirectoryProbe.h"
 
 namespace {
 
@@ -28,17 +30,24 @@ bool IsSameFile(const TFileRow& row, const TFoundFile& found) {
                                 : row.Native == found.Native;
 }
 
-bool Before(const std::string& a, const std::string& b, bool descending) {
+bool Before(std::string_view a, std::string_view b, bool descending) {
     int c = CompareNames(a, b);
     return descending ? c > 0 : c < 0;
 }
 
-// Binary search over the first count rows.
-int FindIn(const std::vector<TFileRow>& rows, int count, const std::string& name, bool descending) {
+// The names of rows as the searches read them: straight from the rows, or from a TNameBlock.
+struct TRowNames {
+    const std::vector<TFileRow>& Rows;
+    std::string_view operator[](std::size_t row) const { return Rows[row].Name; }
+};
+
+// Binary search over the first count names.
+template <class TNames>
+int FindIn(const TNames& names, int count, std::string_view name, bool descending) {
     int lo = 0, hi = count;
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
-        int c = CompareNames(rows[mid].Name, name);
+        int c = CompareNames(names[mid], name);
         if (c == 0)
             return mid;
         if (descending ? c < 0 : c > 0)
@@ -51,17 +60,18 @@ int FindIn(const std::vector<TFileRow>& rows, int count, const std::string& name
 
 // The row among the first count that holds the found file, or -1 with insertAt set: after the run
 // of equal names, so that names differing only in case or trail bytes keep rows of their own.
-int MatchRow(const std::vector<TFileRow>& rows, int count, const TFoundFile& found, bool descending,
-             int& insertAt) {
-    int hit = FindIn(rows, count, found.Name, descending);
+template <class TNames>
+int MatchRow(const TNames& names, const std::vector<TFileRow>& rows, int count,
+             const TFoundFile& found, bool descending, int& insertAt) {
+    int hit = FindIn(names, count, found.Name, descending);
     if (hit < 0) {
         insertAt = ~hit;
         return -1;
     }
     int lo = hit, hi = hit + 1;
-    while (lo > 0 && CompareNames(rows[lo - 1].Name, found.Name) == 0)
+    while (lo > 0 && CompareNames(names[lo - 1], found.Name) == 0)
         --lo;
-    while (hi < count && CompareNames(rows[hi].Name, found.Name) == 0)
+    while (hi < count && CompareNames(names[hi], found.Name) == 0)
         ++hi;
     for (int i = lo; i < hi; ++i)
         if (IsSameFile(rows[i], found))
@@ -70,6 +80,37 @@ int MatchRow(const std::vector<TFileRow>& rows, int count, const TFoundFile& fou
     return -1;
 }
 
+// The first listed rows by native name. A found file is looked up in constant time instead of by
+// a binary search that reaches into rows all over the heap; the search is left for what the table
+// can't settle. Rows with the same native name are rare (hand-made rows): the first of them is the
+// one the search in its run of equal names would find.
+class TNativeIndex {
+public:
+    TNativeIndex(const std::vector<TFileRow>& rows, int count) : Rows(rows), Count(count) {
+        ByNative.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            ByNative.emplace(rows[i].Native, i);
+    }
+
+    // The row that holds the found file, or -1.
+    int Match(const TFoundFile& found, bool descending) const {
+        if (!found.Native.empty()) {
+            const auto hit = ByNative.find(found.Native);
+            if (hit == ByNative.end())
+                return -1;
+            if (Rows[hit->second].Name == found.Name)
+                return hit->second;
+        }
+        int at = 0;
+        return MatchRow(TRowNames{Rows}, Rows, Count, found, descending, at);
+    }
+
+private:
+    const std::vector<TFileRow>& Rows;
+    int Count;
+    std::unordered_map<std::string_view, int> ByNative;
+};
+
 // The info text is the change key: a new one means the memo must be read again.
 bool StoreInfo(TFileRow& row, std::string info) {
     if (row.Info == info)
@@ -77,6 +118,28 @@ bool StoreInfo(TFileRow& row, std::string info) {
     row.Info = std::move(info);
     row.Memo.clear();
     return true;
+}
+
+// The rows' present indices in stable name order.
+std::vector<int> SortedOrder(const std::vector<TFileRow>& rows, bool descending) {
+    const TNameBlock names(rows, rows.size());
+    // The name travels with its index, so a comparison touches nothing else.
+    struct TKey {
+        std::string_view Name;
+        int Row;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys.push_back({names[i], static_cast<int>(i)});
+    std::stable_sort(keys.begin(), keys.end(), [descending](const TKey& a, const TKey& b) {
+        return Before(a.Name, b.Name, descending);
+    });
+    std::vector<int> order;
+    order.reserve(keys.size());
+    for (const TKey& key : keys)
+        order.push_back(key.Row);
+    return order;
 }
 
 template <typename F> void Notify(int depth, bool& pending, const F& handler) {
@@ -203,7 +266,7 @@ int TFileList::AppendEntry(const TFoundFile& found, bool timeFirst) {
 int TFileList::MergeEntry(const TFoundFile& found, bool timeFirst, bool descending) {
     const int count = IsEmpty() ? 0 : RowCount();
     int at = 0;
-    int row = MatchRow(Rows, count, found, descending, at);
+    int row = MatchRow(TRowNames{Rows}, Rows, count, found, descending, at);
     if (row >= 0) {
         if (StoreInfo(Rows[row], FormatEntryInfo(found, timeFirst)))
             RowChanged(row);
@@ -233,17 +296,14 @@ int TFileList::DeleteRow(int row) {
 int TFileList::FindRow(const std::string& name, bool descending) const {
     if (IsEmpty())
         return -1;
-    return FindIn(Rows, RowCount(), name, descending);
+    return FindIn(TRowNames{Rows}, RowCount(), name, descending);
 }
 
 void TFileList::SortRows(bool descending) {
     const int n = RowCount();
     if (n < 2)
         return;
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return Before(Rows[a].Name, Rows[b].Name, descending); });
+    std::vector<int> order = SortedOrder(Rows, descending);
     // order[j] is the row that belongs at j; follow each cycle once, moving rows, not copying.
     bool moved = false;
     for (int j = 0; j < n; ++j) {
@@ -300,55 +360,73 @@ void TFileList::ScanDirectory(const std::string& nativeDir, const std::string& m
 void TFileList::RefreshList(const std::string& nativeDir, const std::string& mask, bool timeFirst,
                             bool descending, const std::function<void()>& onStep) {
     InUpdate(*this, [&] {
-        if (!IsEmpty()) {
-            // One compaction pass: deleting vanished rows one by one would be quadratic.
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < Rows.size(); ++i) {
-                if (!FileExistsNative(NativeJoin(nativeDir, Rows[i].Native)))
-                    continue;
-                if (kept != i)
-                    Rows[kept] = std::move(Rows[i]);
-                ++kept;
-            }
-            if (kept < Rows.size()) {
-                Rows.resize(std::max<std::size_t>(kept, 1));
-                if (kept == 0)
-                    Rows[0] = TFileRow{};
-                RowsChanged();
-                KeepSelectionInRows();
-            }
+        // The search runs before the sweep: a file it sees exists, so only the rows it does not
+        // see need a test of their own, and a large folder is not looked up twice.
+        const int listed = IsEmpty() ? 0 : RowCount();
+        std::vector<bool> seen(static_cast<std::size_t>(listed), false);
+        std::vector<TFileRow> fresh;
+        {
+            // New rows wait in fresh, so the rows stay where they are and the index stays valid.
+            const TNativeIndex index(Rows, listed);
+            SearchFiles(nativeDir, mask, [&](TFoundFile&& found) {
+                int row = index.Match(found, descending);
+                if (row >= 0) {
+                    seen[static_cast<std::size_t>(row)] = true;
+                    if (StoreInfo(Rows[row], FormatEntryInfo(found, timeFirst)))
+                        RowChanged(row);
+                } else {
+                    fresh.push_back(MakeRow(std::move(found), timeFirst));
+                    RowsChanged();
+                }
+                if (onStep)
+                    onStep();
+            });
         }
+        DropVanished(nativeDir, seen);
         if (onStep)
             onStep();
-
-        // New files are appended and merged into place at the end, which gives the rows that
-        // inserting each at its sorted place would, without moving the tail on every insert.
-        const int sorted = IsEmpty() ? 0 : RowCount();
-        SearchFiles(nativeDir, mask, [&](TFoundFile&& found) {
-            int at = 0;
-            int row = MatchRow(Rows, sorted, found, descending, at);
-            if (row >= 0) {
-                if (StoreInfo(Rows[row], FormatEntryInfo(found, timeFirst)))
-                    RowChanged(row);
-            } else {
-                TFileRow fresh = MakeRow(std::move(found), timeFirst);
-                if (IsEmpty())
-                    Rows[0] = std::move(fresh);
-                else
-                    Rows.push_back(std::move(fresh));
-                RowsChanged();
-            }
-            if (onStep)
-                onStep();
-        });
-        if (!IsEmpty() && RowCount() > sorted) {
-            auto before = [descending](const TFileRow& a, const TFileRow& b) {
-                return Before(a.Name, b.Name, descending);
-            };
-            std::stable_sort(Rows.begin() + sorted, Rows.end(), before);
-            std::inplace_merge(Rows.begin(), Rows.begin() + sorted, Rows.end(), before);
-        }
+        MergeFresh(std::move(fresh), descending);
     });
+}
+
+// One compaction pass: deleting vanished rows one by one would be quadratic.
+void TFileList::DropVanished(const std::string& nativeDir, const std::vector<bool>& seen) {
+    if (seen.empty())
+        return;
+    const TDirectoryProbe probe(nativeDir);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < Rows.size(); ++i) {
+        if (!seen[i] && !probe.FileExists(Rows[i].Native))
+            continue;
+        if (kept != i)
+            Rows[kept] = std::move(Rows[i]);
+        ++kept;
+    }
+    if (kept == Rows.size())
+        return;
+    Rows.resize(std::max<std::size_t>(kept, 1));
+    if (kept == 0)
+        Rows[0] = TFileRow{};
+    RowsChanged();
+    KeepSelectionInRows();
+}
+
+// New files are sorted among themselves and merged in once, which gives the rows that inserting
+// each at its sorted place would, without moving the tail on every insert.
+void TFileList::MergeFresh(std::vector<TFileRow> fresh, bool descending) {
+    if (fresh.empty())
+        return;
+    auto before = [descending](const TFileRow& a, const TFileRow& b) {
+        return Before(a.Name, b.Name, descending);
+    };
+    std::stable_sort(fresh.begin(), fresh.end(), before);
+    if (IsEmpty())
+        Rows.clear();
+    const auto sorted = static_cast<std::ptrdiff_t>(Rows.size());
+    Rows.insert(Rows.end(), std::make_move_iterator(fresh.begin()),
+                std::make_move_iterator(fresh.end()));
+    std::inplace_merge(Rows.begin(), Rows.begin() + sorted, Rows.end(), before);
+    RowsChanged();
 }
 
 void TFileList::ReorderInfo(bool timeFirst) {

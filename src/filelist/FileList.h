@@ -68,7 +68,7 @@ public:
     void ScanDirectory(const std::string& nativeDir, const std::string& mask, bool timeFirst,
                        bool descending, const std::function<void()>& onFound = {});
     // Re-synchronises with the directory: vanished files go, new ones are merged in, changed ones get
-    // their new info text and an empty memo. onStep runs after the sweep and after each file merged.
+    // their new info text and an empty memo. onStep runs after each file merged and after the sweep.
     void RefreshList(const std::string& nativeDir, const std::string& mask, bool timeFirst,
                      bool descending, const std::function<void()>& onStep = {});
 
@@ -81,6 +81,8 @@ private:
     void RowsChanged();
     void RowChanged(int row);
     void KeepSelectionInRows();
+    void DropVanished(const std::string& nativeDir, const std::vector<bool>& seen);
+    void MergeFresh(std::vector<TFileRow> fresh, bool descending);
 
     std::vector<TFileRow> Rows;
     int SelectedRow = 0;

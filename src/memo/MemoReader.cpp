@@ -1,6 +1,7 @@
 #include "memo/MemoReader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Cp932.h"
@@ -10,8 +11,10 @@ namespace {
 
 // One read of the file's start; it is also the window that decides whether the text is UTF-8.
 constexpr size_t ChunkSize = 4096;
-// UTF-8 is converted in slices this big, so a full memo stops the conversion early.
+// UTF-8 is converted in slices of at most this size, and of little more than the memo still has
+// room for, so a full memo stops the conversion early.
 constexpr size_t Utf8SliceSize = 512;
+constexpr size_t Utf8MinSlice = 64;
 // The memo is reserved up to this size only: the limit is a user setting and may be absurd.
 constexpr size_t MaxReserve = 64 * 1024;
 
@@ -37,138 +40,8 @@ size_t IncompleteUtf8Tail(std::string_view s) {
     return 0;
 }
 
-// The line and end-of-text rules, fed with CP932 bytes in whatever pieces they arrive.
-class TMemoReading {
-public:
-    TMemoReading(int limit, bool skipTags) : SkipTags(skipTags), Done(limit <= 0) {
-        Builder.Limit = limit;
-        if (limit > 0)
-            Builder.Memo.reserve(std::min(static_cast<size_t>(limit), MaxReserve));
-    }
-
-    bool IsDone() const { return Done; }
-
-    // False once the memo is full or the text has ended.
-    bool Feed(std::string_view text) {
-        for (const char ch : text) {
-            if (Done)
-                break;
-            if (ch == EndOfText) {
-                Done = true;
-                break;
-            }
-            // A CR LF pair may be split between two pieces.
-            const bool lfOfCrLf = AfterCr && ch == '\n';
-            AfterCr = ch == '\r';
-            if (!lfOfCrLf)
-                FeedByte(AfterCr ? ' ' : static_cast<unsigned char>(ch));
-        }
-        return !Done;
-    }
-
-    // A lead byte still pending is dropped with the builder.
-    std::string Take() { return std::move(Builder.Memo); }
-
-private:
-    void FeedByte(unsigned char c) {
-        if (SkipTags && !SkipTag(c, Builder.InTag))
-            return;
-        if (!PutMemoChar(Builder, c))
-            Done = true;
-    }
-
-    MemoBuilder Builder;
-    bool SkipTags;
-    bool AfterCr = false;
-    bool Done;
-};
-
-// Hands the text to the reading rules, as Shift-JIS or, when its start says so, converted from
-// UTF-8.
-class TMemoDecoder {
-public:
-    TMemoDecoder(int limit, bool skipTags) : Reading(limit, skipTags) {}
-
-    bool IsDone() const { return Reading.IsDone(); }
-
-    // The window is the text's first chunk; maybeMore tells that it may be cut off by its size.
-    bool Start(std::string_view window, bool maybeMore) {
-        if (window.starts_with("\xEF\xBB\xBF")) {
-            Utf8 = true;
-            window.remove_prefix(3);
-        } else {
-            // Bytes after a 0x1A are not text and may be anything.
-            const std::string_view text = window.substr(0, window.find(EndOfText));
-            const bool cutBySize = maybeMore && text.size() == window.size();
-            Utf8 = !IsAscii(text) && IsValidUtf8(text, cutBySize);
-        }
-        if (Utf8)
-            Carry.reserve(Utf8SliceSize + 4);
-        return Feed(window);
-    }
-
-    bool Feed(std::string_view piece) {
-        if (!Utf8)
-            return Reading.Feed(piece);
-        while (!piece.empty() && !Reading.IsDone()) {
-            const size_t n = std::min(piece.size(), Utf8SliceSize);
-            FeedUtf8(piece.substr(0, n));
-            piece.remove_prefix(n);
-        }
-        return !Reading.IsDone();
-    }
-
-    // A UTF-8 character cut off by the end of the file is dropped, as a pending lead byte is.
-    std::string Finish() { return Reading.Take(); }
-
-private:
-    void FeedUtf8(std::string_view slice) {
-        Carry.append(slice);
-        const size_t whole = Carry.size() - IncompleteUtf8Tail(Carry);
-        Reading.Feed(Utf8ToCp932(std::string_view(Carry).substr(0, whole)));
-        Carry.erase(0, whole);
-    }
-
-    TMemoReading Reading;
-    bool Utf8 = false;
-    std::string Carry;
-};
-
-// Fills buffer as far as the source allows; false on a read error (size then holds what was read).
-template <class TRead> bool ReadFull(TRead& read, char* buffer, size_t capacity, size_t& size) {
-    size = 0;
-    while (size < capacity) {
-        const long n = read(buffer + size, capacity - size);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break;
-        size += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The one reading loop for files and for text in memory; read has the contract of
-// TReadOnlyFile::Read.
-template <class TRead> std::string BuildMemo(TRead read, int limit, bool skipTags) {
-    TMemoDecoder decoder(limit, skipTags);
-    if (decoder.IsDone())
-        return decoder.Finish();
-    char buffer[ChunkSize];
-    size_t size = 0;
-    const bool readOk = ReadFull(read, buffer, sizeof buffer, size);
-    bool more = readOk && size == sizeof buffer;
-    more = decoder.Start(std::string_view(buffer, size), more) && more;
-    while (more) {
-        const long n = read(buffer, sizeof buffer);
-        more = n > 0 && decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
-    }
-    return decoder.Finish();
-}
-
-} // namespace
-
-bool PutMemoChar(MemoBuilder& memo, unsigned char c) {
+// Inline, because it runs once for every byte of every memo.
+inline bool PutChar(MemoBuilder& memo, unsigned char c) {
     if (memo.PendingLead != NoLead) {
         if (memo.PendingLead == 0x81 && c == 0x40) {
             // The full-width space counts as an ordinary space.
@@ -207,6 +80,185 @@ bool PutMemoChar(MemoBuilder& memo, unsigned char c) {
     return Room(memo) > 0;
 }
 
+// The line and end-of-text rules, fed with CP932 bytes in whatever pieces they arrive.
+class TMemoReading {
+public:
+    TMemoReading(int limit, bool skipTags) : SkipTags(skipTags), Done(limit <= 0) {
+        Builder.Limit = limit;
+        if (limit > 0)
+            Builder.Memo.reserve(std::min(static_cast<size_t>(limit), MaxReserve));
+    }
+
+    bool IsDone() const { return Done; }
+    size_t Room() const { return ::Room(Builder); }
+
+    // False once the memo is full or the text has ended.
+    bool Feed(std::string_view text) {
+        const size_t n = text.size();
+        for (size_t i = 0; i < n && !Done; ++i) {
+            if (const size_t taken = TakePlain(text, i)) {
+                i += taken - 1;
+                continue;
+            }
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c == EndOfText) {
+                Done = true;
+                break;
+            }
+            // A CR LF pair may be split between two pieces.
+            const bool lfOfCrLf = AfterCr && c == '\n';
+            AfterCr = c == '\r';
+            if (!lfOfCrLf)
+                FeedByte(AfterCr ? ' ' : c);
+        }
+        return !Done;
+    }
+
+    // A lead byte still pending is dropped with the builder.
+    std::string Take() { return std::move(Builder.Memo); }
+
+private:
+    // A run of printable ASCII and whole double-byte characters outside a tag goes straight in,
+    // as PutMemoChar would put it one byte at a time; returns the bytes taken from text[i] on.
+    size_t TakePlain(std::string_view text, size_t i) {
+        if (Builder.PendingLead != NoLead || Builder.InTag)
+            return 0;
+        const size_t room = Room();
+        size_t j = i;
+        unsigned char last = 0;
+        while (j < text.size() && j - i < room) {
+            const auto c = static_cast<unsigned char>(text[j]);
+            if (c > ' ' && c < 0x7F && !(SkipTags && c == '<')) {
+                last = c;
+                ++j;
+                continue;
+            }
+            if (!IsLeadByte(c) || j + 1 >= text.size() || j - i + 2 > room)
+                break;
+            const auto t = static_cast<unsigned char>(text[j + 1]);
+            if (!IsTrailByte(t) || (c == 0x81 && t == 0x40))
+                break;
+            last = '.';
+            j += 2;
+        }
+        if (j == i)
+            return 0;
+        Builder.Memo.append(text.data() + i, j - i);
+        Builder.LastChar = last;
+        AfterCr = false;
+        Done = Room() == 0;
+        return j - i;
+    }
+
+    void FeedByte(unsigned char c) {
+        if (SkipTags && !SkipTag(c, Builder.InTag))
+            return;
+        if (!PutChar(Builder, c))
+            Done = true;
+    }
+
+    MemoBuilder Builder;
+    bool SkipTags;
+    bool AfterCr = false;
+    bool Done;
+};
+
+// Hands the text to the reading rules, as Shift-JIS or, when its start says so, converted from
+// UTF-8.
+class TMemoDecoder {
+public:
+    TMemoDecoder(int limit, bool skipTags) : Reading(limit, skipTags) {}
+
+    bool IsDone() const { return Reading.IsDone(); }
+
+    // The window is the text's first chunk; maybeMore tells that it may be cut off by its size.
+    bool Start(std::string_view window, bool maybeMore) {
+        if (window.starts_with("\xEF\xBB\xBF")) {
+            Utf8 = true;
+            window.remove_prefix(3);
+        } else {
+            // Bytes after a 0x1A are not text and may be anything.
+            const std::string_view text = window.substr(0, window.find(EndOfText));
+            const bool cutBySize = maybeMore && text.size() == window.size();
+            // Shift-JIS fails the first test within a few bytes.
+            Utf8 = IsValidUtf8(text, cutBySize) && !IsAscii(text);
+        }
+        if (Utf8)
+            Carry.reserve(Utf8SliceSize + 4);
+        return Feed(window);
+    }
+
+    bool Feed(std::string_view piece) {
+        if (!Utf8)
+            return Reading.Feed(piece);
+        while (!piece.empty() && !Reading.IsDone()) {
+            // Japanese text takes about half again its CP932 size in UTF-8; a slice that falls
+            // short is simply followed by the next.
+            const size_t want = std::clamp(2 * Reading.Room(), Utf8MinSlice, Utf8SliceSize);
+            const size_t n = std::min(piece.size(), want);
+            FeedUtf8(piece.substr(0, n));
+            piece.remove_prefix(n);
+        }
+        return !Reading.IsDone();
+    }
+
+    // A UTF-8 character cut off by the end of the file is dropped, as a pending lead byte is.
+    std::string Finish() { return Reading.Take(); }
+
+private:
+    void FeedUtf8(std::string_view slice) {
+        Carry.append(slice);
+        const size_t whole = Carry.size() - IncompleteUtf8Tail(Carry);
+        Reading.Feed(Utf8ToCp932(std::string_view(Carry).substr(0, whole)));
+        Carry.erase(0, whole);
+    }
+
+    TMemoReading Reading;
+    bool Utf8 = false;
+    std::string Carry;
+};
+
+// Fills buffer as far as the source allows, or up to known bytes, the size the source reported: a
+// further read would only find the end, and for a small file it is a third of the cost; false on a
+// read error (size then holds what was read).
+template <class TRead>
+bool ReadFull(TRead& read, char* buffer, size_t capacity, size_t known, size_t& size) {
+    size = 0;
+    while (size < capacity && size < known) {
+        const long n = read(buffer + size, capacity - size);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        size += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The one reading loop for files and for text in memory; read has the contract of
+// TReadOnlyFile::Read; known is the size the source reported (0 for none).
+template <class TRead> std::string BuildMemo(TRead read, size_t known, int limit, bool skipTags) {
+    TMemoDecoder decoder(limit, skipTags);
+    if (decoder.IsDone())
+        return decoder.Finish();
+    char buffer[ChunkSize];
+    size_t size = 0;
+    const bool readOk = ReadFull(read, buffer, sizeof buffer, known > 0 ? known : SIZE_MAX, size);
+    bool more = readOk && size == sizeof buffer;
+    more = decoder.Start(std::string_view(buffer, size), more) && more;
+    while (more) {
+        const long n = read(buffer, sizeof buffer);
+        more = n > 0 && decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    }
+    return decoder.Finish();
+}
+
+} // namespace
+
+bool PutMemoChar(MemoBuilder& memo, unsigned char c) {
+    return PutChar(memo, c);
+}
+
 bool SkipTag(unsigned char c, bool& inTag) {
     if (!inTag) {
         inTag = c == '<';
@@ -235,8 +287,8 @@ std::string ReadMemo(const std::string& nativePath, int limit, bool skipTags) {
     TReadOnlyFile file;
     if (!file.Open(nativePath))
         return " ";
-    return BuildMemo([&file](char* buffer, size_t size) { return file.Read(buffer, size); }, limit,
-                     skipTags);
+    return BuildMemo([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
+                     static_cast<size_t>(file.Size()), limit, skipTags);
 }
 
 std::string MemoOfText(std::string_view text, int limit, bool skipTags) {
@@ -248,5 +300,5 @@ std::string MemoOfText(std::string_view text, int limit, bool skipTags) {
             text.remove_prefix(n);
             return static_cast<long>(n);
         },
-        limit, skipTags);
+        text.size(), limit, skipTags);
 }

@@ -1,6 +1,8 @@
 #include "platform/Cp932.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 #include "memo/ByteClass.h"
@@ -194,9 +196,25 @@ bool IsAscii(std::string_view s) {
 bool IsValidUtf8(std::string_view s, bool allowCutTail) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* end = p + s.size();
+    // Every memo read decides on its first 4 KiB with this, so the common forms go first: ASCII
+    // eight bytes at a time, and the two- and three-byte forms whose second byte has no range of
+    // its own (all of Japanese).
     while (p < end) {
-        if (*p < 0x80) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
             ++p;
+            uint64_t word;
+            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0))
+                p += 8;
+            continue;
+        }
+        const bool three = c >= 0xE1 && c <= 0xEF && c != 0xED;
+        if (three && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+            p += 3;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            p += 2;
             continue;
         }
         bool cut;

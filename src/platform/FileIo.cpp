@@ -97,6 +97,7 @@ bool TReadOnlyFile::Open(const std::string& nativePath) {
     Close();
     struct stat st;
     Fd = OpenRegular(nativePath, st);
+    OpenSize = Fd >= 0 ? static_cast<long long>(st.st_size) : 0;
     return Fd >= 0;
 }
 
@@ -110,6 +111,7 @@ void TReadOnlyFile::Close() {
     if (Fd >= 0)
         close(Fd);
     Fd = -1;
+    OpenSize = 0;
 }
 
 bool ReadWholeFile(const std::string& nativePath, std::string& out) {

@@ -12,12 +12,15 @@ public:
     ~TReadOnlyFile();
 
     bool Open(const std::string& nativePath);
+    // The size when the file was opened; 0 may also mean a file whose size is not known (/proc).
+    long long Size() const { return OpenSize; }
     // Bytes read, 0 at the end, -1 on a read error.
     long Read(char* buffer, size_t size);
     void Close();
 
 private:
     int Fd = -1;
+    long long OpenSize = 0;
 };
 
 // The whole content of a file; false when it can't be read (out is then empty).

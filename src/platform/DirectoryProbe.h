@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+// Existence tests for many names in one native directory. The directory is looked up once and
+// each name is tested relative to it, which spares the kernel a walk of the whole path per name.
+// The answers are those of FileExistsNative(NativeJoin(nativeDir, name)).
+class TDirectoryProbe {
+public:
+    explicit TDirectoryProbe(const std::string& nativeDir);
+    ~TDirectoryProbe();
+    TDirectoryProbe(const TDirectoryProbe&) = delete;
+    TDirectoryProbe& operator=(const TDirectoryProbe&) = delete;
+
+    // True when the name names an existing entry of the directory that is not a directory.
+    bool FileExists(const std::string& nativeName) const;
+
+private:
+    std::string Dir;
+    int Fd;
+};
