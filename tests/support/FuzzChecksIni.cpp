@@ -1,0 +1,318 @@
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "memo/ByteClass.h"
+#include "platform/DosPath.h"
+#include "platform/FileIo.h"
+#include "settings/IniFile.h"
+#include "support/FuzzCheckTools.h"
+#include "support/FuzzChecks.h"
+
+namespace {
+
+const std::string IniDos = "C:\\fuzz.INI";
+const std::string Missing = "\x01missing";
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view Unquoted(std::string_view s) {
+    return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
+}
+
+// Names match with ASCII letters folded, except the byte after a lead byte.
+bool SameIniName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
+            ++i;
+            continue;
+        }
+        auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The integer rule written out on its own: blanks, a sign, decimal digits in range, or "$" and
+// one to eight hexadecimal digits taken as 32 bits.
+bool ModelStrToInt(std::string_view t, int& out) {
+    size_t i = t.find_first_not_of(' ');
+    if (i == std::string_view::npos)
+        return false;
+    bool negative = false;
+    if (t[i] == '+' || t[i] == '-')
+        negative = t[i++] == '-';
+    std::string_view digits = t.substr(std::min(i, t.size()));
+    if (!digits.empty() && digits.front() == '$') {
+        digits.remove_prefix(1);
+        if (digits.empty() || digits.size() > 8)
+            return false;
+        uint64_t v = 0;
+        for (char c : digits) {
+            const std::string_view hex = "0123456789abcdef";
+            const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+            const size_t d = hex.find(lower);
+            if (d == std::string_view::npos)
+                return false;
+            v = v * 16 + d;
+        }
+        const uint32_t bits = static_cast<uint32_t>(negative ? (0 - v) : v);
+        out = static_cast<int32_t>(bits);
+        return true;
+    }
+    if (digits.empty())
+        return false;
+    __int128 v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        v = std::min<__int128>(v * 10 + (c - '0'), __int128(1) << 40); // past the range either way
+    }
+    if (negative)
+        v = -v;
+    if (v < INT32_MIN || v > INT32_MAX)
+        return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+int ModelIniInt(std::string_view value, int def) {
+    std::string t(value);
+    if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X'))
+        t = "$" + t.substr(2);
+    int v = 0;
+    return ModelStrToInt(t, v) ? v : def;
+}
+
+bool HasBreakOrNul(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// What reads back as written: no line breaks, no ']' in a section, no '=' in a key, and no key
+// that would read as a section or a comment.
+bool Writable(std::string_view section, std::string_view key, std::string_view value) {
+    if (HasBreakOrNul(section) || HasBreakOrNul(key) || HasBreakOrNul(value))
+        return false;
+    if (section.find(']') != section.npos || key.find('=') != key.npos)
+        return false;
+    return key.empty() || (key.front() != '[' && key.front() != ';');
+}
+
+// Lines with their line breaks.
+std::vector<std::string_view> Lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        size_t lf = text.find('\n');
+        size_t n = lf == std::string_view::npos ? text.size() : lf + 1;
+        lines.push_back(text.substr(0, n));
+        text.remove_prefix(n);
+    }
+    return lines;
+}
+
+std::string_view WithoutBreak(std::string_view line) {
+    if (!line.empty() && line.back() == '\n')
+        line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+// Section and key names the text holds, for comparing every value before and after a write.
+void NamesIn(std::string_view text, std::vector<std::string>& sections,
+             std::vector<std::string>& keys) {
+    auto add = [](std::vector<std::string>& names, std::string_view name) {
+        if (names.size() < 8 && std::find(names.begin(), names.end(), name) == names.end())
+            names.emplace_back(name);
+    };
+    for (std::string_view line : Lines(text)) {
+        line = WithoutBreak(line);
+        std::string_view t = Trim(line);
+        size_t close = t.rfind(']');
+        if (!t.empty() && t.front() == '[' && close != std::string_view::npos)
+            add(sections, Trim(t.substr(1, close - 1)));
+        else if (size_t eq = line.find('='); eq != std::string_view::npos)
+            add(keys, Trim(line.substr(0, eq)));
+    }
+}
+
+using TValues = std::map<std::pair<std::string, std::string>, std::string>;
+
+TValues ReadAll(const std::vector<std::string>& sections, const std::vector<std::string>& keys) {
+    TIniFile ini(IniDos);
+    TValues values;
+    for (const std::string& s : sections)
+        for (const std::string& k : keys)
+            values[{s, k}] = ini.ReadIniText(s, k, Missing);
+    return values;
+}
+
+// The old last line may gain a line break so that a line can follow it.
+bool SameLine(std::string_view oldLine, std::string_view newLine, bool oldIsLast) {
+    if (oldLine == newLine)
+        return true;
+    if (!oldIsLast || (!oldLine.empty() && oldLine.back() == '\n'))
+        return false;
+    if (!oldLine.empty() && oldLine.back() == '\r')
+        return newLine.size() == oldLine.size() + 1 && newLine.starts_with(oldLine) &&
+               newLine.back() == '\n';
+    return newLine.size() == oldLine.size() + 2 && newLine.starts_with(oldLine) &&
+           newLine.ends_with("\r\n");
+}
+
+// Every line but the key's stays; the key's line keeps its name, its '=' and its line break.
+void CheckLinesKept(TPropertyCheck& check, std::string_view before, std::string_view after,
+                    std::string_view section, std::string_view key, std::string_view value) {
+    const std::vector<std::string_view> o = Lines(before), n = Lines(after);
+    size_t p = 0;
+    while (p < o.size() && p < n.size() && SameLine(o[p], n[p], p + 1 == o.size()))
+        ++p;
+    size_t s = 0;
+    while (s < o.size() - p && s < n.size() - p && o[o.size() - 1 - s] == n[n.size() - 1 - s])
+        ++s;
+    const size_t oldMid = o.size() - p - s, newMid = n.size() - p - s;
+    const std::string where = " writing [" + Escaped(section) + "] " + Escaped(key);
+    if (oldMid == 0 && newMid == 0)
+        return; // the key already read as the value
+    if (oldMid == 1 && newMid == 1) {
+        const std::string_view was = o[p], now = n[p];
+        const size_t eq = was.find('=');
+        check.That(eq != std::string_view::npos && SameIniName(Trim(was.substr(0, eq)), key),
+                   "a line other than the key's changed" + where);
+        if (eq == std::string_view::npos)
+            return;
+        const std::string_view breakOf = was.substr(WithoutBreak(was).size());
+        check.Equal(now,
+                    std::string(was.substr(0, eq + 1)) + std::string(value) + std::string(breakOf),
+                    "the key's line" + where);
+    } else if (oldMid == 0 && newMid == 1) {
+        check.Equal(n[p], std::string(key) + "=" + std::string(value) + "\r\n",
+                    "new key line" + where);
+    } else if (oldMid == 0 && newMid == 2) {
+        check.Equal(n[p], "[" + std::string(section) + "]\r\n", "new section line" + where);
+        check.Equal(n[p + 1], std::string(key) + "=" + std::string(value) + "\r\n",
+                    "new key line" + where);
+    } else {
+        check.That(false,
+                   std::to_string(oldMid) + " old lines became " + std::to_string(newMid) + where);
+    }
+}
+
+} // namespace
+
+std::string CheckIniFile(std::string_view data) {
+    TFuzzInput in(data);
+    const std::string section(in.Field(40)), key(in.Field(40)), value(in.Field(255));
+    const std::string text(in.Rest(8192));
+    TPropertyCheck check;
+    const std::string native = DosToNative(IniDos);
+    if (!WriteNativeFile(native, text))
+        return "can't write " + native;
+
+    std::vector<std::string> sections, keys;
+    NamesIn(text, sections, keys);
+    const std::string s(Trim(section)), k(Trim(key));
+    sections.push_back(s);
+    keys.push_back(k);
+    const TValues before = ReadAll(sections, keys);
+    // Whatever a value holds, it can be written back: the window writes every value it read.
+    for (const auto& [name, old] : before) {
+        if (old == Missing || !Writable(name.first, name.second, ""))
+            continue;
+        try {
+            TIniFile(IniDos).WriteIniText(name.first, name.second, old);
+        } catch (const EIniWriteError&) {
+            check.That(false, "[" + Escaped(name.first) + "] " + Escaped(name.second) + "=" +
+                                  Escaped(old) + " was read but can't be written back");
+        }
+        std::string now;
+        ReadWholeFile(native, now);
+        if (old.size() < 1023) // else it was cut, and the whole value is replaced by the cut one
+            check.Equal(now, text,
+                        "writing back what [" + Escaped(name.first) + "] " + Escaped(name.second) +
+                            " read changed the file");
+    }
+
+    bool refused = false;
+    try {
+        TIniFile(IniDos).WriteIniText(section, key, value);
+    } catch (const EIniWriteError&) {
+        refused = true;
+    }
+    std::string after;
+    check.That(ReadWholeFile(native, after), "the file can't be read after the write");
+    check.That(refused == !Writable(s, k, value), std::string(refused ? "refused" : "accepted") +
+                                                      " writing [" + Escaped(s) + "] " +
+                                                      Escaped(k) + "=" + Escaped(value));
+    if (refused) {
+        check.Equal(after, text, "a refused write changed the file");
+        return check.Result();
+    }
+    CheckLinesKept(check, text, after, s, k, value);
+
+    const TValues now = ReadAll(sections, keys);
+    for (const auto& [name, old] : before) {
+        const std::string& got = now.at(name);
+        if (SameIniName(name.first, s) && SameIniName(name.second, k)) {
+            check.That(got == value || got == Unquoted(Trim(value)),
+                       "[" + Escaped(s) + "] " + Escaped(k) + " reads \"" + Escaped(got) +
+                           "\" after writing \"" + Escaped(value) + "\"");
+        } else {
+            check.Equal(got, old,
+                        "[" + Escaped(name.first) + "] " + Escaped(name.second) +
+                            " changed by writing [" + Escaped(s) + "] " + Escaped(k));
+        }
+    }
+    return check.Result();
+}
+
+std::string CheckIniInt(std::string_view data) {
+    TFuzzInput in(data);
+    const int def = static_cast<int32_t>(in.Word());
+    const int written = static_cast<int32_t>(in.Word());
+    const std::string value(in.Rest(64));
+    TPropertyCheck check;
+
+    int got = 12345, want = 12345;
+    const bool ok = TryStrToInt(value, got), wantOk = ModelStrToInt(value, want);
+    check.That(ok == wantOk && (!ok || got == want), "TryStrToInt(\"" + Escaped(value) + "\")");
+    check.That(IniValueToInt(value, def) == ModelIniInt(value, def),
+               "IniValueToInt(\"" + Escaped(value) + "\")");
+
+    const std::string native = DosToNative(IniDos);
+    if (!HasBreakOrNul(value)) {
+        if (!WriteNativeFile(native, "[S]\r\nK=" + value + "\r\n"))
+            return "can't write " + native;
+        TIniFile ini(IniDos);
+        const int read = ini.ReadIniInt("S", "K", def);
+        const int model = ModelIniInt(Unquoted(Trim(value)), def);
+        check.That(read == model, "ReadIniInt of K=" + Escaped(value) + " gave " +
+                                      std::to_string(read) + ", want " + std::to_string(model));
+        check.That(ini.ReadIniFlag("S", "K", def & 1) ==
+                       (ModelIniInt(Unquoted(Trim(value)), def & 1) != 0),
+                   "ReadIniFlag of K=" + Escaped(value));
+    }
+    if (!WriteNativeFile(native, ""))
+        return "can't write " + native;
+    TIniFile ini(IniDos);
+    ini.WriteIniInt("S", "K", written);
+    check.That(ini.ReadIniInt("S", "K", def) == written,
+               "WriteIniInt " + std::to_string(written) + " did not read back");
+    ini.WriteIniFlag("S", "F", written & 1);
+    check.That(ini.ReadIniFlag("S", "F", !(written & 1)) == bool(written & 1),
+               "WriteIniFlag did not read back");
+    return check.Result();
+}

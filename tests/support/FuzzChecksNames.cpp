@@ -1,0 +1,304 @@
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "commands/NameTemplate.h"
+#include "memo/ByteClass.h"
+#include "nav/AddBackslash.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/FileSearch.h"
+#include "support/FuzzCheckTools.h"
+#include "support/FuzzChecks.h"
+
+namespace {
+
+// The template scan as the rules state it, one byte at a time.
+TNameTemplatePos ModelScan(std::string_view t) {
+    TNameTemplatePos pos;
+    for (size_t i = 0; i < t.size();) {
+        const int at = static_cast<int>(i) + 1;
+        int* marker = nullptr;
+        if (t[i] == '?' && i + 1 < t.size()) {
+            switch (t[i + 1]) {
+            case 'Y':
+            case 'y':
+                marker = &pos.YearPos;
+                break;
+            case 'M':
+            case 'm':
+                marker = &pos.MonthPos;
+                break;
+            case 'D':
+            case 'd':
+                marker = &pos.DayPos;
+                break;
+            default:
+                break;
+            }
+        }
+        if (marker) {
+            *marker = at;
+            i += 2;
+            continue;
+        }
+        if (t[i] == '$' || t[i] == '%')
+            pos.SeqPos = at;
+        ++i;
+    }
+    return pos;
+}
+
+// A name that reaches a file of its own: no path characters, and CP932 that converts to its own
+// native name (an invalid or non-canonical code would share "・" or its twin with others).
+bool PlainName(const std::string& name) {
+    return !name.empty() && IsValidCp932(name) && Utf8ToCp932(Cp932ToUtf8(name)) == name &&
+           name.size() <= 200 && name != "." && name != ".." &&
+           name.find_first_of(std::string("\\/:\0", 4)) == std::string::npos;
+}
+
+std::string TwoDigits(int v) {
+    return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
+}
+
+} // namespace
+
+std::string CheckNameTemplate(std::string_view data) {
+    TFuzzInput in(data);
+    const TLocalDate date{1900 + in.Byte(), 1 + in.Byte() % 12, 1 + in.Byte() % 31};
+    const uint32_t taken = in.Word();
+    const std::string t(in.Rest(64));
+    TPropertyCheck check;
+    const std::string what = "template \"" + Escaped(t) + "\"";
+
+    const TNameTemplatePos pos = ScanNameTemplate(t), model = ModelScan(t);
+    check.That(pos.YearPos == model.YearPos && pos.MonthPos == model.MonthPos &&
+                   pos.DayPos == model.DayPos && pos.SeqPos == model.SeqPos,
+               "scan of " + what);
+    const int n = static_cast<int>(t.size());
+    // 1-based positions of the bytes a marker covers; they never overlap.
+    std::vector<int> owner(static_cast<size_t>(n) + 2, 0);
+    auto claim = [&](int at, int width, int who) {
+        for (int k = at; at > 0 && k < at + width; ++k) {
+            check.That(k <= n && owner[k] == 0, "markers overlap in " + what);
+            if (k <= n)
+                owner[k] = who;
+        }
+    };
+    claim(pos.YearPos, 2, 1);
+    claim(pos.MonthPos, 2, 2);
+    claim(pos.DayPos, 2, 3);
+    claim(pos.SeqPos, 1, 4);
+    if (check.Failed())
+        return check.Result();
+
+    SetClockForTest(date);
+    const std::string yymmdd =
+        TwoDigits(date.Year % 100) + TwoDigits(date.Month) + TwoDigits(date.Day);
+    check.Equal(FormatDateYYMMDD(date), yymmdd, "date text");
+
+    // Candidates the input marks as taken get a file in an empty folder.
+    const std::string dir = "C:\\nt\\";
+    const std::string nativeDir = FuzzRootNative() + "/nt";
+    RemoveNativeTree(nativeDir);
+    mkdir(nativeDir.c_str(), 0755);
+    const std::string candidates =
+        pos.SeqPos > 0 && t[pos.SeqPos - 1] == '$' ? "abcdefghijklmnopqrstuvwxyz" : "0123456789";
+    std::string name = t;
+    auto put = [&](int at, int from) {
+        if (at > 0) {
+            name[at - 1] = yymmdd[from];
+            name[at] = yymmdd[from + 1];
+        }
+    };
+    put(pos.YearPos, 0);
+    put(pos.MonthPos, 2);
+    put(pos.DayPos, 4);
+    bool plain = pos.SeqPos > 0;
+    char expected = 0;
+    for (size_t c = 0; plain && c < candidates.size(); ++c) {
+        name[pos.SeqPos - 1] = candidates[c];
+        plain = PlainName(name);
+        const bool isTaken = (taken >> c) & 1;
+        if (plain && isTaken) {
+            const std::string native = DosToNative(dir + name);
+            plain = native.rfind(nativeDir + "/", 0) == 0 &&
+                    native.find('/', nativeDir.size() + 1) == std::string::npos &&
+                    WriteNativeFile(native, "taken");
+        }
+        if (plain && !isTaken && !expected)
+            expected = candidates[c];
+    }
+    if (plain && !expected)
+        expected = candidates.back();
+
+    const std::string made = MakeNewFileName(t, dir);
+    SetClockForTest(std::nullopt);
+    check.That(made.size() == t.size(),
+               what + " made a name of another length: \"" + Escaped(made) + "\"");
+    for (int k = 1; k <= n && k <= static_cast<int>(made.size()); ++k) {
+        if (owner[k] == 4)
+            check.That(candidates.find(made[k - 1]) != std::string::npos,
+                       what + ": no sequence character in \"" + Escaped(made) + "\"");
+        else
+            check.That(made[k - 1] == name[k - 1],
+                       what + " gave \"" + Escaped(made) + "\" at " + std::to_string(k));
+    }
+    if (plain && pos.SeqPos > 0)
+        check.That(made[pos.SeqPos - 1] == expected,
+                   what + " gave \"" + Escaped(made) + "\", want sequence character " + expected);
+    RemoveNativeTree(nativeDir);
+    return check.Result();
+}
+
+namespace {
+
+std::string Component(std::string_view raw) {
+    std::string c;
+    for (char ch : raw.substr(0, 60))
+        if (ch != '\0')
+            c += ch;
+    if (c.empty())
+        return "e";
+    if (c == "." || c == "..")
+        return "x" + c;
+    return c;
+}
+
+} // namespace
+
+// Native names of files and folders, any bytes: the DOS path of each leads back to it, also as a
+// listed folder with its final backslash followed by a name in it.
+std::string CheckDosPath(std::string_view data) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (parts.size() < 3 && start <= data.size()) {
+        size_t slash = data.find('/', start);
+        if (slash == std::string_view::npos)
+            slash = data.size();
+        parts.push_back(Component(data.substr(start, slash - start)));
+        start = slash + 1;
+    }
+    const std::string base = FuzzRootNative() + "/d";
+    RemoveNativeTree(base);
+    if (mkdir(base.c_str(), 0755) != 0)
+        return "can't make " + base;
+    std::vector<std::string> natives{base};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string path = natives.back() + "/" + parts[i];
+        const bool made =
+            i + 1 < parts.size() ? mkdir(path.c_str(), 0755) == 0 : WriteNativeFile(path, "f");
+        if (!made)
+            return std::string(); // a name the file system refuses
+        natives.push_back(path);
+    }
+
+    TPropertyCheck check;
+    for (size_t i = 0; i < natives.size(); ++i) {
+        const std::string& native = natives[i];
+        const std::string dos = NativeToDos(native);
+        const std::string what = "\"" + Escaped(native) + "\" as \"" + Escaped(dos) + "\"";
+        check.That(dos.rfind("C:\\", 0) == 0, what + " is no path on C:");
+        check.That(SameInode(DosToNative(dos), native), what + " does not lead back");
+        check.Equal(ExpandFileName(dos), dos, "expanded " + what);
+        check.Equal(NativeToDos(DosToNative(dos)), dos, "round trip of " + what);
+        if (i == 0)
+            continue;
+        const std::string name = NativeNameToCp932(parts[i - 1]);
+        check.That(!HasLoneLead(name), what + ": the name has a lone lead byte");
+        check.Equal(ExtractFileName(dos), name, "file name of " + what);
+        if (i + 1 < natives.size()) {
+            const std::string dir = AddBackslash(dos);
+            const std::string next = NativeNameToCp932(parts[i]);
+            check.That(SameInode(DosToNative(dir), native), "folder " + what + " can't be entered");
+            check.That(SameInode(DosToNative(dir + next), natives[i + 1]),
+                       "\"" + Escaped(next) + "\" in folder " + what + " can't be reached");
+        }
+    }
+    RemoveNativeTree(base);
+    return check.Result();
+}
+
+namespace {
+
+// A character: a lead byte and the byte after it, or one byte.
+std::vector<std::string_view> Chars(std::string_view s) {
+    std::vector<std::string_view> chars;
+    const std::vector<size_t> starts = Cp932CharStarts(s);
+    for (size_t i = 0; i < starts.size(); ++i)
+        chars.push_back(
+            s.substr(starts[i], (i + 1 < starts.size() ? starts[i + 1] : s.size()) - starts[i]));
+    return chars;
+}
+
+bool SameMaskChar(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    if (a.size() == 2)
+        return a == b;
+    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return fold(a[0]) == fold(b[0]);
+}
+
+// '*' any run of characters, '?' one character, by dynamic programming.
+bool ModelWild(std::string_view name, std::string_view mask) {
+    const auto n = Chars(name), m = Chars(mask);
+    std::vector<std::vector<char>> ok(n.size() + 1, std::vector<char>(m.size() + 1, 0));
+    ok[n.size()][m.size()] = 1;
+    for (size_t j = m.size(); j-- > 0;)
+        ok[n.size()][j] = m[j] == "*" && ok[n.size()][j + 1];
+    for (size_t i = n.size(); i-- > 0;)
+        for (size_t j = m.size(); j-- > 0;) {
+            if (m[j] == "*")
+                ok[i][j] = ok[i][j + 1] || ok[i + 1][j];
+            else
+                ok[i][j] = (m[j] == "?" || SameMaskChar(m[j], n[i])) && ok[i + 1][j + 1];
+        }
+    return ok[0][0];
+}
+
+// A mask ending in ".*" also takes names without a dot; one ending in "." takes only those.
+bool ModelMatch(std::string_view name, std::string_view mask) {
+    const bool dotless = name.find('.') == std::string_view::npos;
+    if (mask.ends_with(".*"))
+        return ModelWild(name, mask) ||
+               (dotless && ModelWild(name, mask.substr(0, mask.size() - 2)));
+    if (mask.ends_with("."))
+        return dotless && ModelWild(name, mask.substr(0, mask.size() - 1));
+    return ModelWild(name, mask);
+}
+
+std::string FoldSingleBytes(std::string_view s) {
+    std::string out(s);
+    for (size_t i : Cp932CharStarts(s))
+        if (!IsLeadByte(static_cast<unsigned char>(s[i])) && s[i] >= 'a' && s[i] <= 'z')
+            out[i] = static_cast<char>(s[i] - 32);
+    return out;
+}
+
+} // namespace
+
+std::string CheckMask(std::string_view data) {
+    TFuzzInput in(data);
+    const std::string mask(in.Field(24));
+    const std::string name(in.Rest(64));
+    TPropertyCheck check;
+    const std::string what = "\"" + Escaped(name) + "\" against \"" + Escaped(mask) + "\"";
+    const bool got = MatchesMask(name, mask);
+    check.That(got == ModelMatch(name, mask), what + (got ? " matched" : " did not match"));
+    check.That(MatchesMask(FoldSingleBytes(name), mask) == got, what + ": letter case counted");
+    // Listed names hold whole characters only (a lone lead byte would take the dot after it).
+    if (!HasLoneLead(name))
+        check.That(MatchesMask(name, "*") && MatchesMask(name, "*.*"),
+                   "\"" + Escaped(name) + "\" missed *.*");
+    if (name.find_first_of("*?") == std::string::npos && !name.ends_with("."))
+        check.That(MatchesMask(name, name), "\"" + Escaped(name) + "\" missed itself");
+    bool listable = !mask.empty();
+    for (size_t i : Cp932CharStarts(mask))
+        if (mask[i] == '\\' || mask[i] == '/' || mask[i] == ':')
+            listable = false;
+    check.That(IsListableMask(mask) == listable, "IsListableMask(\"" + Escaped(mask) + "\")");
+    return check.Result();
+}
