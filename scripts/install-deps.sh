@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need (only the missing ones).
 set -euo pipefail
+# clang and its runtime (libFuzzer, the sanitizers) build the fuzz targets.
 packages=(cmake g++ make qt6-base-dev libgtest-dev fonts-ipafont-mincho fonts-ipafont-gothic
-          qt6-translations-l10n xvfb xauth desktop-file-utils)
+          qt6-translations-l10n xvfb xauth desktop-file-utils clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
