@@ -57,6 +57,38 @@ TEST_F(FaultSettingsTest, AnUnwritableFileOrFolderIsReportedOnceAndKeepsTheOldFi
     }
 }
 
+// A settings file that is no file: nothing waits on it, the defaults serve, the closing reports
+// the write it can't make, and the entry stays what it was.
+TEST_F(FaultSettingsTest, ASettingsFileThatIsAFifoOrALinkLoopIsReportedAndLeftAlone) {
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a loop of links");
+        Dialogs.Calls.clear();
+        if (fifo) {
+            ASSERT_EQ(mkfifo(IniPath().c_str(), 0644), 0);
+        } else {
+            ASSERT_EQ(symlink("loop.INI", IniPath().c_str()), 0);
+            ASSERT_EQ(symlink("vellitor.INI", Temp.Join("app/loop.INI").c_str()), 0);
+        }
+        TFileCensus census({Temp.Join("app")});
+        StartForm();
+        EXPECT_EQ(Form->MemoLength, 64);
+        EXPECT_EQ(Form->FormState, 1);
+        CloseForm();
+        EXPECT_EQ(Form->Ini, nullptr);
+        EXPECT_EQ(Errors(), std::vector<std::string>{WriteError});
+        EXPECT_TRUE(census.Lost().empty());
+        EXPECT_TRUE(census.Added().empty());
+        struct stat st;
+        ASSERT_EQ(lstat(IniPath().c_str(), &st), 0);
+        EXPECT_EQ(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode), true);
+        Form.reset();
+        ASSERT_EQ(unlink(IniPath().c_str()), 0);
+        if (!fifo) {
+            ASSERT_EQ(unlink(Temp.Join("app/loop.INI").c_str()), 0);
+        }
+    }
+}
+
 struct TOddFile {
     const char* Name;
     std::string Text;
