@@ -107,7 +107,8 @@ size_t Utf8SequenceLength(const unsigned char* p, const unsigned char* end, bool
     return len;
 }
 
-// glibc turns U+00A5 and U+203E into '\' and '~': a yen sign would become a path separator.
+// glibc turns U+00A5 and U+203E into '\' and '~': a yen sign would become a path separator. It
+// drops the tag characters U+E0000..U+E007F without a trace: "a" and a tag would name "a".
 size_t NarrowingLength(const char* p, const char* end) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     const size_t left = static_cast<size_t>(end - p);
@@ -115,13 +116,16 @@ size_t NarrowingLength(const char* p, const char* end) {
         return 2;
     if (u[0] == 0xE2 && left >= 3 && u[1] == 0x80 && u[2] == 0xBE)
         return 3;
+    if (u[0] == 0xF3 && left >= 4 && u[1] == 0xA0 && (u[2] == 0x80 || u[2] == 0x81) &&
+        (u[3] & 0xC0) == 0x80)
+        return 4;
     return 0;
 }
 
 const char* FindNarrowing(const char* p, const char* end) {
     for (; p < end; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if ((c == 0xC2 || c == 0xE2) && NarrowingLength(p, end))
+        if ((c == 0xC2 || c == 0xE2 || c == 0xF3) && NarrowingLength(p, end))
             return p;
     }
     return end;

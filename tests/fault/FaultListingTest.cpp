@@ -190,6 +190,8 @@ TEST_F(FaultListingTest, OddNamesAreListedOnceAndReachTheirFile) {
         "*star?.txt",
         "a:b.txt",
         "\xE3\x83\xA1\xE3\x83\xA2.txt", // メモ.txt
+        "tag.txt",
+        "tag\xF3\xA0\x81\xA1.txt", // a tag character, which iconv drops without a trace
     };
     for (const std::string& name : names)
         ASSERT_TRUE(Temp.Write("memo/" + name, "memo of " + name));
@@ -212,7 +214,7 @@ TEST_F(FaultListingTest, OddNamesAreListedOnceAndReachTheirFile) {
     // Masks see the names as listed: the Latin-1 "é" no longer takes the dot after it.
     int txt = 0;
     SearchFiles(Dir(), "*.txt", [&](TFoundFile&&) { ++txt; });
-    EXPECT_EQ(txt, 13);
+    EXPECT_EQ(txt, 15);
 }
 
 } // namespace

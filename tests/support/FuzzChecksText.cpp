@@ -69,6 +69,24 @@ std::string AsciiOfCp932(std::string_view s) {
     return out;
 }
 
+// Characters of a CP932 text as the converter counts them: a lead byte and a trail byte after
+// it are one, any other byte is one.
+size_t Cp932Chars(std::string_view s) {
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); ++i, ++n)
+        if (IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() &&
+            IsTrailByte(static_cast<unsigned char>(s[i + 1])))
+            ++i;
+    return n;
+}
+
+size_t CodePoints(std::string_view utf8) {
+    size_t n = 0;
+    for (char c : utf8)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 } // namespace
 
 std::string CheckCp932(std::string_view data) {
@@ -83,6 +101,9 @@ std::string CheckCp932(std::string_view data) {
     const std::string utf8 = Cp932ToUtf8(data);
     check.That(ModelUtf8(utf8, false), "Cp932ToUtf8 of " + what + " is no UTF-8");
     check.Equal(AsciiOfUtf8(utf8), AsciiOfCp932(data), "ASCII of Cp932ToUtf8 of " + what);
+    // No character is lost or made up: a name keeps as many characters as it had.
+    check.That(CodePoints(utf8) == Cp932Chars(data),
+               "characters counted in Cp932ToUtf8 of " + what);
     const std::string back = Utf8ToCp932(utf8);
     check.Equal(Cp932ToUtf8(back), utf8, "Cp932ToUtf8 after a round trip of " + what);
     if (IsValidCp932(data))
@@ -93,6 +114,9 @@ std::string CheckCp932(std::string_view data) {
     const std::string cp932 = Utf8ToCp932(data);
     check.That(IsValidCp932(cp932), "Utf8ToCp932 of " + what + " is not valid CP932");
     check.Equal(AsciiOfCp932(cp932), AsciiOfUtf8(data), "ASCII of Utf8ToCp932 of " + what);
+    if (ModelUtf8(data, false))
+        check.That(Cp932Chars(cp932) == CodePoints(data),
+                   "characters counted in Utf8ToCp932 of " + what);
     check.Equal(Utf8ToCp932(Cp932ToUtf8(cp932)), cp932,
                 "Utf8ToCp932 after a round trip of " + what);
     return check.Result();
