@@ -26,7 +26,9 @@ void RemoveFolder() {
 // The checks work in a fresh folder that drive C: maps to, on tmpfs where there is one: a check
 // writes a file or two per input.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* bases[] = {"/dev/shm", std::getenv("TMPDIR"), "/tmp"};
+    // fuzz/run gives a folder it removes afterwards, also when a target stopped on a failure.
+    const char* bases[] = {std::getenv("VELLITOR_FUZZ_DIR"), "/dev/shm", std::getenv("TMPDIR"),
+                           "/tmp"};
     for (const char* base : bases) {
         if (!base || !*base)
             continue;
