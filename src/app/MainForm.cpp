@@ -145,13 +145,14 @@ void TMainForm::CreateMenu() {
         object->setObjectName(name);
 }
 
+void TMainForm::OnTriggered(QAction* action, void (TMainForm::*handler)()) {
+    connect(action, &QAction::triggered, this,
+            [this, handler] { Guard([&] { (this->*handler)(); }); });
+}
+
 void TMainForm::ConnectHandlers() {
-    auto on = [this](QAction* action, void (TMainForm::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { Guard([&] { (this->*handler)(); }); });
-    };
-    on(MMFExit, &TMainForm::MMFExitClick);
-    on(MMVMask, &TMainForm::MMVMaskClick);
+    OnTriggered(MMFExit, &TMainForm::MMFExitClick);
+    OnTriggered(MMVMask, &TMainForm::MMVMaskClick);
     // The view handlers toggle their own check marks, so the automatic toggle is taken back first.
     auto onToggle = [this](QAction* action, void (TMainForm::*handler)()) {
         connect(action, &QAction::triggered, this, [this, action, handler] {
@@ -162,11 +163,11 @@ void TMainForm::ConnectHandlers() {
     onToggle(MMVOrder, &TMainForm::MMVOrderClick);
     onToggle(MMVTime, &TMainForm::MMVTimeClick);
     onToggle(MMVLogical, &TMainForm::MMVLogicalClick);
-    on(MMCFont, &TMainForm::MMCFontClick);
-    on(MMCLength, &TMainForm::MMCLengthClick);
-    on(MMCPath, &TMainForm::MMCPathClick);
-    on(MMHTopic, &TMainForm::MMHTopicClick);
-    on(MMHAbout, &TMainForm::MMHAboutClick);
+    OnTriggered(MMCFont, &TMainForm::MMCFontClick);
+    OnTriggered(MMCLength, &TMainForm::MMCLengthClick);
+    OnTriggered(MMCPath, &TMainForm::MMCPathClick);
+    OnTriggered(MMHTopic, &TMainForm::MMHTopicClick);
+    OnTriggered(MMHAbout, &TMainForm::MMHAboutClick);
     ConnectCommandHandlers();
     ConnectOutputHandlers();
 

@@ -182,6 +182,8 @@ private:
     void CreateControls();
     void CreateMenu();
     void ConnectHandlers();
+    // Runs handler, guarded, when the action is chosen from the menu.
+    void OnTriggered(QAction* action, void (TMainForm::*handler)());
     void ConnectCommandHandlers();
     void ConnectOutputHandlers();
     void SelectTab(int index);

@@ -34,19 +34,15 @@ int RowOfFile(const TFileList& list, const TFileRow& file, bool descending) {
 } // namespace
 
 void TMainForm::ConnectCommandHandlers() {
-    auto on = [this](QAction* action, void (TMainForm::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { Guard([&] { (this->*handler)(); }); });
-    };
-    on(MMFCreate, &TMainForm::MMFCreateClick);
-    on(MMFDuplicate, &TMainForm::MMFDuplicateClick);
-    on(MMFEdit, &TMainForm::MMFEditClick);
-    on(MMFRename, &TMainForm::MMFRenameClick);
-    on(MMFDelete, &TMainForm::MMFDeleteClick);
-    on(MMFCopy, &TMainForm::MMFCopyClick);
-    on(MMFMove, &TMainForm::MMFMoveClick);
-    on(MMCEditor, &TMainForm::MMCEditorClick);
-    on(MMCName, &TMainForm::MMCNameClick);
+    OnTriggered(MMFCreate, &TMainForm::MMFCreateClick);
+    OnTriggered(MMFDuplicate, &TMainForm::MMFDuplicateClick);
+    OnTriggered(MMFEdit, &TMainForm::MMFEditClick);
+    OnTriggered(MMFRename, &TMainForm::MMFRenameClick);
+    OnTriggered(MMFDelete, &TMainForm::MMFDeleteClick);
+    OnTriggered(MMFCopy, &TMainForm::MMFCopyClick);
+    OnTriggered(MMFMove, &TMainForm::MMFMoveClick);
+    OnTriggered(MMCEditor, &TMainForm::MMCEditorClick);
+    OnTriggered(MMCName, &TMainForm::MMCNameClick);
     connect(FileGrid, &TFileGrid::DoubleClicked, this,
             [this] { Guard([this] { FileGridDblClick(); }); });
     connect(FileGrid, &TFileGrid::KeyPressed, this,

@@ -10,8 +10,8 @@
 #include "settings/IniFile.h"
 
 void TMainForm::ConnectOutputHandlers() {
-    connect(MMLPrint, &QAction::triggered, this, [this] { Guard([this] { MMLPrintClick(); }); });
-    connect(MMLFile, &QAction::triggered, this, [this] { Guard([this] { MMLFileClick(); }); });
+    OnTriggered(MMLPrint, &TMainForm::MMLPrintClick);
+    OnTriggered(MMLFile, &TMainForm::MMLFileClick);
 }
 
 void TMainForm::MMLPrintClick() {
