@@ -26,20 +26,6 @@ size_t Room(const MemoBuilder& memo) {
     return memo.Memo.size() < limit ? limit - memo.Memo.size() : 0;
 }
 
-// Bytes at the end of s that begin a UTF-8 sequence the next piece completes.
-size_t IncompleteUtf8Tail(std::string_view s) {
-    for (size_t i = 1; i <= std::min<size_t>(3, s.size()); ++i) {
-        const auto b = static_cast<unsigned char>(s[s.size() - i]);
-        if ((b & 0xC0) == 0x80)
-            continue;
-        if (b < 0xC0)
-            return 0;
-        const size_t needed = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        return needed > i ? i : 0;
-    }
-    return 0;
-}
-
 // Inline, because it runs once for every byte of every memo.
 inline bool PutChar(MemoBuilder& memo, unsigned char c) {
     if (memo.PendingLead != NoLead) {

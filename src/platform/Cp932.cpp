@@ -235,3 +235,16 @@ bool IsValidCp932(std::string_view s) {
     Cp932ToUtf8Checked(s, invalid);
     return !invalid;
 }
+
+size_t IncompleteUtf8Tail(std::string_view s) {
+    for (size_t i = 1; i <= 3 && i <= s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[s.size() - i]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        if (b < 0xC0)
+            return 0;
+        const size_t needed = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        return needed > i ? i : 0;
+    }
+    return 0;
+}

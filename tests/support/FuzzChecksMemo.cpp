@@ -92,20 +92,6 @@ std::string ModelCp932Memo(std::string_view text, int limit, bool skipTags) {
     return model.Memo;
 }
 
-// The bytes at the end that start a UTF-8 sequence the end cuts off; they are dropped.
-size_t CutUtf8Tail(std::string_view s) {
-    for (size_t i = 1; i <= 3 && i <= s.size(); ++i) {
-        const auto b = static_cast<unsigned char>(s[s.size() - i]);
-        if ((b & 0xC0) == 0x80)
-            continue;
-        if (b < 0xC0)
-            return 0;
-        const size_t needed = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        return needed > i ? i : 0;
-    }
-    return 0;
-}
-
 // A file is read as UTF-8 when it starts with a byte-order mark, or when its first 4 KiB up to a
 // Ctrl-Z are not ASCII but well-formed UTF-8 (a character cut by the 4 KiB counts as whole).
 std::string ModelMemo(std::string_view data, int limit, bool skipTags) {
@@ -123,7 +109,8 @@ std::string ModelMemo(std::string_view data, int limit, bool skipTags) {
     }
     if (!utf8)
         return ModelCp932Memo(data, limit, skipTags);
-    const std::string converted = Utf8ToCp932(text.substr(0, text.size() - CutUtf8Tail(text)));
+    const std::string converted =
+        Utf8ToCp932(text.substr(0, text.size() - IncompleteUtf8Tail(text)));
     return ModelCp932Memo(converted, limit, skipTags);
 }
 
