@@ -336,14 +336,15 @@ void TFileList::ReverseRows() {
     Select(RowCount() - 1 - SelectedRow);
 }
 
-void TFileList::ScanDirectory(const std::string& nativeDir, const std::string& mask, bool timeFirst,
-                              bool descending, const std::function<void()>& onFound) {
+int TFileList::ScanDirectory(const std::string& nativeDir, const std::string& mask, bool timeFirst,
+                             bool descending, const std::function<void()>& onFound) {
+    int error = 0;
     InUpdate(*this, [&] {
         ClearList();
         Select(0);
         SetTopRow(0);
         // Appended unsorted and sorted once: inserting each in order would be quadratic.
-        SearchFiles(nativeDir, mask, [&](TFoundFile&& found) {
+        error = FindFiles(nativeDir, mask, [&](TFoundFile&& found) {
             TFileRow row = MakeRow(std::move(found), timeFirst);
             if (IsEmpty())
                 Rows[0] = std::move(row);
@@ -355,6 +356,7 @@ void TFileList::ScanDirectory(const std::string& nativeDir, const std::string& m
         });
         SortRows(descending);
     });
+    return error;
 }
 
 void TFileList::RefreshList(const std::string& nativeDir, const std::string& mask, bool timeFirst,

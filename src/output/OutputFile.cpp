@@ -17,11 +17,12 @@ void TOutputFile::Create(const std::string& nativePath, const std::string& shown
     // Non-blocking open so that a FIFO nobody reads can't hang the program; writes block again.
     int fd = open(nativePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
-        Fail();
+        Fail(errno);
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const int err = errno;
         close(fd);
-        Fail();
+        Fail(err);
     }
     Fd = fd;
     Owned = true;
@@ -36,7 +37,7 @@ void TOutputFile::Attach(int fd, const std::string& shownName) {
 
 void TOutputFile::WriteLine(std::string_view line) {
     if (Fd < 0)
-        Fail();
+        Fail(EBADF);
     Buffer.append(line);
     Buffer.append("\r\n");
     if (Buffer.size() >= BufferSize)
@@ -52,7 +53,7 @@ void TOutputFile::Close() {
     Fd = -1;
     // A deferred write error (a network file system) shows up only at close.
     if (owned && close(fd) != 0)
-        Fail();
+        Fail(errno);
 }
 
 void TOutputFile::Abandon() noexcept {
@@ -73,8 +74,10 @@ void TOutputFile::Flush() {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            // A write of nothing has no error number of its own.
+            const int err = n < 0 ? errno : EIO;
             Release();
-            Fail();
+            Fail(err);
         }
         done += static_cast<size_t>(n);
     }
@@ -88,6 +91,6 @@ void TOutputFile::Release() noexcept {
     Buffer.clear();
 }
 
-void TOutputFile::Fail() {
-    throw EOutputError(Name + Sjis(" に書き込めません"));
+void TOutputFile::Fail(int error) {
+    throw EOutputError(Name + Sjis(" に書き込めません"), error);
 }

@@ -3,8 +3,8 @@
 #include <string_view>
 
 // The export file: lines collected in a buffer and written a few KiB at a time, each ended by CR
-// LF. Every failure raises EOutputError with the file's shown name; after a failed write the file
-// is closed and what was written before it stays.
+// LF. Every failure raises EOutputError with the file's shown name and the error number; after a
+// failed write the file is closed and what was written before it stays.
 class TOutputFile {
 public:
     TOutputFile() = default;
@@ -29,7 +29,7 @@ public:
 private:
     void Flush();
     void Release() noexcept;
-    [[noreturn]] void Fail();
+    [[noreturn]] void Fail(int error);
 
     int Fd = -1;
     bool Owned = false;

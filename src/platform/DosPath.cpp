@@ -161,7 +161,7 @@ bool Exists(const std::string& native) {
 }
 
 // CP932 characters that more than one native name converts to: "・" (every character CP932
-// lacks, and '\' and ':'), and the few whose Unicode twins glibc folds onto one code.
+// lacks, '\', ':' and control bytes), and the few whose Unicode twins glibc folds onto one code.
 bool HasAmbiguousChar(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (!IsLead(s[i]) || i + 1 >= s.size())
@@ -269,18 +269,20 @@ bool SameDirectory(const std::string& native, const char* other) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A character the DOS namespace reads as a path separator or drive colon.
-bool IsPathChar(char c) {
-    return c == '\\' || c == ':';
+// A single byte a listed name must not carry: a path separator or drive colon would split the DOS
+// path, a control byte would break an exported line or reach a terminal.
+bool IsUnsafeNameByte(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return c == '\\' || c == ':' || b < 0x20 || b == 0x7F;
 }
 
-std::string ReplacePathChars(std::string name) {
+std::string ReplaceUnsafeBytes(std::string name) {
     std::string out;
     for (size_t i = 0; i < name.size(); ++i) {
         if (IsLead(name[i]) && i + 1 < name.size()) {
             out += name[i];
             out += name[++i];
-        } else if (IsPathChar(name[i])) {
+        } else if (IsUnsafeNameByte(name[i])) {
             out += "\x81\x45"; // ・
         } else {
             out += name[i];
@@ -308,9 +310,9 @@ std::string MendLoneLeads(const std::string& name) {
     return out;
 }
 
-bool NeedsPathCharCheck(const std::string& name) {
+bool HasUnsafeNameByte(const std::string& name) {
     for (char c : name)
-        if (IsPathChar(c))
+        if (IsUnsafeNameByte(c))
             return true;
     return false;
 }
@@ -395,11 +397,11 @@ std::string NativeToDos(const std::string& nativePath) {
 
 std::string NativeNameToCp932(const std::string& nativeName) {
     if (IsAscii(nativeName))
-        return NeedsPathCharCheck(nativeName) ? ReplacePathChars(nativeName) : nativeName;
+        return HasUnsafeNameByte(nativeName) ? ReplaceUnsafeBytes(nativeName) : nativeName;
     // Not UTF-8: a name from the Shift-JIS days, taken as it is.
     std::string cp932 =
         IsValidUtf8(nativeName) ? Utf8ToCp932(nativeName) : MendLoneLeads(nativeName);
-    return NeedsPathCharCheck(cp932) ? ReplacePathChars(std::move(cp932)) : cp932;
+    return HasUnsafeNameByte(cp932) ? ReplaceUnsafeBytes(std::move(cp932)) : cp932;
 }
 
 std::string NativeJoin(const std::string& nativeDir, const std::string& nativeName) {

@@ -44,11 +44,12 @@ std::string ExpandFileName(const std::string& path);
 std::string DosToNative(const std::string& path);
 
 // The DOS path of a native absolute path: the drive whose root is the longest prefix, components
-// converted to CP932 ("・" for what CP932 lacks; raw bytes that are not UTF-8 are kept as CP932).
+// converted to CP932 by NativeNameToCp932 (raw bytes that are not UTF-8 are kept as CP932).
 // Empty when no drive's root is a prefix.
 std::string NativeToDos(const std::string& nativePath);
 
-// A native file name (one component) as CP932 text.
+// A native file name (one component) as CP932 text. '\', ':' and the control bytes 0x00-0x1F and
+// 0x7F become "・", as characters CP932 lacks do: the name is shown, exported and printed.
 std::string NativeNameToCp932(const std::string& nativeName);
 
 // Joins a native directory and a native name.

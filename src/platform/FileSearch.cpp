@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "memo/ByteClass.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -34,39 +37,50 @@ bool SameChar(std::string_view a, size_t i, size_t lenA, std::string_view b, siz
     return a[i] == b[j] && a[i + 1] == b[j + 1];
 }
 
-// '*' and '?' over whole characters, with backtracking to the last '*' only.
-bool Wild(std::string_view name, std::string_view mask) {
-    size_t n = 0, m = 0;
-    size_t starMask = std::string_view::npos, starName = 0;
-    while (n < name.size()) {
-        if (m < mask.size() && mask[m] == '*') {
-            starMask = ++m;
-            starName = n;
-            continue;
-        }
-        if (m < mask.size()) {
-            const size_t nameLen = CharLength(name, n);
-            if (mask[m] == '?') {
-                ++m;
-                n += nameLen;
-                continue;
-            }
-            const size_t maskLen = CharLength(mask, m);
-            if (SameChar(mask, m, maskLen, name, n, nameLen)) {
-                m += maskLen;
-                n += nameLen;
-                continue;
-            }
-        }
-        if (starMask == std::string_view::npos)
-            return false;
-        starName += CharLength(name, starName);
-        n = starName;
-        m = starMask;
-    }
-    while (m < mask.size() && mask[m] == '*')
+// A '?' followed by nothing but '?'s up to a '.' or the end of the mask also matches nothing, so
+// that "a?.txt" takes "a.txt" and "a??" takes "a".
+bool MayMatchNothing(std::string_view mask, size_t m) {
+    while (m < mask.size() && mask[m] == '?')
         ++m;
-    return m == mask.size();
+    return m == mask.size() || mask[m] == '.';
+}
+
+// Adds the mask positions reached from those set without taking a character of the name.
+// '*', '?' and '.' are never trail bytes, so every position set is a character's start.
+void FollowEmpty(std::string_view mask, std::vector<unsigned char>& at) {
+    for (size_t m = 0; m < mask.size(); m += CharLength(mask, m))
+        if (at[m] && (mask[m] == '*' || (mask[m] == '?' && MayMatchNothing(mask, m))))
+            at[m + 1] = 1;
+}
+
+// '*' and '?' over whole characters: the set of mask positions the name so far can have reached,
+// carried one name character at a time.
+bool Wild(std::string_view name, std::string_view mask) {
+    std::vector<unsigned char> at(mask.size() + 1, 0), next(mask.size() + 1, 0);
+    at[0] = 1;
+    FollowEmpty(mask, at);
+    for (size_t n = 0; n < name.size();) {
+        const size_t nameLen = CharLength(name, n);
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (size_t m = 0; m < mask.size();) {
+            const size_t maskLen = CharLength(mask, m);
+            if (at[m]) {
+                if (mask[m] == '*')
+                    next[m] = 1;
+                else if (mask[m] == '?' || SameChar(mask, m, maskLen, name, n, nameLen))
+                    next[m + maskLen] = 1;
+                any = any || next[m] || next[m + maskLen];
+            }
+            m += maskLen;
+        }
+        if (!any)
+            return false;
+        FollowEmpty(mask, next);
+        at.swap(next);
+        n += nameLen;
+    }
+    return at[mask.size()] != 0;
 }
 
 bool HasDot(std::string_view name) {
@@ -81,10 +95,13 @@ bool MayBeRegular(unsigned char type) {
     return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
 }
 
+// Plain ASCII without what NativeNameToCp932 replaces is its own CP932 name.
 bool NeedsConversion(const char* name) {
-    for (const char* p = name; *p; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x80 || *p == '\\' || *p == ':')
+    for (const char* p = name; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x7F || c < 0x20 || c == '\\' || c == ':')
             return true;
+    }
     return false;
 }
 
@@ -140,25 +157,27 @@ bool IsListableMask(std::string_view mask) {
     return true;
 }
 
-bool SearchFiles(const std::string& nativeDir, std::string_view mask,
-                 const std::function<void(TFoundFile&&)>& found) {
+int FindFiles(const std::string& nativeDir, std::string_view mask,
+              const std::function<void(TFoundFile&&)>& found) {
     if (!IsListableMask(mask))
-        return false;
+        return EINVAL;
     int fd = open(nativeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return errno;
     TDirStream dir(fdopendir(fd));
     if (!dir.Get()) {
+        const int err = errno;
         close(fd);
-        return false;
+        return err;
     }
     const bool all = MatchesEverything(mask);
     std::string converted;
+    int failure = 0;
     for (;;) {
         errno = 0;
         dirent* entry = readdir(dir.Get());
         if (!entry)
-            return errno == 0;
+            return errno != 0 ? errno : failure;
         const char* raw = entry->d_name;
         if (raw[0] == '.' || !MayBeRegular(entry->d_type))
             continue;
@@ -170,7 +189,15 @@ bool SearchFiles(const std::string& nativeDir, std::string_view mask,
         if (!all && !MatchesMask(name, mask))
             continue;
         struct stat st;
-        if (fstatat(fd, raw, &st, 0) != 0 || !S_ISREG(st.st_mode))
+        if (fstatat(fd, raw, &st, 0) != 0) {
+            // A link to nothing or out of reach is no plain file. The entry itself out of reach
+            // is a folder that can be read but not entered: its files can't be listed.
+            if (errno != ENOENT && fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno != ENOENT && failure == 0)
+                failure = errno;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
             continue;
         TFoundFile file;
         file.Name = name;
@@ -180,6 +207,11 @@ bool SearchFiles(const std::string& nativeDir, std::string_view mask,
         file.Native = raw;
         found(std::move(file));
     }
+}
+
+bool SearchFiles(const std::string& nativeDir, std::string_view mask,
+                 const std::function<void(TFoundFile&&)>& found) {
+    return FindFiles(nativeDir, mask, found) == 0;
 }
 
 bool FileExistsNative(const std::string& nativePath) {

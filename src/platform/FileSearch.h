@@ -26,18 +26,24 @@ struct TFoundFile {
 // Packs a time as DOS date and time in local time; times outside 1980..2107 are clamped.
 uint32_t PackDosDateTime(int64_t unixSeconds);
 
-// Windows wildcard match: '*' any run, '?' one character (a double-byte character is one), ASCII
-// letters without regard to case, "*.*" matches every name.
+// Windows wildcard match: '*' any run, '?' one character (a double-byte character is one) or, when
+// only '?'s follow it up to a '.' or the end of the mask, none ("a?.txt" takes "a.txt", "a??"
+// takes "a"), ASCII letters without regard to case, "*.*" matches every name.
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 // A mask that can be listed at all: not empty, and no path separator or drive colon in it (such a
 // mask would list another folder while the commands act on the listed one).
 bool IsListableMask(std::string_view mask);
 
-// Lists the regular, non-hidden files of a native directory whose CP932 names match the mask, in the
-// order the file system returns them. Directories, FIFOs, sockets, devices and broken links are
-// skipped; a link to a regular file is listed. Returns false when the directory can't be read or the
-// mask can't be listed (nothing is reported then).
+// Lists the regular, non-hidden files of a native directory whose CP932 names match the mask, in
+// the order the file system returns them. Directories, FIFOs, sockets, devices and broken links are
+// skipped; a link to a regular file is listed. Returns 0, or the error number of what went wrong:
+// EINVAL for a mask that can't be listed, the error of opening or reading the directory, or that of
+// looking at a matching entry (EACCES for a folder that can be read but not entered), after the
+// files that could be looked at were listed.
+int FindFiles(const std::string& nativeDir, std::string_view mask,
+              const std::function<void(TFoundFile&&)>& found);
+// The same; false on any error (nothing is reported then).
 bool SearchFiles(const std::string& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found);
 

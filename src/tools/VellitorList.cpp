@@ -1,9 +1,8 @@
 // vellitor-list: the exported list of a folder, written to standard output or to a file.
-#include <dirent.h>
-
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "filelist/FileList.h"
 #include "nav/AddBackslash.h"
+#include "output/OutputError.h"
 #include "output/OutputList.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -20,17 +20,33 @@ namespace {
 
 const char* const Usage =
     "usage: vellitor-list [options] DIR\n"
-    "Writes the list of the files in DIR, as the export command does, to standard output.\n"
+    "Writes the list of the files in DIR, as the export command does, to standard output: the\n"
+    "folder as a DOS path (C:\\...\\), an empty line, then a line per file with its name, its "
+    "size,\n"
+    "date and time, and its memo (the start of its text on one line). The list is Shift-JIS\n"
+    "(CP932) with CR LF line ends; names starting with '.' are not listed.\n"
     "\n"
     "  -o FILE          write to FILE instead (created or replaced)\n"
     "  --mask MASK      list the files matching MASK (default *.*)\n"
-    "  --length N       memo width in bytes (default 64)\n"
+    "  --length N       memo width in bytes, N from 0 to 4096 (default 64)\n"
     "  --descend        names in descending order\n"
     "  --time-first     date and time before the size\n"
-    "  --no-logical     keep the tags of HTML files in their memos\n"
-    "  --name-len N     width of the name field (default 16)\n"
-    "  --info-len N     width of the info field (default 26)\n"
-    "  --help           show this text\n";
+    "  --no-logical     keep the tags of HTML files (.htm, .html) in their memos\n"
+    "  --name-len N     width of the name field in bytes, N from 0 to 4096 (default 16)\n"
+    "  --info-len N     width of the info field in bytes, N from 0 to 4096 (default 26)\n"
+    "  -h, --help       show this text\n"
+    "  --               the next argument is DIR, even when it starts with '-'\n"
+    "\n"
+    "MASK is matched against the names as listed: '*' matches any run of characters, '?' one\n"
+    "character, or none when only '?'s follow it up to a '.' or the end of the mask (a?.txt\n"
+    "matches a.txt and ab.txt, a?? matches a, ab and abc). A double-byte character counts as one;\n"
+    "ASCII letters match in either case. * and *.* match every name; a mask ending in \".*\" also\n"
+    "matches names without a dot, one ending in \".\" only those. A mask names no folder: no "
+    "'\\',\n"
+    "'/' or ':'.\n"
+    "\n"
+    "Exit status: 0 the list was written; 1 the folder could not be listed or the list could not\n"
+    "be written (the message names the path and the cause); 2 the options were wrong.\n";
 
 constexpr int MaxWidth = 4096;
 
@@ -80,6 +96,8 @@ TOptions ParseOptions(int argc, char** argv) {
         if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
             if (haveDir)
                 throw EUsage("only one DIR may be given");
+            if (arg.empty())
+                throw EUsage("DIR is empty");
             o.Dir = arg;
             haveDir = true;
         } else if (arg == "--") {
@@ -89,8 +107,12 @@ TOptions ParseOptions(int argc, char** argv) {
         } else if (arg == "-o") {
             o.OutFile = value();
             o.ToFile = true;
+            if (o.OutFile.empty())
+                throw EUsage("-o needs a file name");
         } else if (arg == "--mask") {
             o.Mask = Utf8ToCp932(value());
+            if (o.Mask.empty())
+                throw EUsage("--mask needs a mask; *.* lists every file");
             if (!IsListableMask(o.Mask))
                 throw EUsage("--mask takes a file mask without folders");
         } else if (arg == "--length") {
@@ -114,14 +136,6 @@ TOptions ParseOptions(int argc, char** argv) {
     return o;
 }
 
-bool CanReadDir(const std::string& nativeDir) {
-    DIR* dir = opendir(nativeDir.c_str());
-    if (!dir)
-        return false;
-    closedir(dir);
-    return true;
-}
-
 // The absolute native path without a final slash (except the root), symbolic links kept.
 std::string AbsoluteDir(const std::string& dir) {
     std::string path = std::filesystem::absolute(dir).lexically_normal().string();
@@ -135,19 +149,37 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// A path as given, fit for a message: control bytes become "・" as they do in listed names.
+std::string Shown(const std::string& path) {
+    std::string shown;
+    for (char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F)
+            shown += "・";
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// "path: cause", the cause as the C library words the error number.
+int FailOn(const std::string& path, int error) {
+    return Fail(Shown(path) + ": " + (error != 0 ? std::strerror(error) : "cannot be written"));
+}
+
 int Run(const TOptions& o) {
-    if (!CanReadDir(o.Dir))
-        return Fail(o.Dir + ": cannot read the folder");
     TListSource source;
     source.NativeDir = AbsoluteDir(o.Dir);
     source.Dir = AddBackslash(NativeToDos(source.NativeDir));
     if (source.Dir.empty())
-        return Fail(o.Dir + ": no drive holds this folder");
+        return Fail(Shown(o.Dir) + ": no drive holds this folder");
     source.Logical = o.Logical;
     source.MemoLength = o.Length;
 
+    // Listed in full before anything is written: a folder that can't be listed leaves no output.
     TFileList list;
-    list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend);
+    if (int error = list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend))
+        return FailOn(o.Dir, error);
     source.List = &list;
 
     TOutputSettings settings;
@@ -162,7 +194,11 @@ int Run(const TOptions& o) {
         target.Name = Sjis("標準出力");
         target.Fd = 1;
     }
-    OutputList(source, settings, target, nullptr, nullptr);
+    try {
+        OutputList(source, settings, target, nullptr, nullptr);
+    } catch (const EOutputError& e) {
+        return FailOn(o.ToFile ? o.OutFile : "standard output", e.ErrorNumber());
+    }
     return 0;
 }
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <grp.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +23,8 @@
 extern char** environ;
 
 namespace {
+
+constexpr uid_t Nobody = 65534;
 
 // Built beside the test directory: <build>/vellitor-list and <build>/tests/vellitor_core_tests.
 std::string ListerPath() {
@@ -51,29 +56,37 @@ protected:
         Files.MakeDir("sub");
     }
 
-    TRun Run(std::vector<std::string> args) {
+    // Runs the lister with its output in files; asOtherUser drops root's rights first, so that
+    // permission bits count; stdoutPath replaces the captured standard output.
+    TRun Run(std::vector<std::string> args, bool asOtherUser = false,
+             const std::string& stdoutPath = "") {
         std::string lister = ListerPath();
         std::vector<char*> argv = {lister.data()};
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         std::string out = Work.Path() + "/stdout", err = Work.Path() + "/stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
         TRun run;
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, lister.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
+        pid_t pid = fork();
+        if (pid < 0)
             return run;
+        if (pid == 0) {
+            const std::string& outPath = stdoutPath.empty() ? out : stdoutPath;
+            int o = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0)
+                _exit(126);
+            if (asOtherUser && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
+                _exit(126);
+            execve(lister.c_str(), argv.data(), environ);
+            _exit(127);
+        }
         int status = 0;
         waitpid(pid, &status, 0);
         run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        ReadWholeFile(out, run.Out);
+        if (stdoutPath.empty())
+            ReadWholeFile(out, run.Out);
         ReadWholeFile(err, run.Err);
         return run;
     }
@@ -140,6 +153,9 @@ TEST_F(VellitorListTest, BadOptionsExitWithTwoAndTheUsage) {
         {"--mask", "sub/*.txt", Files.Path()},
         {Files.Path(), "--info-len"},
         {Files.Path(), Files.Path()},
+        {"-o", "", Files.Path()},
+        {"--mask", "", Files.Path()},
+        {""},
     };
     for (const auto& args : cases) {
         TRun run = Run(args);
@@ -148,24 +164,105 @@ TEST_F(VellitorListTest, BadOptionsExitWithTwoAndTheUsage) {
         EXPECT_TRUE(run.Out.empty()) << shown;
         EXPECT_NE(run.Err.find("usage: vellitor-list"), std::string::npos) << shown;
     }
+}
+
+// What a user needs to call it well: encoding, ranges, mask rules, exit codes.
+TEST_F(VellitorListTest, HelpTellsTheWholeUsage) {
     TRun help = Run({"--help"});
     EXPECT_EQ(help.Exit, 0);
     EXPECT_EQ(help.Out.rfind("usage: vellitor-list", 0), 0u);
+    EXPECT_EQ(Run({"-h"}).Out, help.Out);
+    for (const char* told : {"-h, --help", "Shift-JIS", "CR LF", "N from 0 to 4096", "a?.txt",
+                             "a?? matches a, ab and abc", "either case", "*.*", "Exit status",
+                             "0 the list was written", "1 the folder", "2 the options"})
+        EXPECT_NE(help.Out.find(told), std::string::npos) << told;
 }
 
-TEST_F(VellitorListTest, UnreadableFolderOrOutputExitsWithOne) {
-    const std::vector<std::vector<std::string>> cases = {
-        {Files.Path() + "/missing"},
-        {Files.Path() + "/b.txt"},
-        {"-o", Work.Path() + "/missing/list.txt", Files.Path()},
-        {"-o", Files.Path() + "/sub", Files.Path()},
+// Each failure names the path and the cause, and leaves no list behind.
+TEST_F(VellitorListTest, FailuresNameThePathAndTheCauseAndExitWithOne) {
+    const std::string missing = Files.Path() + "/missing";
+    const std::string noDir = Work.Path() + "/missing/list.txt";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Message;
+        std::string Stdout;
+    } cases[] = {
+        {{missing}, missing + ": " + std::strerror(ENOENT), ""},
+        {{Files.Path() + "/b.txt"}, Files.Path() + "/b.txt: " + std::strerror(ENOTDIR), ""},
+        {{"-o", noDir, Files.Path()}, noDir + ": " + std::strerror(ENOENT), ""},
+        {{"-o", Files.Path() + "/sub", Files.Path()},
+         Files.Path() + "/sub: " + std::strerror(EISDIR),
+         ""},
+        {{Files.Path()}, "standard output: " + std::string(std::strerror(ENOSPC)), "/dev/full"},
+        {{"odd\x1B[2J\tdir"}, "odd・[2J・dir: " + std::string(std::strerror(ENOENT)), ""},
     };
-    for (const auto& args : cases) {
-        TRun run = Run(args);
-        EXPECT_EQ(run.Exit, 1) << args[0];
-        EXPECT_TRUE(run.Out.empty()) << args[0];
-        EXPECT_EQ(run.Err.rfind("vellitor-list: ", 0), 0u) << run.Err;
+    for (const auto& c : cases) {
+        TRun run = Run(c.Args, false, c.Stdout);
+        const std::string& shown = c.Args.back();
+        EXPECT_EQ(run.Exit, 1) << shown;
+        EXPECT_TRUE(run.Out.empty()) << shown;
+        EXPECT_EQ(run.Err, "vellitor-list: " + c.Message + "\n") << shown;
     }
+}
+
+// Without search rights the names can be read but not the files' sizes and times: that is no
+// empty folder.
+TEST_F(VellitorListTest, FolderThatCanBeReadButNotEnteredIsAFailure) {
+    ASSERT_TRUE(Files.MakeDir("closed"));
+    ASSERT_TRUE(Files.Write("closed/memo.txt", "hidden by the folder"));
+    const std::string closed = Files.Path() + "/closed";
+    ASSERT_EQ(chmod(Files.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(closed.c_str(), 0744), 0);
+    const std::string file = Work.Path() + "/list.txt";
+
+    TRun run = Run({closed}, true);
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_TRUE(run.Out.empty());
+    EXPECT_EQ(run.Err, "vellitor-list: " + closed + ": " + std::strerror(EACCES) + "\n");
+    // A mask that matches nothing needs no file looked at: the folder is empty for it.
+    TRun none = Run({"--mask", "*.none", closed}, true);
+    EXPECT_EQ(none.Exit, 0) << none.Err;
+
+    ASSERT_EQ(chmod(Work.Path().c_str(), 0777), 0);
+    TRun toFile = Run({"-o", file, closed}, true);
+    EXPECT_EQ(toFile.Exit, 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
+}
+
+// Control characters in names would split an exported row or reach the terminal.
+TEST_F(VellitorListTest, ControlCharactersInNamesBecomeDots) {
+    TTempDir odd;
+    const std::string dir = odd.Path() + "/tab\there";
+    ASSERT_TRUE(odd.MakeDir("tab\there"));
+    ASSERT_TRUE(odd.Write("tab\there/new\nline.txt", "one row"));
+    ASSERT_TRUE(odd.Write("tab\there/esc\x1B[2J.txt", "no escape"));
+    ASSERT_TRUE(odd.Write("tab\there/del\x7F\r.txt", "deleted"));
+    TRun run = Run({dir});
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < run.Out.size();) {
+        size_t end = run.Out.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "the list does not end with CR LF";
+        lines.push_back(run.Out.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    const std::string dot = "\x81\x45";
+    auto field = [](std::string name) {
+        name.resize(17, ' ');
+        return name;
+    };
+    EXPECT_TRUE(lines[0].ends_with("tab" + dot + "here\\")) << lines[0];
+    EXPECT_EQ(lines[2].substr(0, 17), field("del" + dot + dot + ".txt"));
+    EXPECT_EQ(lines[3].substr(0, 17), field("esc" + dot + "[2J.txt"));
+    EXPECT_EQ(lines[4].substr(0, 17), field("new" + dot + "line.txt"));
+    EXPECT_NE(lines[4].find("one row"), std::string::npos);
+    for (const std::string& line : lines)
+        for (char c : line)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                << testing::PrintToString(line);
 }
 
 } // namespace

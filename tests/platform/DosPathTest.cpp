@@ -135,6 +135,12 @@ TEST_F(DosPathTest, NativeNameToCp932) {
                   "30"},                    // would read as a drive colon
         {"\x83\x5C\\", "\x83\x5C\x81\x45"}, // raw ソ keeps its trail byte, the real '\' goes
         {"\xC2\xA5", "\x81\x45"},
+        // Control characters would split an exported line or reach a terminal.
+        {"new\nline\r.txt", "new\x81\x45line\x81\x45.txt"},
+        {"\x1B[2J\t\x7F", "\x81\x45[2J\x81\x45\x81\x45"},
+        {"\x01\x1F ~", "\x81\x45\x81\x45 ~"},
+        {"\xE3\x83\xA1\n", "\x83\x81\x81\x45"}, // UTF-8 メ and LF
+        {"\x83\x5C\x1B", "\x83\x5C\x81\x45"},   // raw ソ and ESC
     };
     for (const auto& c : cases)
         EXPECT_EQ(NativeNameToCp932(c.Native), c.Cp932) << testing::PrintToString(c.Native);

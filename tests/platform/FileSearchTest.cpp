@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileSearch.h"
+#include "support/FaultTools.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -90,12 +92,29 @@ TEST(FileSearchTest, MaskMatchesTheWindowsWay) {
         {"ab.txt", "a*b*.txt", true},
         {"a", "?", true},
         {"ab", "?", false},
-        {"", "?", false},
         {me, "?", true}, // a double-byte character is one
         {memo, "?", false},
         {memo + ".txt", "??.txt", true},
-        {memo + ".txt", "???.txt", false},
+        {memo + ".txt", "?.txt", false},
         {memo + "x", "*?x", true},
+        // A '?' before a '.' or at the end may match nothing, elsewhere it takes one character.
+        {"a.txt", "a?.txt", true},
+        {"ab.txt", "a?.txt", true},
+        {"abc.txt", "a?.txt", false},
+        {"a", "a??", true},
+        {"ab", "a??", true},
+        {"abc", "a??", true},
+        {"abcd", "a??", false},
+        {"a.b", "a?", false},
+        {"ac", "a?c", false},
+        {"a.c", "a?c", true},
+        {"a..txt", "a?.txt", true}, // or it takes the dot
+        {memo + ".txt", "???.txt", true},
+        {"x.txt", "*a?.txt", false},
+        {"xa.txt", "*a?.txt", true},
+        {"a.b.txt", "a?.?.txt", true},
+        {"a", "a?.*", true},
+        {"a", "a?.", true},
         {"x", "", false},
         {"", "*", true},
         {Sjis("ア.txt"), Sjis("ヂ.txt"), false}, // trail bytes 0x41 and 0x61 are not letters
@@ -201,6 +220,35 @@ TEST_F(SearchFilesTest, RefusesWhatCannotBeListed) {
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(SearchFiles(Temp.Path(), "*.none", [&](TFoundFile&&) { ++calls; }));
     EXPECT_EQ(calls, 0);
+}
+
+// The error number comes back; a link out of reach is skipped like a broken one, but a folder
+// whose files can't be looked at is no empty folder.
+TEST_F(SearchFilesTest, ErrorNumberSaysWhatStoppedTheSearch) {
+    auto none = [](TFoundFile&&) {};
+    EXPECT_EQ(FindFiles(Temp.Join("missing"), "*.*", none), ENOENT);
+    EXPECT_EQ(FindFiles(Temp.Join("a.txt"), "*.*", none), ENOTDIR);
+    EXPECT_EQ(FindFiles(Temp.Path(), "sub.txt\\*", none), EINVAL);
+
+    ASSERT_TRUE(Temp.MakeDir("private"));
+    ASSERT_TRUE(Temp.Write("private/p.txt", "p"));
+    ASSERT_TRUE(Temp.MakeDir("open"));
+    ASSERT_TRUE(Temp.Write("open/o.txt", "o"));
+    ASSERT_EQ(symlink("../private/p.txt", Temp.Join("open/to-private.txt").c_str()), 0);
+    ASSERT_EQ(chmod(Temp.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Temp.Join("private").c_str(), 0744), 0);
+    std::vector<std::string> found;
+    int inPrivate = 0, inOpen = 0;
+    {
+        TOtherUser user;
+        inPrivate = FindFiles(Temp.Join("private"), "*.*", none);
+        inOpen =
+            FindFiles(Temp.Join("open"), "*.*", [&](TFoundFile&& f) { found.push_back(f.Name); });
+    }
+    EXPECT_EQ(inPrivate, EACCES);
+    EXPECT_EQ(inOpen, 0);
+    EXPECT_EQ(found, std::vector<std::string>{"o.txt"});
+    ASSERT_EQ(chmod(Temp.Join("private").c_str(), 0755), 0);
 }
 
 TEST_F(SearchFilesTest, FileExistence) {

@@ -208,6 +208,11 @@ std::string CheckDosPath(std::string_view data) {
             continue;
         const std::string name = NativeNameToCp932(parts[i - 1]);
         check.That(!HasLoneLead(name), what + ": the name has a lone lead byte");
+        // No trail byte is below 0x20 or 0x7F, so a byte test finds every control character.
+        check.That(
+            std::none_of(name.begin(), name.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }),
+            what + ": the name has a control character");
         check.Equal(ExtractFileName(dos), name, "file name of " + what);
         if (i + 1 < natives.size()) {
             const std::string dir = AddBackslash(dos);
@@ -242,19 +247,29 @@ bool SameMaskChar(std::string_view a, std::string_view b) {
     return fold(a[0]) == fold(b[0]);
 }
 
-// '*' any run of characters, '?' one character, by dynamic programming.
+// A '?' that only '?'s separate from a '.' or the end of the mask.
+bool ModelMayBeEmpty(const std::vector<std::string_view>& m, size_t j) {
+    size_t k = j;
+    while (k < m.size() && m[k] == "?")
+        ++k;
+    return m[j] == "?" && (k == m.size() || m[k] == ".");
+}
+
+// '*' any run of characters, '?' one character or, before a '.' or the end, none; by dynamic
+// programming.
 bool ModelWild(std::string_view name, std::string_view mask) {
     const auto n = Chars(name), m = Chars(mask);
     std::vector<std::vector<char>> ok(n.size() + 1, std::vector<char>(m.size() + 1, 0));
     ok[n.size()][m.size()] = 1;
     for (size_t j = m.size(); j-- > 0;)
-        ok[n.size()][j] = m[j] == "*" && ok[n.size()][j + 1];
+        ok[n.size()][j] = (m[j] == "*" || ModelMayBeEmpty(m, j)) && ok[n.size()][j + 1];
     for (size_t i = n.size(); i-- > 0;)
         for (size_t j = m.size(); j-- > 0;) {
             if (m[j] == "*")
                 ok[i][j] = ok[i][j + 1] || ok[i + 1][j];
             else
-                ok[i][j] = (m[j] == "?" || SameMaskChar(m[j], n[i])) && ok[i + 1][j + 1];
+                ok[i][j] = ((m[j] == "?" || SameMaskChar(m[j], n[i])) && ok[i + 1][j + 1]) ||
+                           (ModelMayBeEmpty(m, j) && ok[i][j + 1]);
         }
     return ok[0][0];
 }
