@@ -17,6 +17,9 @@ constexpr size_t Utf8SliceSize = 512;
 constexpr size_t Utf8MinSlice = 64;
 // The memo is reserved up to this size only: the limit is a user setting and may be absurd.
 constexpr size_t MaxReserve = 64 * 1024;
+// No more of a file than this is read: a text that is all tags or spaces so far would otherwise be
+// read to its end, each time its row is shown, however large the file.
+constexpr size_t MaxTextBytes = 1024 * 1024;
 
 constexpr unsigned char NoLead = 0x20;
 constexpr char EndOfText = 0x1A;
@@ -232,9 +235,11 @@ template <class TRead> std::string BuildMemo(TRead read, size_t known, int limit
     const bool readOk = ReadFull(read, buffer, sizeof buffer, known > 0 ? known : SIZE_MAX, size);
     bool more = readOk && size == sizeof buffer;
     more = decoder.Start(std::string_view(buffer, size), more) && more;
-    while (more) {
-        const long n = read(buffer, sizeof buffer);
+    size_t total = size;
+    while (more && total < MaxTextBytes) {
+        const long n = read(buffer, std::min(sizeof buffer, MaxTextBytes - total));
         more = n > 0 && decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+        total += n > 0 ? static_cast<size_t>(n) : 0;
     }
     return decoder.Finish();
 }

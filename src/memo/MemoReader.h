@@ -23,8 +23,9 @@ bool SkipTag(unsigned char c, bool& inTag);
 bool IsHtmlFile(std::string_view name);
 
 // The memo of a file: its first text flattened onto one line of at most limit bytes; " " when the
-// file can't be opened or is not a regular file. Reads only as far as the memo needs.
+// file can't be opened or is not a regular file. Reads only as far as the memo needs, and never
+// past the file's first MiB: a tag still open there hides the rest, as an unclosed tag does.
 std::string ReadMemo(const std::string& nativePath, int limit, bool skipTags);
 
-// The same rules over bytes already in memory (the whole text of a file).
+// The same rules over bytes already in memory (the whole text of a file), with the same bound.
 std::string MemoOfText(std::string_view text, int limit, bool skipTags);

@@ -19,6 +19,8 @@ struct TMemoCase {
     std::string Memo;
 };
 
+constexpr size_t MiB = 1024 * 1024;
+
 // A UTF-8 character cut by the first 4 KiB read, behind a long tag so the memo shows it.
 std::string Utf8AcrossWindow() {
     // 3 + 1 + 4090 + 1 bytes put the first byte of "本" at offset 4095.
@@ -75,6 +77,11 @@ const std::vector<TMemoCase>& MemoCases() {
         {"LoneCloseBracket", "a > b", 64, true, "a > b"},
         {"UnclosedTag", "a<b\r\nmore text", 64, true, "a"},
         {"AllTagsLargeText", "<" + std::string(20000, 'x') + ">tail", 64, true, "tail"},
+        // Reading stops after the first MiB: what a tag or blanks keep out of it is never seen.
+        {"TextEndingAtTheBound", "<" + std::string(MiB - 6, 'x') + ">tail and more", 64, true,
+         "tail"},
+        {"TagOpenAtTheBound", "<" + std::string(MiB - 2, 'x') + ">tail", 64, true, ""},
+        {"BlanksUpToTheBound", std::string(MiB, ' ') + "late", 64, false, ""},
         // UTF-8 text becomes CP932 before the rules see it.
         {"Utf8", "日本語メモ", 64, false, "\x93\xFA\x96\x7B\x8C\xEA\x83\x81\x83\x82"},
         {"Utf8Bom", "\xEF\xBB\xBF日本語", 64, false, "\x93\xFA\x96\x7B\x8C\xEA"},
