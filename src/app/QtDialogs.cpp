@@ -142,5 +142,9 @@ bool TQtDialogs::ChooseFont(QFont& font) {
 
 bool TQtDialogs::ChoosePrinter(QPrinter& printer) {
     QPrintDialog dialog(&printer, Owner);
+    // The list has no selection and no current page; a range of its pages is printed as chosen.
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     return dialog.exec() == QDialog::Accepted;
 }

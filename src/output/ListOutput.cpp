@@ -102,6 +102,8 @@ void TListOutput::BeginPrint() {
         CharHeight =
             static_cast<int>(std::lround(Settings.FontSize * Printer->VerticalDpi() / 72.0));
         LineY = 0;
+        Page = 1;
+        SheetUsed = false;
     } catch (...) {
         Printer->EndDoc();
         throw;
@@ -110,30 +112,42 @@ void TListOutput::BeginPrint() {
 
 void TListOutput::OutputLine(const std::string& name, const std::string& info, bool html,
                              const std::string& memoPath) {
-    std::string line = FitField(name, Settings.NameLen) + " " + FitField(info, Settings.InfoLen) +
-                       "  " + ReadMemo(memoPath, std::max(MemoBytes, 0), html);
-    if (Printer)
-        PrintLine(line);
-    else
-        File.WriteLine(line);
+    const std::string fields =
+        FitField(name, Settings.NameLen) + " " + FitField(info, Settings.InfoLen) + "  ";
+    if (!Printer) {
+        File.WriteLine(fields + ReadMemo(memoPath, std::max(MemoBytes, 0), html));
+        return;
+    }
+    const int y = PlaceLine();
+    // The memo does not change where lines go: a page left out needs none read.
+    if (Printer->PrintsPage(Page))
+        Printer->TextOut(Settings.PosLeft, y,
+                         fields + ReadMemo(memoPath, std::max(MemoBytes, 0), html));
 }
 
-void TListOutput::PrintLine(const std::string& line) {
+int TListOutput::PlaceLine() {
     int c = CharHeight;
     // A fresh page gets no new page: the line would not fit on the next one either.
     if (LineY > 0 && LineY + c >= Printer->PageHeight() - Settings.PosTop) {
-        Printer->NewPage();
+        ++Page;
         LineY = 0;
     }
     if (LineY <= 0) {
-        std::string page = PageText(Printer->PageNumber());
+        std::string page = PageText(Page);
         if (Listener)
             Listener->SetPages(page);
-        Printer->TextOut(Settings.PosLeft, Settings.PosTop, ListPath + "  (" + page + ")");
+        if (Printer->PrintsPage(Page)) {
+            // The first page printed goes on the sheet the job began with.
+            if (SheetUsed)
+                Printer->NewPage();
+            SheetUsed = true;
+            Printer->TextOut(Settings.PosLeft, Settings.PosTop, ListPath + "  (" + page + ")");
+        }
         LineY = Settings.PosTop + 2 * Settings.PosGap + c;
     }
-    Printer->TextOut(Settings.PosLeft, LineY, line);
+    const int y = LineY;
     LineY += Settings.PosGap + c;
+    return y;
 }
 
 void TListOutput::EndOutput() {

@@ -52,7 +52,8 @@ public:
 
 private:
     void BeginPrint();
-    void PrintLine(const std::string& line);
+    // Lays out the next printed line, starting its page when it begins one; returns its top.
+    int PlaceLine();
 
     TOutputListener* Listener;
     TPrinter* Printer = nullptr;
@@ -62,5 +63,7 @@ private:
     int MemoBytes = 0;
     int LineY = 0;      // top of the next line; 0 while the page header is still to come
     int CharHeight = 0; // printer pixels
+    int Page = 1;       // the list's page being laid out, printed or not
+    bool SheetUsed = false;
     bool Active = false;
 };

@@ -12,8 +12,11 @@ public:
     // Ends the job: the pages go to the printer.
     virtual void EndDoc() = 0;
     virtual void NewPage() = 0;
-    // The page being drawn, from 1.
+    // The sheet being drawn, from 1.
     virtual int PageNumber() const = 0;
+    // Whether the list's page of this number (from 1) is to be printed: the print dialog may have
+    // chosen a range. Pages left out are laid out all the same and keep their numbers.
+    virtual bool PrintsPage(int page) const = 0;
     virtual int PageWidth() const = 0;
     virtual int PageHeight() const = 0;
     virtual int VerticalDpi() const = 0;

@@ -1,6 +1,7 @@
 #include "output/QtPrinter.h"
 
 #include <QFontMetrics>
+#include <QPageRanges>
 #include <QPrinter>
 
 #include "app/QtText.h"
@@ -28,6 +29,12 @@ void TQtPrinter::NewPage() {
     if (!Printer.newPage())
         throw EOutputError(Sjis("印刷を続けられません"));
     ++Page;
+}
+
+bool TQtPrinter::PrintsPage(int page) const {
+    // Without a range chosen the ranges are empty.
+    return Printer.printRange() != QPrinter::PageRange || Printer.pageRanges().isEmpty() ||
+           Printer.pageRanges().contains(page);
 }
 
 int TQtPrinter::PageWidth() const {

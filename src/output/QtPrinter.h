@@ -7,7 +7,7 @@
 class QPrinter;
 
 // The list printer over a Qt printer chosen in the print dialog. Qt keeps no page counter, so this
-// does; text is drawn from its top-left corner although Qt draws at the baseline.
+// does (of sheets); text is drawn from its top-left corner although Qt draws at the baseline.
 class TQtPrinter : public TPrinter {
 public:
     explicit TQtPrinter(QPrinter& printer) : Printer(printer) {}
@@ -17,6 +17,7 @@ public:
     void EndDoc() override;
     void NewPage() override;
     int PageNumber() const override { return Page; }
+    bool PrintsPage(int page) const override;
     int PageWidth() const override;
     int PageHeight() const override;
     int VerticalDpi() const override;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -51,6 +52,7 @@ public:
         std::string Text;
     };
     int Width = 2000, Height = 3000, Dpi = 144, CharWidth = 10;
+    std::set<int> Range; // the pages to print, empty for all
     std::vector<TText> Texts;
     std::string FontName;
     int FontPoints = 0;
@@ -64,6 +66,7 @@ public:
     void EndDoc() override { ++Ends; }
     void NewPage() override { ++Page; }
     int PageNumber() const override { return Page; }
+    bool PrintsPage(int page) const override { return Range.empty() || Range.count(page) > 0; }
     int PageWidth() const override { return Width; }
     int PageHeight() const override { return Height; }
     int VerticalDpi() const override { return Dpi; }
@@ -321,6 +324,51 @@ TEST_F(ListOutputTest, LineReachingTheBottomMarginStartsTheNextPageWithItsHeader
         EXPECT_EQ(listener.Events.front(), "status " + Sjis("一覧印刷中"));
         EXPECT_EQ(listener.Events[listener.Events.size() - 2], "status " + Sjis("一覧印刷完了"));
         EXPECT_EQ(listener.Events.back(), "finished print");
+    }
+}
+
+// Pages outside the chosen range are laid out but not drawn: the printed ones keep their numbers
+// and their rows, on sheets of their own.
+TEST_F(ListOutputTest, OnlyTheChosenPagesArePrinted) {
+    TFileList list;
+    std::vector<TEntry> rows;
+    for (int i = 0; i < 10; ++i)
+        rows.push_back({"r" + std::to_string(i), "r" + std::to_string(i)});
+    Fill(list, rows);
+    TOutputSettings settings;
+    settings.FontSize = 10;
+    struct TCase {
+        std::set<int> Range;
+        std::vector<int> Pages; // printed, in order; 3 rows a page, 4 pages in all
+    };
+    const std::vector<TCase> cases = {
+        {{2, 3}, {2, 3}}, {{1, 4}, {1, 4}}, {{4}, {4}}, {{1, 2, 3, 4}, {1, 2, 3, 4}}, {{7}, {}}};
+    for (const TCase& c : cases) {
+        TRecordingPrinter printer;
+        printer.Height = 610; // three lines a page
+        printer.Range = c.Range;
+        TRecordingListener listener;
+        OutputList(Source(list), settings, {}, &printer, &listener);
+
+        using TPrinted = std::tuple<int, int, std::string>;
+        std::vector<TPrinted> expected;
+        for (size_t sheet = 0; sheet < c.Pages.size(); ++sheet) {
+            const int page = c.Pages[sheet];
+            const int s = static_cast<int>(sheet) + 1;
+            expected.emplace_back(s, 180,
+                                  ListDir + "  (" + Sjis("ページ : ") + std::to_string(page) + ")");
+            for (int i = (page - 1) * 3; i < std::min(page * 3, 10); ++i)
+                expected.emplace_back(s, 260 + 50 * (i % 3),
+                                      Field("r" + std::to_string(i), 16) + " " + Info + "   ");
+        }
+        std::vector<TPrinted> printed;
+        for (const auto& t : printer.Texts)
+            printed.emplace_back(t.Page, t.Y, t.Text);
+        EXPECT_EQ(printed, expected) << testing::PrintToString(c.Range);
+        EXPECT_EQ(printer.Jobs, 1);
+        EXPECT_EQ(printer.Ends, 1);
+        // The progress still counts every page laid out.
+        EXPECT_EQ(listener.Events[listener.Events.size() - 3], "pages " + Sjis("ページ : 4"));
     }
 }
 

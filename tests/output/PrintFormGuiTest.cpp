@@ -114,6 +114,49 @@ TEST(PrintFormGuiTest, PrintingFillsPdfPagesAndClosesTheWindow) {
     EXPECT_EQ(pages, printer.PageNumber());
 }
 
+int PdfPages(const std::string& pdf) {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(pdf, bytes));
+    return static_cast<int>(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                .count(QRegularExpression("/Type\\s*/Page(?!s)")));
+}
+
+// A range chosen in the print dialog reaches the paper: only its pages come out.
+TEST(PrintFormGuiTest, PrintingAPageRangeGivesOnlyThosePages) {
+    TTempDir dir;
+    TFileList list = Rows(150);
+    TListSource source{&list, ListDir, dir.Path(), true, 64};
+    TOutputSettings settings;
+    settings.FontName = Sjis("ＭＳ 明朝");
+    settings.FontSize = 9;
+    const struct {
+        QPrinter::PrintRange Range;
+        int From, To;
+        int Sheets; // 0 for all the pages
+    } cases[] = {{QPrinter::PageRange, 2, 3, 2},
+                 {QPrinter::PageRange, 2, 2, 1},
+                 {QPrinter::AllPages, 0, 0, 0}};
+    int all = 0;
+    for (const auto& c : cases) {
+        QPrinter qprinter(QPrinter::HighResolution);
+        qprinter.setOutputFormat(QPrinter::PdfFormat);
+        std::string pdf = dir.Path() + "/range.pdf";
+        qprinter.setOutputFileName(QString::fromStdString(pdf));
+        qprinter.setPrintRange(c.Range);
+        qprinter.setFromTo(c.From, c.To);
+        TQtPrinter printer(qprinter);
+        TWatchedPrintForm form;
+        OutputList(source, settings, {}, &printer, &form);
+        int sheets = PdfPages(pdf);
+        EXPECT_EQ(sheets, printer.PageNumber()) << c.From << "-" << c.To;
+        if (c.Sheets > 0)
+            EXPECT_EQ(sheets, c.Sheets) << c.From << "-" << c.To;
+        else
+            all = sheets;
+    }
+    EXPECT_GE(all, 3);
+}
+
 TEST(PrintFormGuiTest, QtPrinterMeasuresInPrinterPixels) {
     QPrinter qprinter(QPrinter::HighResolution);
     qprinter.setOutputFormat(QPrinter::PdfFormat);
