@@ -132,7 +132,8 @@ TEST_F(FaultCommandsTest, CopyAndMoveAcrossFileSystemsCutShortLeaveNoPartialTarg
 }
 
 // An export that fails part way (a file-size limit, a full device) reports the error once;
-// every listed file stays as it was, and the list file holds the lines written before.
+// every listed file stays as it was, a file it was to replace keeps its old content, and no new
+// or temporary file is left.
 TEST_F(FaultCommandsTest, AnExportThatFailsPartWayReportsItAndTouchesNoListedFile) {
     for (int i = 0; i < 200; ++i)
         ASSERT_TRUE(Temp.Write("memo/memo" + std::to_string(100 + i) + ".txt",
@@ -151,13 +152,16 @@ TEST_F(FaultCommandsTest, AnExportThatFailsPartWayReportsItAndTouchesNoListedFil
         size_t Limit; // 0: none
         std::string Error;
     } cases[] = {
-        {"a file-size limit", "C:\\out\\cut.txt", 5000, "C:\\out\\cut.txt に書き込めません"},
+        {"a file-size limit, a new file", "C:\\out\\cut.txt", 5000,
+         "C:\\out\\cut.txt に書き込めません"},
+        {"a file-size limit over the last export", "C:\\out\\whole.txt", 5000,
+         "C:\\out\\whole.txt に書き込めません"},
         {"a full device", "E:\\full", 0, "E:\\full に書き込めません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Dialogs.Calls.clear();
-        TFileCensus census({Temp.Join("memo")});
+        TFileCensus census({Temp.Join("memo"), Temp.Join("out")});
         Dialogs.Files = {c.Target};
         {
             TFileSizeLimit limit(c.Limit ? c.Limit : RLIM_INFINITY);
@@ -165,12 +169,8 @@ TEST_F(FaultCommandsTest, AnExportThatFailsPartWayReportsItAndTouchesNoListedFil
         }
         EXPECT_EQ(Texts("error"), std::vector<std::string>{c.Error});
         EXPECT_TRUE(census.Lost().empty());
-        EXPECT_TRUE(census.Added().empty());
-        if (c.Limit) {
-            const std::string cut = Content("out/cut.txt");
-            EXPECT_LE(cut.size(), c.Limit);
-            EXPECT_EQ(whole.substr(0, cut.size()), cut) << "not the start of the export";
-        }
+        EXPECT_TRUE(census.Added().empty()) << "a cut file or a temporary file was left";
+        EXPECT_EQ(Content("out/whole.txt"), whole);
     }
 }
 
