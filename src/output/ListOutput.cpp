@@ -103,7 +103,7 @@ void TListOutput::BeginPrint() {
             static_cast<int>(std::lround(Settings.FontSize * Printer->VerticalDpi() / 72.0));
         LineY = 0;
     } catch (...) {
-        Printer->EndDoc();
+        Printer->AbortDoc();
         throw;
     }
 }
@@ -155,11 +155,7 @@ void TListOutput::AbortOutput() noexcept {
         return;
     Active = false;
     if (Printer) {
-        try {
-            Printer->EndDoc();
-        } catch (...) {
-            // The first error is the one reported.
-        }
+        Printer->AbortDoc();
     } else {
         File.Abandon();
     }

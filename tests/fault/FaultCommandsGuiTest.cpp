@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QPrinter>
 #include <functional>
 #include <optional>
 
@@ -172,6 +173,50 @@ TEST_F(FaultCommandsTest, AnExportThatFailsPartWayReportsItAndTouchesNoListedFil
         EXPECT_TRUE(census.Added().empty()) << "a cut file or a temporary file was left";
         EXPECT_EQ(Content("out/whole.txt"), whole);
     }
+}
+
+// A print to a PDF file that can't be written whole (a file-size limit stands in for a full disk)
+// is reported as a failed export is; a new file is not made, an old one keeps its content, and no
+// temporary file is left. Without the limit the same print makes the file.
+TEST_F(FaultCommandsTest, APrintToAFileThatCannotBeWrittenIsReportedAndLeavesNoFile) {
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(Temp.Write("memo/memo" + std::to_string(100 + i) + ".txt",
+                               "memo number " + std::to_string(i)));
+    ASSERT_TRUE(Temp.MakeDir("out"));
+    ASSERT_TRUE(Temp.Write("out/old.pdf", "the last print"));
+    StartForm();
+    std::string pdf;
+    Dialogs.PrinterSetup = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(Temp.Join(pdf)));
+    };
+    const struct {
+        const char* Native;
+        const char* Shown;
+    } cases[] = {{"out/new.pdf", "C:\\out\\new.pdf"}, {"out/old.pdf", "C:\\out\\old.pdf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Native);
+        pdf = c.Native;
+        Dialogs.Calls.clear();
+        TFileCensus census({Temp.Join("memo"), Temp.Join("out")});
+        Dialogs.Printers = {true};
+        {
+            TFileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.Ok());
+            Form->MMLPrint->trigger();
+        }
+        EXPECT_EQ(Texts("error"),
+                  std::vector<std::string>{c.Shown + std::string(" に書き込めません")});
+        EXPECT_TRUE(census.Lost().empty());
+        EXPECT_TRUE(census.Added().empty()) << "a cut file or a temporary file was left";
+    }
+    EXPECT_EQ(Content("out/old.pdf"), "the last print");
+
+    Dialogs.Calls.clear();
+    Dialogs.Printers = {true};
+    Form->MMLPrint->trigger();
+    EXPECT_TRUE(Texts("error").empty());
+    EXPECT_EQ(Content("out/old.pdf").rfind("%PDF-", 0), 0u);
 }
 
 } // namespace
