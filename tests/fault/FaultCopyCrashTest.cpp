@@ -63,10 +63,12 @@ TEST(FaultCopyCrashTest, AKilledCopyOrMoveLeavesWholeFilesAndNoTemporary) {
             TKillOutcome outcome = TKillOutcome::Killed;
             for (int n = 1; outcome == TKillOutcome::Killed && n < 1000; ++n) {
                 std::filesystem::remove(dst);
-                if (!std::filesystem::exists(src))
+                if (!std::filesystem::exists(src)) {
                     ASSERT_TRUE(WriteFileAtomic(src, data));
-                if (c.OldTarget)
+                }
+                if (c.OldTarget) {
                     ASSERT_TRUE(WriteFileAtomic(dst, oldText));
+                }
                 TFileCensus census({temp.Join("src")});
                 outcome = RunKilledAtCall(n, [&] {
                     SetNamedTemporariesForTest(named);
@@ -88,10 +90,11 @@ TEST(FaultCopyCrashTest, AKilledCopyOrMoveLeavesWholeFilesAndNoTemporary) {
             EXPECT_EQ(outcome, TKillOutcome::Finished);
             std::string copied;
             EXPECT_TRUE(ReadWholeFile(dst, copied) && copied == data);
-            if (named)
+            if (named) {
                 EXPECT_GT(leftBehind, 0) << "no kill fell while the temporary file had a name";
-            else
+            } else {
                 EXPECT_LE(leftBehind, c.OldTarget ? 1 : 0);
+            }
         }
 }
 

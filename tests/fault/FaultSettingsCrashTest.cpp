@@ -74,10 +74,11 @@ TEST_F(FaultSettingsCrashTest, ACrashAtEveryStepOfAWriteLeavesTheOldOrTheNewFile
             }
             EXPECT_EQ(outcome, TKillOutcome::Finished) << "the write never finished";
             EXPECT_EQ(Text(), hadFile ? fresh : "[Config]\r\nLength=99\r\n");
-            if (named)
+            if (named) {
                 EXPECT_GT(leftBehind, 0) << "no crash fell while the temporary file had a name";
-            else
+            } else {
                 EXPECT_LE(leftBehind, 1) << "the temporary file had a name for longer than a call";
+            }
         }
 }
 
