@@ -256,40 +256,43 @@ bool TAtomicFile::ReadAt(long long offset, char* buffer, size_t size) const {
     return true;
 }
 
+// A name can't be linked over another, so an unnamed file on its way over a target gets a hidden
+// name for a moment; its lock keeps cleaners off it meanwhile.
+bool TAtomicFile::LinkHidden() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = NativeDirPart(Target) + "/" + TempName();
+        if (LinkFd(Handle, temp)) {
+            TempPath = temp;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool TAtomicFile::GiveName(TPublish how) {
+    if (TempPath.empty() && how == TPublish::NoReplace)
+        return LinkFd(Handle, Target);
+    if (TempPath.empty() && !LinkHidden())
+        return false;
+    return how == TPublish::Replace ? rename(TempPath.c_str(), Target.c_str()) == 0
+                                    : RenameOrLinkNoReplace(TempPath, Target);
+}
+
 bool TAtomicFile::Publish(TPublish how) {
     if (Handle < 0) {
         errno = EBADF;
         return false;
     }
     const std::string dir = NativeDirPart(Target);
-    bool ok = fsync(Handle) == 0;
-    if (ok && TempPath.empty() && how == TPublish::NoReplace) {
-        ok = LinkFd(Handle, Target);
-    } else if (ok && TempPath.empty()) {
-        // A name can't be linked over another, so the file gets a hidden one for a moment and
-        // is renamed over the target; the lock keeps cleaners off it meanwhile.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string temp = dir + "/" + TempName();
-            if (LinkFd(Handle, temp)) {
-                TempPath = temp;
-                break;
-            }
-            if (errno != EEXIST)
-                break;
-        }
-        ok = !TempPath.empty() && rename(TempPath.c_str(), Target.c_str()) == 0;
-    } else if (ok) {
-        ok = how == TPublish::Replace ? rename(TempPath.c_str(), Target.c_str()) == 0
-                                      : RenameOrLinkNoReplace(TempPath, Target);
-    }
+    const bool ok = fsync(Handle) == 0 && GiveName(how);
     if (ok)
         TempPath.clear();
-    const int err = errno;
     // fsync gave any write error already: what close could still report no longer counts.
     Discard();
     if (ok)
         SyncDir(dir);
-    errno = err;
     return ok;
 }
 

@@ -46,6 +46,9 @@ public:
     void Discard() noexcept;
 
 private:
+    bool LinkHidden();
+    bool GiveName(TPublish how);
+
     int Handle = -1;
     std::string Target;
     std::string TempPath; // the hidden name, empty while the data has none
