@@ -105,7 +105,7 @@ void TListOutput::BeginPrint() {
         Page = 1;
         SheetUsed = false;
     } catch (...) {
-        Printer->EndDoc();
+        Printer->AbortDoc();
         throw;
     }
 }
@@ -169,11 +169,7 @@ void TListOutput::AbortOutput() noexcept {
         return;
     Active = false;
     if (Printer) {
-        try {
-            Printer->EndDoc();
-        } catch (...) {
-            // The first error is the one reported.
-        }
+        Printer->AbortDoc();
     } else {
         File.Abandon();
     }

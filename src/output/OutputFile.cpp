@@ -14,6 +14,13 @@ TOutputFile::~TOutputFile() {
 void TOutputFile::Create(const std::string& nativePath, const std::string& shownName) {
     Abandon();
     Name = shownName;
+    if (!IsStreamTarget(nativePath)) {
+        if (!Replacement.CreateReplacement(nativePath))
+            Fail(errno);
+        Fd = Replacement.Fd();
+        Owned = false;
+        return;
+    }
     // Non-blocking open so that a FIFO nobody reads can't hang the program; writes block again.
     int fd = open(nativePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0)
@@ -51,7 +58,13 @@ void TOutputFile::Close() {
     int fd = Fd;
     bool owned = Owned;
     Fd = -1;
-    // A deferred write error (a network file system) shows up only at close.
+    if (Replacement.IsOpen()) {
+        // Flushed to disk first: a deferred write error (a network file system) shows up there.
+        if (!Replacement.Publish(TPublish::Replace))
+            Fail(errno);
+        return;
+    }
+    // A deferred write error shows up only at close.
     if (owned && close(fd) != 0)
         Fail(errno);
 }
@@ -59,6 +72,10 @@ void TOutputFile::Close() {
 void TOutputFile::Abandon() noexcept {
     if (Fd < 0)
         return;
+    if (Replacement.IsOpen()) {
+        Release();
+        return;
+    }
     try {
         Flush();
     } catch (...) {
@@ -85,7 +102,9 @@ void TOutputFile::Flush() {
 }
 
 void TOutputFile::Release() noexcept {
-    if (Fd >= 0 && Owned)
+    if (Replacement.IsOpen())
+        Replacement.Discard();
+    else if (Fd >= 0 && Owned)
         close(Fd);
     Fd = -1;
     Buffer.clear();

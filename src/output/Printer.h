@@ -9,8 +9,17 @@ public:
 
     // Starts the job on page 1; raises EOutputError when the job can't be started.
     virtual void BeginDoc() = 0;
-    // Ends the job: the pages go to the printer.
+    // Ends the job: the pages go to the printer. Raises EOutputError when they can't be written.
     virtual void EndDoc() = 0;
+    // Ends a job that failed part way and raises nothing. The pages drawn still go to a printer;
+    // a file printed to is not left behind cut short.
+    virtual void AbortDoc() noexcept {
+        try {
+            EndDoc();
+        } catch (...) {
+            // The first error is the one reported.
+        }
+    }
     virtual void NewPage() = 0;
     // The sheet being drawn, from 1.
     virtual int PageNumber() const = 0;

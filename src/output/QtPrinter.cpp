@@ -1,28 +1,104 @@
 #include "output/QtPrinter.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QPageRanges>
 #include <QPrinter>
+#include <algorithm>
+#include <cstring>
 
 #include "app/QtText.h"
 #include "output/OutputError.h"
 #include "platform/Cp932.h"
+#include "platform/DosPath.h"
+
+namespace {
+
+// Qt tells of no failed write: a PDF cut short lacks its end, and one that lost bytes on the way
+// has its cross-reference table elsewhere than its end says ("startxref", the offset, "%%EOF").
+bool IsWholePdf(const TAtomicFile& file) {
+    const long long size = file.Size();
+    if (size < 16)
+        return false;
+    std::string tail(static_cast<size_t>(std::min(size, 1024LL)), '\0');
+    if (!file.ReadAt(size - static_cast<long long>(tail.size()), tail.data(), tail.size()))
+        return false;
+    const size_t mark = tail.rfind("startxref");
+    if (mark == std::string::npos || tail.find("%%EOF", mark) == std::string::npos)
+        return false;
+    long long offset = -1;
+    size_t at = mark + 9;
+    while (at < tail.size() && (tail[at] == '\r' || tail[at] == '\n' || tail[at] == ' '))
+        ++at;
+    for (; at < tail.size() && tail[at] >= '0' && tail[at] <= '9' && offset < size; ++at)
+        offset = std::max(offset, 0LL) * 10 + (tail[at] - '0');
+    char xref[4];
+    return offset >= 0 && offset + 4 <= size && file.ReadAt(offset, xref, sizeof xref) &&
+           std::memcmp(xref, "xref", sizeof xref) == 0;
+}
+
+} // namespace
 
 TQtPrinter::~TQtPrinter() {
     if (Painter.isActive())
         Painter.end();
+    StopFile();
 }
 
 void TQtPrinter::BeginDoc() {
-    if (!Painter.begin(&Printer))
+    StartFile();
+    if (!Painter.begin(&Printer)) {
+        StopFile();
         throw EOutputError(Sjis("印刷を開始できません"));
+    }
     Page = 1;
     Painter.setFont(Font);
 }
 
 void TQtPrinter::EndDoc() {
+    const bool ended = !Painter.isActive() || Painter.end();
+    if (!File.IsOpen())
+        return;
+    if (!ended || Printer.printerState() == QPrinter::Error || !IsWholePdf(File))
+        FailFile();
+    Printer.setOutputFileName(FileName);
+    if (!File.Publish(TPublish::Replace))
+        FailFile();
+}
+
+void TQtPrinter::AbortDoc() noexcept {
     if (Painter.isActive())
         Painter.end();
+    StopFile();
+}
+
+// Qt opens the file by name, so it gets the name of the file out of sight instead.
+void TQtPrinter::StartFile() {
+    StopFile();
+    FileName = Printer.outputFileName();
+    if (FileName.isEmpty())
+        return;
+    const std::string native = QFile::encodeName(FileName).toStdString();
+    Shown = NativeToDos(native);
+    if (Shown.empty())
+        Shown = FromQt(FileName);
+    if (IsStreamTarget(native))
+        return; // nothing to put beside it: Qt writes to it directly
+    if (!File.CreateReplacement(native))
+        FailFile();
+    Printer.setOutputFileName(QFile::decodeName(File.OpenPath().c_str()));
+}
+
+void TQtPrinter::StopFile() noexcept {
+    if (!File.IsOpen())
+        return;
+    File.Discard();
+    Printer.setOutputFileName(FileName);
+}
+
+void TQtPrinter::FailFile() {
+    StopFile();
+    throw EOutputError(Shown + Sjis(" に書き込めません"));
 }
 
 void TQtPrinter::NewPage() {

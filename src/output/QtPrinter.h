@@ -1,13 +1,17 @@
 #pragma once
 #include <QFont>
 #include <QPainter>
+#include <QString>
 
 #include "output/Printer.h"
+#include "platform/AtomicFile.h"
 
 class QPrinter;
 
 // The list printer over a Qt printer chosen in the print dialog. Qt keeps no page counter, so this
 // does (of sheets); text is drawn from its top-left corner although Qt draws at the baseline.
+// Printing to a file, Qt writes a file out of sight that takes the chosen name only once it is
+// found whole.
 class TQtPrinter : public TPrinter {
 public:
     explicit TQtPrinter(QPrinter& printer) : Printer(printer) {}
@@ -15,6 +19,7 @@ public:
 
     void BeginDoc() override;
     void EndDoc() override;
+    void AbortDoc() noexcept override;
     void NewPage() override;
     int PageNumber() const override { return Page; }
     bool PrintsPage(int page) const override;
@@ -27,7 +32,14 @@ public:
     void TextOut(int x, int y, const std::string& text) override;
 
 private:
+    void StartFile();
+    void StopFile() noexcept;
+    [[noreturn]] void FailFile();
+
     QPrinter& Printer;
+    TAtomicFile File;  // what Qt writes when printing to a file
+    QString FileName;  // the file chosen, given back to the printer when the job ends
+    std::string Shown; // the same in errors (CP932)
     QPainter Painter;
     QFont Font;
     int Page = 0;

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <string>
 
-// Reading one file from its start. Opens read-only and non-blocking, and takes only regular files, so
-// a FIFO, socket or device is never waited on or read.
+// Reading one file from its start. Opens read-only and non-blocking, and takes only regular files,
+// so a FIFO, socket or device is never waited on or read.
 class TReadOnlyFile {
 public:
     TReadOnlyFile() = default;
@@ -26,7 +26,8 @@ private:
 // The whole content of a file; false when it can't be read (out is then empty).
 bool ReadWholeFile(const std::string& nativePath, std::string& out);
 
-// Replaces a file's content atomically: writes a temporary file beside it, flushes it to disk, then
-// renames it over the target, so a crash leaves either the old or the new content. Keeps the old
-// file's permission bits. False when any step fails (the old file is then untouched).
+// Replaces a file's content atomically: the new content is written out of sight beside it, flushed
+// to disk and only then put in its place, so a crash leaves either the old or the new content and
+// no temporary file for good. Symbolic links are followed; the old file's permission bits are kept.
+// False when any step fails (the old file is then untouched).
 bool WriteFileAtomic(const std::string& nativePath, const std::string& content);

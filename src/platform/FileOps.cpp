@@ -1,4 +1,6 @@
 #include "platform/FileOps.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileCopy.h"
 #include "platform/PosixFile.h"
 
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/DosPath.h"
@@ -44,106 +45,42 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool CopyData(int in, int out) {
-    static constexpr size_t BufferSize = 64 * 1024;
-    char buffer[BufferSize];
-    for (;;) {
-        ssize_t n = read(in, buffer, BufferSize);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (!WriteAll(out, buffer, static_cast<size_t>(n)))
-            return false;
-    }
-}
-
-// Content, permission bits and last-write time of the source, flushed to disk before it counts.
-bool FillCopy(int srcFd, const struct stat& srcSt, TFd& out) {
-    if (!CopyData(srcFd, out.Get()))
+// Content, permission bits and last-write time of the source.
+bool FillCopy(int srcFd, const struct stat& srcSt, int out) {
+    if (!CopyFileData(srcFd, out))
         return false;
-    if (fchmod(out.Get(), srcSt.st_mode & 0777) != 0)
+    if (fchmod(out, srcSt.st_mode & 0777) != 0)
         return false;
     const struct timespec times[2] = {{0, UTIME_NOW}, srcSt.st_mtim};
-    if (futimens(out.Get(), times) != 0)
-        return false;
-    if (fsync(out.Get()) != 0)
-        return false;
-    return out.Close();
+    return futimens(out, times) == 0;
 }
 
-// A complete copy in a new temporary file in dir; its path goes to temp. Nothing is left on
-// failure.
-bool CopyToTemp(int srcFd, const struct stat& srcSt, const std::string& dir, std::string& temp) {
-    std::string pattern = dir + "/.vellitor-XXXXXX";
-    TFd out(mkostemp(pattern.data(), O_CLOEXEC));
-    if (out.Get() < 0)
-        return false;
-    if (!FillCopy(srcFd, srcSt, out)) {
-        unlink(pattern.c_str());
-        return false;
-    }
-    temp = pattern;
-    return true;
-}
-
-int RenameNoReplace(const std::string& from, const std::string& to) {
-#ifdef RENAME_NOREPLACE
-    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-#else
-    return static_cast<int>(
-        syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* NOREPLACE */));
-#endif
+// A complete copy in a file that is to become target, not published yet.
+bool CopyToTemp(int srcFd, const struct stat& srcSt, const std::string& target, TAtomicFile& out) {
+    return out.Create(target, 0600) && FillCopy(srcFd, srcSt, out.Fd());
 }
 
 bool Unsupported(int err) {
     return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EPERM;
 }
 
-// A hard link never replaces either; the source name goes once the target name exists.
-bool LinkAndUnlink(const std::string& from, const std::string& to) {
-    if (link(from.c_str(), to.c_str()) != 0)
-        return false;
-    if (unlink(from.c_str()) != 0) {
-        int err = errno;
-        unlink(to.c_str());
-        errno = err;
-        return false;
-    }
-    return true;
-}
-
-// Within one file system, without replacing; errno tells why it failed.
-bool RenameOrLinkNoReplace(const std::string& from, const std::string& to) {
-    if (RenameNoReplace(from, to) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    return LinkAndUnlink(from, to);
-}
-
 // A new file at dst that was never seen incomplete there, or no file at all.
 bool CopyToNewFile(int srcFd, const struct stat& srcSt, const std::string& dst) {
-    std::string temp;
-    if (!CopyToTemp(srcFd, srcSt, NativeDirPart(dst), temp))
-        return false;
-    if (RenameOrLinkNoReplace(temp, dst))
-        return true;
-    int err = errno;
-    unlink(temp.c_str());
-    if (!Unsupported(err))
+    {
+        TAtomicFile out;
+        if (!CopyToTemp(srcFd, srcSt, dst, out))
+            return false;
+        if (out.Publish(TPublish::NoReplace))
+            return true;
+    }
+    if (!Unsupported(errno))
         return false;
     // Neither a no-replace rename nor a hard link here (vfat and the like): create the target
     // exclusively and fill it; it is ours, so a failure may remove it.
-    if (lseek(srcFd, 0, SEEK_SET) != 0)
-        return false;
     TFd out(open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0)
         return false;
-    if (!FillCopy(srcFd, srcSt, out)) {
+    if (!FillCopy(srcFd, srcSt, out.Get()) || fsync(out.Get()) != 0 || !out.Close()) {
         unlink(dst.c_str());
         return false;
     }
@@ -224,15 +161,8 @@ bool CopyFileNative(const std::string& nativeSrc, const std::string& nativeDst) 
     std::string target;
     if (!CopyTarget(nativeDst, srcSt, target))
         return false;
-    std::string temp;
-    if (!CopyToTemp(in.Get(), srcSt, NativeDirPart(target), temp))
-        return false;
-    if (rename(temp.c_str(), target.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
-    }
-    SyncDir(NativeDirPart(target));
-    return true;
+    TAtomicFile out;
+    return CopyToTemp(in.Get(), srcSt, target, out) && out.Publish(TPublish::Replace);
 }
 
 bool CopyFileNoReplaceNative(const std::string& nativeSrc, const std::string& nativeDst) {

@@ -6,9 +6,11 @@
 // joined to its folder); the others take DOS paths and map them with DosToNative. Each returns
 // false on failure and then leaves every file as it was.
 
-// Copies a regular file's content, permission bits and last-write time to the target. An existing
-// target is replaced atomically (a temporary file beside it is flushed and renamed over it), so it
-// is either whole and old or whole and new. A target that is the source itself under another name
+// Copies a regular file's content, permission bits and last-write time to the target. The kernel
+// copies the data (a shared extent where the file system has them) and holes stay holes. An
+// existing target is replaced atomically (a file written out of sight beside it, flushed and put
+// in its place), so it is either whole and old or whole and new, and a killed copy leaves no
+// temporary file for good. A target that is the source itself under another name
 // (a hard link, a symbolic link, other letter case on a case-insensitive folder), a directory, or a
 // read-only file (no owner write bit) is refused.
 bool CopyFileNative(const std::string& nativeSrc, const std::string& nativeDst);

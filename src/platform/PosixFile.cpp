@@ -1,7 +1,9 @@
 #include "platform/PosixFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 bool WriteAll(int fd, const char* data, size_t size) {
@@ -31,4 +33,33 @@ void SyncDir(const std::string& dir) {
         fsync(fd);
         close(fd);
     }
+}
+
+int RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+#else
+    return static_cast<int>(
+        syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* NOREPLACE */));
+#endif
+}
+
+bool LinkAndUnlink(const std::string& from, const std::string& to) {
+    if (link(from.c_str(), to.c_str()) != 0)
+        return false;
+    if (unlink(from.c_str()) != 0) {
+        int err = errno;
+        unlink(to.c_str());
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+bool RenameOrLinkNoReplace(const std::string& from, const std::string& to) {
+    if (RenameNoReplace(from, to) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    return LinkAndUnlink(from, to);
 }

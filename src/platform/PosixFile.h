@@ -12,3 +12,14 @@ std::string NativeDirPart(const std::string& path);
 
 // Flushes a folder's entries to disk, so a rename in it survives a crash.
 void SyncDir(const std::string& dir);
+
+// A rename that never replaces an existing name; -1 with errno as renameat2 gives it (EINVAL or
+// ENOSYS where the file system or kernel has no such rename).
+int RenameNoReplace(const std::string& from, const std::string& to);
+
+// A hard link never replaces either; the source name goes once the target name exists.
+bool LinkAndUnlink(const std::string& from, const std::string& to);
+
+// Within one file system, without replacing: the no-replace rename, else a link and an unlink.
+// errno tells why it failed.
+bool RenameOrLinkNoReplace(const std::string& from, const std::string& to);

@@ -3,34 +3,82 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/DosPath.h"
 
 namespace {
 
-std::string LockFilePath(const std::string& name) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = runtime && runtime[0] == '/' ? runtime : "/tmp";
-    path += '/';
+std::string LockFileName(const std::string& name) {
+    std::string file;
     for (char c : name) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                            (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
-        path += plain ? c : '_';
+        file += plain ? c : '_';
     }
-    path += '-' + std::to_string(getuid()) + ".lock";
-    return path;
+    return file + '-' + std::to_string(getuid()) + ".lock";
+}
+
+// A folder only this user can write: a directory itself (no link), ours, without the mode bits
+// of forbidden. Checked on the open folder, so it can't be swapped after the check.
+int OpenPrivateDir(const std::string& path, mode_t forbidden) {
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_mode & forbidden) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
+}
+
+std::string CacheHome() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && cache[0] == '/')
+        return cache;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.cache";
+    const struct passwd* user = getpwuid(geteuid());
+    return user && user->pw_dir && user->pw_dir[0] == '/' ? std::string(user->pw_dir) + "/.cache"
+                                                          : std::string();
+}
+
+// The session's runtime folder when it is private, else "vellitor" in the user's cache folder,
+// made private; -1 when neither is a folder only this user can write.
+int OpenLockDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') {
+        int fd = OpenPrivateDir(runtime, 077);
+        if (fd >= 0)
+            return fd;
+    }
+    const std::string cache = CacheHome();
+    if (cache.empty())
+        return -1;
+    mkdir(cache.c_str(), 0700);
+    const std::string dir = cache + "/vellitor";
+    mkdir(dir.c_str(), 0700);
+    return OpenPrivateDir(dir, 022);
 }
 
 } // namespace
 
 bool AlreadyRunning(const std::string& name) {
-    // O_NOFOLLOW: in a shared /tmp a planted link must not choose the file we open.
-    int fd = open(LockFilePath(name).c_str(), O_CREAT | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int dir = OpenLockDir();
+    if (dir < 0)
+        return false; // a lock where others may write is one they could hold
+    int fd = openat(dir, LockFileName(name).c_str(),
+                    O_CREAT | O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    close(dir);
     if (fd < 0)
         return true;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
         return false; // the descriptor stays open: the lock lasts as long as the process
     close(fd);
     return true;

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QPrinter>
 #include <functional>
 #include <optional>
 
@@ -132,7 +133,8 @@ TEST_F(FaultCommandsTest, CopyAndMoveAcrossFileSystemsCutShortLeaveNoPartialTarg
 }
 
 // An export that fails part way (a file-size limit, a full device) reports the error once;
-// every listed file stays as it was, and the list file holds the lines written before.
+// every listed file stays as it was, a file it was to replace keeps its old content, and no new
+// or temporary file is left.
 TEST_F(FaultCommandsTest, AnExportThatFailsPartWayReportsItAndTouchesNoListedFile) {
     for (int i = 0; i < 200; ++i)
         ASSERT_TRUE(Temp.Write("memo/memo" + std::to_string(100 + i) + ".txt",
@@ -151,13 +153,16 @@ TEST_F(FaultCommandsTest, AnExportThatFailsPartWayReportsItAndTouchesNoListedFil
         size_t Limit; // 0: none
         std::string Error;
     } cases[] = {
-        {"a file-size limit", "C:\\out\\cut.txt", 5000, "C:\\out\\cut.txt に書き込めません"},
+        {"a file-size limit, a new file", "C:\\out\\cut.txt", 5000,
+         "C:\\out\\cut.txt に書き込めません"},
+        {"a file-size limit over the last export", "C:\\out\\whole.txt", 5000,
+         "C:\\out\\whole.txt に書き込めません"},
         {"a full device", "E:\\full", 0, "E:\\full に書き込めません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Dialogs.Calls.clear();
-        TFileCensus census({Temp.Join("memo")});
+        TFileCensus census({Temp.Join("memo"), Temp.Join("out")});
         Dialogs.Files = {c.Target};
         {
             TFileSizeLimit limit(c.Limit ? c.Limit : RLIM_INFINITY);
@@ -165,13 +170,53 @@ TEST_F(FaultCommandsTest, AnExportThatFailsPartWayReportsItAndTouchesNoListedFil
         }
         EXPECT_EQ(Texts("error"), std::vector<std::string>{c.Error});
         EXPECT_TRUE(census.Lost().empty());
-        EXPECT_TRUE(census.Added().empty());
-        if (c.Limit) {
-            const std::string cut = Content("out/cut.txt");
-            EXPECT_LE(cut.size(), c.Limit);
-            EXPECT_EQ(whole.substr(0, cut.size()), cut) << "not the start of the export";
-        }
+        EXPECT_TRUE(census.Added().empty()) << "a cut file or a temporary file was left";
+        EXPECT_EQ(Content("out/whole.txt"), whole);
     }
+}
+
+// A print to a PDF file that can't be written whole (a file-size limit stands in for a full disk)
+// is reported as a failed export is; a new file is not made, an old one keeps its content, and no
+// temporary file is left. Without the limit the same print makes the file.
+TEST_F(FaultCommandsTest, APrintToAFileThatCannotBeWrittenIsReportedAndLeavesNoFile) {
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(Temp.Write("memo/memo" + std::to_string(100 + i) + ".txt",
+                               "memo number " + std::to_string(i)));
+    ASSERT_TRUE(Temp.MakeDir("out"));
+    ASSERT_TRUE(Temp.Write("out/old.pdf", "the last print"));
+    StartForm();
+    std::string pdf;
+    Dialogs.PrinterSetup = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(Temp.Join(pdf)));
+    };
+    const struct {
+        const char* Native;
+        const char* Shown;
+    } cases[] = {{"out/new.pdf", "C:\\out\\new.pdf"}, {"out/old.pdf", "C:\\out\\old.pdf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Native);
+        pdf = c.Native;
+        Dialogs.Calls.clear();
+        TFileCensus census({Temp.Join("memo"), Temp.Join("out")});
+        Dialogs.Printers = {true};
+        {
+            TFileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.Ok());
+            Form->MMLPrint->trigger();
+        }
+        EXPECT_EQ(Texts("error"),
+                  std::vector<std::string>{c.Shown + std::string(" に書き込めません")});
+        EXPECT_TRUE(census.Lost().empty());
+        EXPECT_TRUE(census.Added().empty()) << "a cut file or a temporary file was left";
+    }
+    EXPECT_EQ(Content("out/old.pdf"), "the last print");
+
+    Dialogs.Calls.clear();
+    Dialogs.Printers = {true};
+    Form->MMLPrint->trigger();
+    EXPECT_TRUE(Texts("error").empty());
+    EXPECT_EQ(Content("out/old.pdf").rfind("%PDF-", 0), 0u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,14 +32,16 @@ std::string ProgramPath() {
         .string();
 }
 
-// One run of the program, ended by SIGKILL when the test is done with it.
+// One run of the program, ended by SIGKILL when the test is done with it. An empty runtimeDir
+// leaves XDG_RUNTIME_DIR unset.
 class TProgram {
 public:
     TProgram(const std::string& exe, const std::string& dir, const std::string& runtimeDir,
              const std::string& logName)
         : Log(dir + "/" + logName) {
-        std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
-                                        "XDG_RUNTIME_DIR=" + runtimeDir, "HOME=" + dir};
+        std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "HOME=" + dir};
+        if (!runtimeDir.empty())
+            env.push_back("XDG_RUNTIME_DIR=" + runtimeDir);
         for (char** e = environ; *e; ++e) {
             std::string var = *e;
             if (var.starts_with("PATH=") || var.starts_with("LANG=") || var.starts_with("TZ=") ||
@@ -160,6 +163,59 @@ TEST(FaultInstanceTest, ASecondCopyEndsSilentlyAndAKilledCopyLeavesNoLock) {
     TProgram third(exe, temp.Path(), temp.Join("run"), "third.log");
     EXPECT_EQ(WaitForHolder(lock, 20s), third.Pid) << third.Output();
     EXPECT_EQ(third.WaitExit(1s), -1) << "the third copy ended: " << third.Output();
+}
+
+// Removes what a test put at a shared path, also when the test stops early.
+struct TPlanted {
+    std::string Path;
+    ~TPlanted() {
+        std::error_code ec;
+        std::filesystem::remove(Path, ec);
+    }
+};
+
+// Without a runtime folder, what another user puts at the lock's name in /tmp (a folder, a link)
+// neither stops the program nor gets touched: the lock lives in the user's own cache folder and
+// still keeps a second copy out.
+TEST(FaultInstanceTest, WhatAnotherUserPutsInTmpStopsNothing) {
+    const std::string built = ProgramPath();
+    ASSERT_TRUE(std::filesystem::exists(built)) << built << " is not built";
+    TTempDir temp;
+    ASSERT_TRUE(temp.MakeDir("app"));
+    const std::string exe = temp.Join("app/vellitor");
+    std::filesystem::copy_file(built, exe);
+    const std::string name = "Vellitor_Skardel_by_Quent-" + std::to_string(getuid()) + ".lock";
+    const std::string shared = "/tmp/" + name;
+    const std::string lock = temp.Join(".cache/vellitor/" + name);
+    struct stat st;
+    if (lstat(shared.c_str(), &st) == 0)
+        GTEST_SKIP() << shared << " is there already";
+    const struct {
+        const char* Name;
+        std::function<bool()> Plant;
+        mode_t Kind;
+    } cases[] = {
+        {"a folder", [&] { return mkdir(shared.c_str(), 0755) == 0; }, S_IFDIR},
+        {"a link", [&] { return symlink(temp.Join("victim").c_str(), shared.c_str()) == 0; },
+         S_IFLNK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(c.Plant());
+        TPlanted planted{shared};
+        if (geteuid() == 0) {
+            ASSERT_EQ(lchown(shared.c_str(), 65534, 65534), 0);
+        }
+        TProgram first(exe, temp.Path(), "", "first.log");
+        EXPECT_EQ(WaitForHolder(lock, 20s), first.Pid) << "it did not start: " << first.Output();
+        TProgram second(exe, temp.Path(), "", "second.log");
+        EXPECT_EQ(second.WaitExit(20s), 0);
+        EXPECT_EQ(first.WaitExit(200ms), -1) << "the first copy did not stay up";
+        first.Kill();
+        EXPECT_FALSE(std::filesystem::exists(temp.Join("victim")));
+        ASSERT_EQ(lstat(shared.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.Kind);
+    }
 }
 
 } // namespace

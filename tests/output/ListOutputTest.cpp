@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <set>
 #include <string>
@@ -240,7 +241,49 @@ TEST_F(ListOutputTest, FailedWriteIsRaisedAndClosesTheFile) {
     EXPECT_EQ(listener.Events.back(), "aborted");
 }
 
-TEST_F(ListOutputTest, WriteFailingPartWayKeepsWhatWasWrittenBefore) {
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The target takes the new list only when it is whole: while the lines are written, and after an
+// abandoned export, the old file is there as it was and nothing else.
+TEST_F(ListOutputTest, TheTargetIsReplacedOnlyWhenTheExportIsWhole) {
+    const std::string old = "C:\\OLD\\\r\n\r\nthe last export\r\n";
+    for (const bool abandon : {false, true}) {
+        SCOPED_TRACE(abandon ? "abandoned" : "finished");
+        ASSERT_TRUE(Out.Write("list.txt", old));
+        TListOutput output;
+        output.BeginOutput({}, Target(), ListDir, 64, nullptr);
+        for (int i = 0; i < 1000; ++i)
+            output.OutputLine("f" + std::to_string(i), Info, false, Files.Join("missing"));
+        std::string now;
+        ASSERT_TRUE(ReadWholeFile(OutPath(), now));
+        EXPECT_EQ(now, old) << "the target was written in place";
+        EXPECT_EQ(Entries(Out.Path()), std::vector<std::string>{"list.txt"});
+        if (abandon)
+            output.AbortOutput();
+        else
+            output.EndOutput();
+        ASSERT_TRUE(ReadWholeFile(OutPath(), now));
+        if (abandon)
+            EXPECT_EQ(now, old);
+        else
+            EXPECT_EQ(now.size(), ListDir.size() + 4 + 1000 * (16 + 1 + 26 + 2 + 1 + 2));
+        EXPECT_EQ(Entries(Out.Path()), std::vector<std::string>{"list.txt"});
+    }
+}
+
+// A write that fails part way (a full disk, here a file-size limit) leaves the old file whole, and
+// a new target not at all.
+TEST_F(ListOutputTest, WriteFailingPartWayKeepsTheOldFileWhole) {
     TFileList list;
     std::vector<TEntry> entries;
     for (int i = 0; i < 1000; ++i)
@@ -249,7 +292,6 @@ TEST_F(ListOutputTest, WriteFailingPartWayKeepsWhatWasWrittenBefore) {
     const std::string full = Export(list);
     ASSERT_GT(full.size(), 40000u);
 
-    // The file size limit makes the kernel refuse writes beyond 20000 bytes.
     const rlim_t limit = 20000;
     pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -257,21 +299,26 @@ TEST_F(ListOutputTest, WriteFailingPartWayKeepsWhatWasWrittenBefore) {
         signal(SIGXFSZ, SIG_IGN);
         rlimit rl{limit, limit};
         setrlimit(RLIMIT_FSIZE, &rl);
-        try {
-            OutputList(Source(list), {}, Target(), nullptr, nullptr);
-        } catch (const EOutputError&) {
-            _exit(0);
+        int raised = 0;
+        for (const std::string& name : {OutPath(), Out.Path() + "/new.txt"}) {
+            TOutputTarget target = Target();
+            target.Native = name;
+            try {
+                OutputList(Source(list), {}, target, nullptr, nullptr);
+            } catch (const EOutputError&) {
+                ++raised;
+            }
         }
-        _exit(1);
+        _exit(raised == 2 ? 0 : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed write was not raised";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a failed write was not raised";
     std::string kept;
     ASSERT_TRUE(ReadWholeFile(OutPath(), kept));
-    EXPECT_EQ(kept.size(), limit);
-    EXPECT_EQ(kept, full.substr(0, kept.size()));
+    EXPECT_EQ(kept, full);
+    EXPECT_EQ(Entries(Out.Path()), std::vector<std::string>{"list.txt"});
 }
 
 // Header at PosTop; lines c + PosGap apart, the first 2 * PosGap below the header's bottom. With

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "output/OutputList.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
+#include "support/FaultTools.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -141,6 +143,33 @@ TEST_F(VellitorListTest, WritesTheSameBytesAsTheExportCommand) {
     std::string written;
     EXPECT_TRUE(ReadWholeFile(file, written));
     EXPECT_EQ(written, defaults);
+}
+
+// -o puts the list in place only when it is whole: a write that fails part way (a file-size limit
+// stands in for a full disk) exits with 1 and leaves the old file as it was and nothing beside it.
+// What is no regular file, /dev/stdout here, is written to directly.
+TEST_F(VellitorListTest, OutputFileIsReplacedOnlyWhenWhole) {
+    const std::string file = Work.Path() + "/list.txt";
+    ASSERT_TRUE(Work.Write("list.txt", "the last list"));
+    {
+        TFileSizeLimit limit(200);
+        ASSERT_TRUE(limit.Ok());
+        TRun cut = Run({"-o", file, Files.Path()});
+        EXPECT_EQ(cut.Exit, 1);
+        EXPECT_EQ(cut.Err.rfind("vellitor-list: ", 0), 0u) << cut.Err;
+    }
+    std::string kept;
+    EXPECT_TRUE(ReadWholeFile(file, kept));
+    EXPECT_EQ(kept, "the last list");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Work.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"list.txt", "stderr", "stdout"}));
+
+    TRun toStdout = Run({"-o", "/dev/stdout", Files.Path()});
+    EXPECT_EQ(toStdout.Exit, 0) << toStdout.Err;
+    EXPECT_EQ(toStdout.Out, Exported("*.*", false, false, true, 64, 16, 26));
 }
 
 TEST_F(VellitorListTest, BadOptionsExitWithTwoAndTheUsage) {

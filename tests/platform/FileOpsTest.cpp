@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/resource.h>
@@ -162,6 +163,46 @@ TEST_F(FileOpsTest, CopyCutShortByTheFileSizeLimitLeavesTheTargetWhole) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the copy reported success, 2: no limit";
     EXPECT_EQ(Content(Tmp.Join("dst.txt")), "old");
     EXPECT_EQ(Names(Tmp.Path()), (std::set<std::string>{"src.txt", "dst.txt"}));
+}
+
+// Holes stay holes, in a copy within a file system and in a move to another one (where the kernel
+// can't copy between the two); a file that tells no size (/proc) is copied as read.
+TEST_F(FileOpsTest, CopyKeepsHolesAndEveryByte) {
+    const off_t size = 8 << 20;
+    std::string expected(static_cast<size_t>(size), '\0');
+    {
+        const int fd = open(Tmp.Join("sparse").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
+        ASSERT_GE(fd, 0);
+        for (off_t at : {off_t(0), off_t(3 << 20), size - 4096 - 100}) {
+            const std::string block(4096, static_cast<char>('a' + at % 23));
+            ASSERT_EQ(pwrite(fd, block.data(), block.size(), at), 4096);
+            expected.replace(static_cast<size_t>(at), block.size(), block);
+        }
+        ASSERT_EQ(ftruncate(fd, size), 0);
+        ASSERT_EQ(close(fd), 0);
+    }
+    ASSERT_TRUE(Tmp.SetMTime("sparse", OldTime));
+    ASSERT_LT(StatOf(Tmp.Join("sparse")).st_blocks * 512, 1 << 20) << "no holes here";
+    auto expectSparseCopy = [&](const std::string& path) {
+        EXPECT_EQ(Content(path), expected) << path;
+        struct stat st = StatOf(path);
+        EXPECT_EQ(st.st_size, size) << path;
+        EXPECT_LT(st.st_blocks * 512, 256 * 1024) << path << ": the holes were filled";
+        ExpectCopiedAttributes(path, 0640);
+    };
+
+    ASSERT_TRUE(CopyFileNative(Tmp.Join("sparse"), Tmp.Join("copy")));
+    expectSparseCopy(Tmp.Join("copy"));
+    TOtherFsDir other(Tmp.Path());
+    if (!other.Path().empty()) {
+        ASSERT_TRUE(MoveFileNative(Tmp.Join("copy"), other.Path() + "/moved"));
+        expectSparseCopy(other.Path() + "/moved");
+    }
+
+    ASSERT_TRUE(CopyFileNative("/proc/version", Tmp.Join("version")));
+    const std::string version = Content("/proc/version");
+    EXPECT_FALSE(version.empty());
+    EXPECT_EQ(Content(Tmp.Join("version")), version);
 }
 
 TEST_F(FileOpsTest, CopyWithoutReplacingLeavesAnExistingTargetAlone) {

@@ -1,5 +1,8 @@
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,25 +53,42 @@ void Finish(pid_t pid, int report, int release) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Every folder the lock may go to lies in the temporary folder.
 class SystemInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        HadRuntimeDir = old != nullptr;
-        if (old)
-            OldRuntimeDir = old;
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"})
+            if (const char* old = std::getenv(name))
+                Saved[name] = old;
         setenv("XDG_RUNTIME_DIR", Temp.Path().c_str(), 1);
+        setenv("XDG_CACHE_HOME", Temp.Join("cache").c_str(), 1);
+        setenv("HOME", Temp.Join("home").c_str(), 1);
     }
     void TearDown() override {
-        if (HadRuntimeDir)
-            setenv("XDG_RUNTIME_DIR", OldRuntimeDir.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"}) {
+            auto old = Saved.find(name);
+            if (old != Saved.end())
+                setenv(name, old->second.c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+    static std::string LockName(const std::string& name) {
+        return name + "-" + std::to_string(getuid()) + ".lock";
+    }
+    // What the child sees while this process holds whatever it got.
+    static char ChildSees(const std::string& name) {
+        int report = -1, release = -1;
+        pid_t child = AskInChild(name, report, release);
+        if (child <= 0)
+            return '?';
+        char answer = Answer(report);
+        Finish(child, report, release);
+        return answer;
     }
 
     TTempDir Temp;
-    bool HadRuntimeDir = false;
-    std::string OldRuntimeDir;
+    std::map<std::string, std::string> Saved;
 };
 
 TEST_F(SystemInfoTest, OneHolderAtATime) {
@@ -95,9 +115,95 @@ TEST_F(SystemInfoTest, OneHolderAtATime) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// In a folder only this user can write, a lock that can't be made there counts as held.
 TEST_F(SystemInfoTest, UncreatableLockCountsAsRunning) {
-    setenv("XDG_RUNTIME_DIR", Temp.Join("missing").c_str(), 1);
+    ASSERT_TRUE(Temp.MakeDir(LockName("Vellitor_unreachable")));
     EXPECT_TRUE(AlreadyRunning("Vellitor unreachable"));
+}
+
+// Without a private runtime folder the lock goes to a folder of the user's own in the cache folder,
+// made with mode 0700, and holds there; nothing is put in a runtime folder that is not private.
+TEST_F(SystemInfoTest, TheLockLivesInAFolderOnlyThisUserCanWrite) {
+    ASSERT_TRUE(Temp.MakeDir("open"));
+    ASSERT_EQ(chmod(Temp.Join("open").c_str(), 0777), 0);
+    ASSERT_TRUE(Temp.MakeDir("others"));
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(Temp.Join("others").c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        const char* Name;
+        const char* Runtime; // nullptr: unset
+        bool CacheHome;      // XDG_CACHE_HOME set, else ~/.cache
+        std::string Folder;  // where the lock must be
+    } cases[] = {
+        {"no runtime folder", nullptr, true, Temp.Join("cache/vellitor")},
+        {"no runtime folder, no cache home", nullptr, false, Temp.Join("home/.cache/vellitor")},
+        {"a runtime folder anyone may write", "open", true, Temp.Join("cache/vellitor")},
+        {"a runtime folder of another user", root ? "others" : nullptr, true,
+         Temp.Join("cache/vellitor")},
+    };
+    ASSERT_TRUE(Temp.MakeDir("home"));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string name = "Vellitor case " + std::to_string(++n);
+        if (c.Runtime)
+            setenv("XDG_RUNTIME_DIR", Temp.Join(c.Runtime).c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        if (!c.CacheHome)
+            unsetenv("XDG_CACHE_HOME");
+        ASSERT_FALSE(AlreadyRunning(name));
+        EXPECT_EQ(ChildSees(name), '1') << "the lock does not hold";
+        struct stat st;
+        ASSERT_EQ(lstat(c.Folder.c_str(), &st), 0) << c.Folder;
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        const std::string file = c.Folder + "/" + LockName("Vellitor_case_" + std::to_string(n));
+        ASSERT_EQ(lstat(file.c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        setenv("XDG_CACHE_HOME", Temp.Join("cache").c_str(), 1);
+    }
+    for (const char* dir : {"open", "others"})
+        EXPECT_TRUE(std::filesystem::is_empty(Temp.Join(dir))) << dir;
+}
+
+// A cache folder "vellitor" that is a link, open to others or another user's is not used: the
+// program runs without a lock rather than not at all, and nothing is made where it points.
+TEST_F(SystemInfoTest, APlantedLockFolderIsNotUsedAndStopsNothing) {
+    unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(Temp.MakeDir("elsewhere"));
+    ASSERT_TRUE(Temp.MakeDir("cache"));
+    const std::string planted = Temp.Join("cache/vellitor");
+    const struct {
+        const char* Name;
+        std::function<bool()> Plant;
+    } cases[] = {
+        {"a link to a private folder",
+         [&] { return symlink(Temp.Join("elsewhere").c_str(), planted.c_str()) == 0; }},
+        {"a folder anyone may write",
+         [&] { return mkdir(planted.c_str(), 0700) == 0 && chmod(planted.c_str(), 0777) == 0; }},
+        {"another user's folder",
+         [&] {
+             return geteuid() == 0 && mkdir(planted.c_str(), 0700) == 0 &&
+                    chown(planted.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(planted);
+        if (!c.Plant())
+            continue; // another user's folder needs root
+        const std::string name = "Vellitor planted " + std::to_string(++n);
+        EXPECT_FALSE(AlreadyRunning(name));
+        EXPECT_EQ(ChildSees(name), '0');
+        EXPECT_TRUE(std::filesystem::is_empty(Temp.Join("elsewhere")));
+        if (!std::filesystem::is_symlink(planted)) {
+            EXPECT_TRUE(std::filesystem::is_empty(planted));
+        }
+    }
 }
 
 TEST(ExecutableTest, NamesTheRunningProgram) {

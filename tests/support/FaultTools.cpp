@@ -1,11 +1,13 @@
 #include "support/FaultTools.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,4 +107,46 @@ bool MountSmallTmpfs(const std::string& path, size_t bytes) {
         return false;
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
     return mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+TKillOutcome RunKilledAtCall(int n, const std::function<void()>& body) {
+    pid_t pid = fork();
+    if (pid < 0)
+        return TKillOutcome::NoTracing;
+    if (pid == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(3);
+        raise(SIGSTOP);
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return TKillOutcome::NoTracing;
+    }
+    int calls = 0;
+    bool inCall = false;
+    int signal = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0 || waitpid(pid, &status, 0) != pid)
+            return TKillOutcome::NoTracing;
+        signal = 0;
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status) == 0 ? TKillOutcome::Finished : TKillOutcome::NoTracing;
+        if (WIFSIGNALED(status))
+            return TKillOutcome::NoTracing;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status); // the child's own signal, passed on
+            continue;
+        }
+        if (!inCall && ++calls == n) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return TKillOutcome::Killed;
+        }
+        inCall = !inCall;
+    }
 }

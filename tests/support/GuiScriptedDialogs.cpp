@@ -61,12 +61,14 @@ bool TScriptedDialogs::ChooseFont(QFont& font) {
     return true;
 }
 
-bool TScriptedDialogs::ChoosePrinter(QPrinter&) {
+bool TScriptedDialogs::ChoosePrinter(QPrinter& printer) {
     Calls.push_back({"print", "", "", "", {}});
     if (Printers.empty())
         return false;
     bool answer = Printers.front();
     Printers.pop_front();
+    if (answer && PrinterSetup)
+        PrinterSetup(printer);
     return answer;
 }
 

@@ -27,6 +27,8 @@ public:
     std::deque<std::optional<std::string>> Files;
     std::deque<std::optional<QFont>> Fonts;
     std::deque<bool> Printers;
+    // Sets up the printer of a confirmed print dialog (a PDF file, say).
+    std::function<void(QPrinter&)> PrinterSetup;
     // Runs while the next box is open (other programs and re-synchronisations go on meanwhile).
     std::function<void()> WhileOpen;
 

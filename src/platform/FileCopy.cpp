@@ -1,0 +1,140 @@
+#include "platform/FileCopy.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Where copy_file_range can't copy between these two files and read and write must.
+bool NoRangeCopy(int err) {
+    return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
+}
+
+bool PWriteAll(int fd, const char* data, size_t size, off_t offset) {
+    while (size > 0) {
+        ssize_t n = pwrite(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
+// One chunk at offset by read and write: the bytes copied, 0 at the source's end, -1 on failure.
+ssize_t CopyChunk(int in, int out, off_t offset, size_t size) {
+    static constexpr size_t BufferSize = 64 * 1024;
+    char buffer[BufferSize];
+    ssize_t n;
+    do {
+        n = pread(in, buffer, std::min(size, BufferSize), offset);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0 && !PWriteAll(out, buffer, static_cast<size_t>(n), offset))
+        return -1;
+    return n;
+}
+
+off_t SizeOf(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+// The bytes from offset to offset + length, or to the source's end if it comes first; copied
+// counts what was copied. useRange turns false once copy_file_range is found unable.
+bool CopyRange(int in, int out, off_t offset, off_t length, bool& useRange, off_t& copied) {
+    copied = 0;
+    while (copied < length) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(length - copied, 1 << 30));
+        const off_t at = offset + copied;
+        ssize_t n;
+        if (useRange) {
+            loff_t inAt = at, outAt = at;
+            n = copy_file_range(in, &inAt, out, &outAt, want, 0);
+            if ((n < 0 && NoRangeCopy(errno)) || (n == 0 && SizeOf(in) > at)) {
+                // Some file systems copy nothing and say 0 instead of failing.
+                useRange = false;
+                continue;
+            }
+        } else {
+            n = CopyChunk(in, out, at, want);
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true; // the source ended early: it shrank while copied
+        copied += n;
+    }
+    return true;
+}
+
+// The data extents below size; end is where the copy's content ends.
+bool CopyExtents(int in, int out, off_t size, off_t& end) {
+    bool useRange = true;
+    for (off_t pos = 0; pos < size;) {
+        off_t data = lseek(in, pos, SEEK_DATA);
+        off_t hole = size;
+        if (data < 0 && errno == ENXIO) {
+            break; // nothing but a hole up to the end
+        } else if (data < 0) {
+            data = pos; // no map of holes here: all of it is data
+        } else {
+            hole = lseek(in, data, SEEK_HOLE);
+            hole = hole < 0 ? size : std::min(hole, size);
+        }
+        if (data >= size)
+            break;
+        off_t copied = 0;
+        if (!CopyRange(in, out, data, hole - data, useRange, copied))
+            return false;
+        if (copied < hole - data) {
+            end = data + copied;
+            return true;
+        }
+        pos = hole;
+    }
+    // A trailing hole counts, unless the file shrank into it meanwhile.
+    end = std::min(size, std::max<off_t>(SizeOf(in), 0));
+    return true;
+}
+
+// What lies past end as read to the source's end; end moves along.
+bool CopyRest(int in, int out, off_t& end) {
+    for (;;) {
+        ssize_t n = CopyChunk(in, out, end, 1 << 20);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        end += n;
+    }
+}
+
+} // namespace
+
+bool CopyFileData(int in, int out) {
+    const off_t size = SizeOf(in);
+    if (size < 0)
+        return false;
+    off_t end = 0;
+    if (size > 0 && ioctl(out, FICLONE, in) == 0) {
+        end = SizeOf(out);
+        if (end < 0)
+            return false;
+    } else if (!CopyExtents(in, out, size, end)) {
+        return false;
+    }
+    return CopyRest(in, out, end) && ftruncate(out, end) == 0;
+}

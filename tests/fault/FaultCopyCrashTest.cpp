@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/AtomicFile.h"
+#include "platform/FileIo.h"
+#include "platform/FileOps.h"
+#include "support/FaultTools.h"
+#include "support/FileCensus.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::string Pattern(size_t size) {
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    return text;
+}
+
+bool HasHidden(const std::string& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with("."))
+            return true;
+    return false;
+}
+
+struct TCrashCase {
+    const char* Name;
+    std::function<bool(const std::string& src, const std::string& dst)> Run;
+    bool OldTarget; // the target exists before
+    bool Moves;
+};
+
+// A copy or a move killed at any step: the target is absent or old and whole, or new and whole; the
+// source is whole (where a move left it); and no temporary file outlives the next write in the
+// target's folder. With an unnamed temporary only the moment it has a name on its way over an
+// existing target can leave one at all.
+TEST(FaultCopyCrashTest, AKilledCopyOrMoveLeavesWholeFilesAndNoTemporary) {
+    TTempDir temp;
+    ASSERT_TRUE(temp.MakeDir("src"));
+    ASSERT_TRUE(temp.MakeDir("out"));
+    TOtherFsDir other(temp.Path());
+    const std::string data = Pattern(1 << 20);
+    const std::string oldText = "the old target";
+    const TCrashCase cases[] = {
+        {"copy over a file", CopyFileNative, true, false},
+        {"copy to a new name", CopyFileNoReplaceNative, false, false},
+        {"move to another file system", MoveFileNative, false, true},
+    };
+    for (const bool named : {false, true})
+        for (const TCrashCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (named ? ", named temporary" : ""));
+            if (c.Moves && other.Path().empty()) {
+                ADD_FAILURE() << "no other file system at /dev/shm";
+                continue;
+            }
+            const std::string src = temp.Join("src/src.txt");
+            const std::string dir = c.Moves ? other.Path() : temp.Join("out");
+            const std::string dst = dir + "/dst.txt";
+            int leftBehind = 0;
+            TKillOutcome outcome = TKillOutcome::Killed;
+            for (int n = 1; outcome == TKillOutcome::Killed && n < 1000; ++n) {
+                std::filesystem::remove(dst);
+                if (!std::filesystem::exists(src)) {
+                    ASSERT_TRUE(WriteFileAtomic(src, data));
+                }
+                if (c.OldTarget) {
+                    ASSERT_TRUE(WriteFileAtomic(dst, oldText));
+                }
+                TFileCensus census({temp.Join("src")});
+                outcome = RunKilledAtCall(n, [&] {
+                    SetNamedTemporariesForTest(named);
+                    c.Run(src, dst);
+                });
+                if (outcome == TKillOutcome::NoTracing)
+                    GTEST_SKIP() << "system calls can't be traced here";
+                std::string now;
+                const bool there = ReadWholeFile(dst, now);
+                EXPECT_TRUE(now == data || (c.OldTarget ? now == oldText : !there))
+                    << "killed at call " << n << ": " << now.size() << " bytes at the target";
+                EXPECT_TRUE(census.Lost({{src, dst}}).empty()) << "killed at call " << n;
+                if (HasHidden(dir))
+                    ++leftBehind;
+                ASSERT_TRUE(WriteFileAtomic(dir + "/next.txt", "the next write"));
+                EXPECT_FALSE(HasHidden(dir)) << "killed at call " << n << ", then another write";
+                std::filesystem::remove(dir + "/next.txt");
+            }
+            EXPECT_EQ(outcome, TKillOutcome::Finished);
+            std::string copied;
+            EXPECT_TRUE(ReadWholeFile(dst, copied) && copied == data);
+            if (named) {
+                EXPECT_GT(leftBehind, 0) << "no kill fell while the temporary file had a name";
+            } else {
+                EXPECT_LE(leftBehind, c.OldTarget ? 1 : 0);
+            }
+        }
+}
+
+} // namespace
