@@ -12,6 +12,7 @@ public:
 protected:
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QSize TabSize{22, 18};

@@ -5,15 +5,34 @@
 
 namespace {
 
+struct TStandIn {
+    const char* Name;
+    QStringList Families;
+};
+
+// The design fonts exist on Windows only; IPA's fonts have their metrics (IPAMincho is fixed-pitch
+// like the design font).
+const TStandIn StandIns[] = {
+    {"ＭＳ 明朝", {"IPAMincho", "IPA明朝"}},
+    {"ＭＳ ゴシック", {"IPAGothic", "IPAゴシック"}},
+    {"ＭＳ Ｐ明朝", {"IPAPMincho"}},
+    {"ＭＳ Ｐゴシック", {"IPAPGothic"}},
+};
+
 // The name that family stands in for, or empty when it stands in for none.
 QString StoodInFor(const QString& family) {
-    for (const QString& name : QFont::substitutions())
-        if (QFont::substitutes(name).contains(family, Qt::CaseInsensitive))
-            return name;
+    for (const TStandIn& s : StandIns)
+        if (s.Families.contains(family, Qt::CaseInsensitive))
+            return QString::fromUtf8(s.Name);
     return {};
 }
 
 } // namespace
+
+void InsertFontStandIns() {
+    for (const TStandIn& s : StandIns)
+        QFont::insertSubstitutions(QString::fromUtf8(s.Name), s.Families);
+}
 
 QFont ShownFont(const QFont& font) {
     QFont shown = font;

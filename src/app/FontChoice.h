@@ -2,8 +2,11 @@
 #include <QFont>
 
 // The settings name fonts that may exist only on Windows ("ＭＳ 明朝"); a stand-in installed here
-// draws them (Application.cpp). The font dialog lists only installed families, so it is given the
+// draws them. The font dialog lists only installed families, so it is given the
 // stand-in, and what it gives back is named again as the settings name it.
+
+// Makes the stand-ins draw the names they stand in for.
+void InsertFontStandIns();
 
 // The font as the user sees it: the family that draws it, its size and styles.
 QFont ShownFont(const QFont& font);

@@ -268,7 +268,7 @@ void TMainForm::moveEvent(QMoveEvent* event) {
 }
 
 void TMainForm::NoteRestoredFrame() {
-    if (windowState() != Qt::WindowNoState || !isVisible())
+    if (windowState() != Qt::WindowNoState)
         return;
     QRect frame = frameGeometry(), client = geometry();
     RestoredFrame = {client.left() - frame.left(), client.top() - frame.top(),
