@@ -3,10 +3,14 @@
 # that need real window frames. Arguments: the program and its arguments. Openbox starts the
 # program once it manages the screen, and ends when the program has ended.
 set -euo pipefail
+# No desktop bus: on an X server Qt would have D-Bus start one, which the tests don't use and whose
+# reader thread Qt leaves behind at exit (a leak under LeakSanitizer).
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cat >"$dir/inside" <<INSIDE
 #!/usr/bin/env bash
+cd $(printf '%q' "$PWD")
 QT_QPA_PLATFORM=xcb $(printf '%q ' "$@")
 echo \$? >"$dir/rc"
 openbox --exit
