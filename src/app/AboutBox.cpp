@@ -70,16 +70,38 @@ void TAboutBox::OKButtonClick() {
     reject();
 }
 
-// Centred on the screen the main window is on, frame included as far as the window system tells
-// its size (some tell it only once the box has been shown).
+// Centred on the screen the main window is on, frame included. The box is placed by its client
+// area: a window system that decorates a window only once it is mapped takes that position as it
+// is, while a frame position given before mapping may be taken for the client's (the box then
+// reopens a title bar lower).
 int TAboutBox::ShowModal() {
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         QRect area = screen->geometry();
-        winId();
-        QSize outer = size().grownBy(windowHandle()->frameMargins());
-        move(area.x() + (area.width() - outer.width()) / 2,
-             area.y() + (area.height() - outer.height()) / 2);
+        QMargins frame = FrameMargins();
+        QSize outer = size().grownBy(frame);
+        QPoint client(area.x() + (area.width() - outer.width()) / 2 + frame.left(),
+                      area.y() + (area.height() - outer.height()) / 2 + frame.top());
+        setGeometry({client, size()});
     }
     return exec();
+}
+
+// The frame is known only while the box is shown: it is kept from the last showing; before the
+// first, the main window's frame is the best guess.
+QMargins TAboutBox::FrameMargins() {
+    winId();
+    QMargins frame = windowHandle()->frameMargins();
+    if (!frame.isNull())
+        return frame;
+    if (!LastFrame.isNull())
+        return LastFrame;
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    return owner && owner->windowHandle() ? owner->windowHandle()->frameMargins() : QMargins();
+}
+
+void TAboutBox::done(int result) {
+    if (windowHandle() && !windowHandle()->frameMargins().isNull())
+        LastFrame = windowHandle()->frameMargins();
+    QDialog::done(result);
 }

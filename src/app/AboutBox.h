@@ -12,9 +12,15 @@ public:
     void OKButtonClick();
     // Centres the box on the screen and runs it modally.
     int ShowModal();
+    void done(int result) override;
 
     QLabel* AboutName = nullptr;
     QLabel* AboutVers = nullptr;
     QLabel* AboutImage = nullptr;
     QPushButton* OKButton = nullptr;
+
+private:
+    QMargins FrameMargins();
+
+    QMargins LastFrame;
 };

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "app/FocusFrame.h"
 #include "app/QtText.h"
 #include "filelist/CompareNames.h"
 #include "memo/ByteClass.h"
@@ -74,6 +75,7 @@ TDirListBox::TDirListBox(QWidget* parent) : QListWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Plain);
+    ShowFocusInFrame(this);
     connect(this, &QListWidget::itemDoubleClicked, this, &TDirListBox::RequestItem);
 }
 
@@ -110,8 +112,12 @@ void TDirListBox::SetDrive(char letter) {
 
 void TDirListBox::Enter(const std::string& dir) {
     errno = 0;
-    if (!SetCurrentDir(dir))
-        throw EInOutError(errno ? EInOutError::FromErrno(errno) : 3);
+    if (!SetCurrentDir(dir)) {
+        int error = errno ? EInOutError::FromErrno(errno) : 3;
+        // The line the user chose may have vanished: show what is listed, with its line current.
+        Reload();
+        throw EInOutError(error);
+    }
     Dir = GetCurrentDir();
     Reload();
     emit Changed();

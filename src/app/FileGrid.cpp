@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include "app/FocusFrame.h"
 #include "filelist/FileList.h"
 
 namespace {
@@ -42,8 +43,11 @@ TFileGrid::TFileGrid(TFileList& list, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollMode(ScrollPerPixel);
+    // Tab leaves the grid for the next control.
+    setTabKeyNavigation(false);
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Plain);
+    ShowFocusInFrame(this);
     horizontalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -112,6 +116,36 @@ void TFileGrid::UpdateVisibleRows() {
     int rowHeight = DefaultRowHeight();
     int rows = rowHeight > 0 ? viewport()->height() / rowHeight : 1;
     FileList.SetVisibleRows(rows < 1 ? 1 : rows);
+}
+
+// The memo column may reach past the right edge; the grid never scrolls sideways to show it.
+void TFileGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    horizontalScrollBar()->setRange(0, 0);
+}
+
+// Rows, not cells: the keys move between files only, Home and End to the first and last file.
+QModelIndex TFileGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    switch (action) {
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = Model.rowCount() - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+    case MoveNext:
+    case MovePrevious:
+        break;
+    default: {
+        QModelIndex moved = QTableView::moveCursor(action, modifiers);
+        if (moved.isValid())
+            row = moved.row();
+    }
+    }
+    return Model.index(row, 0);
 }
 
 void TFileGrid::resizeEvent(QResizeEvent* event) {

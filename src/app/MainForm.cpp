@@ -11,6 +11,7 @@
 #include "app/Application.h"
 #include "app/Dialogs.h"
 #include "app/DirListBox.h"
+#include "app/DriveTabs.h"
 #include "app/FileGrid.h"
 #include "app/HelpViewer.h"
 #include "app/IdleHook.h"
@@ -58,7 +59,7 @@ void TMainForm::CreateControls() {
     BasePanel->setMinimumSize(160, 160);
     setCentralWidget(BasePanel);
 
-    DrvTabs = new QTabBar(BasePanel);
+    DrvTabs = new TDriveTabs(BasePanel);
     DrvTabs->setExpanding(false);
     DrvTabs->setDrawBase(false);
     DrvTabs->setUsesScrollButtons(false);
@@ -89,7 +90,12 @@ void TMainForm::CreateControls() {
 }
 
 void TMainForm::CreateMenu() {
-    auto menu = [this](const char* caption) { return menuBar()->addMenu(ToQt(Sjis(caption))); };
+    // A drop-down is a window of its own: it takes the window's font only when told to.
+    auto menu = [this](const char* caption) {
+        QMenu* m = menuBar()->addMenu(ToQt(Sjis(caption)));
+        m->setAttribute(Qt::WA_WindowPropagation);
+        return m;
+    };
     auto item = [](QMenu* m, const char* caption, bool checkable = false) {
         QAction* a = m->addAction(ToQt(Sjis(caption)));
         a->setCheckable(checkable);
@@ -252,5 +258,19 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    NoteRestoredFrame();
     Guard([this] { FormResize(); });
+}
+
+void TMainForm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    NoteRestoredFrame();
+}
+
+void TMainForm::NoteRestoredFrame() {
+    if (windowState() != Qt::WindowNoState)
+        return;
+    QRect frame = frameGeometry(), client = geometry();
+    RestoredFrame = {client.left() - frame.left(), client.top() - frame.top(),
+                     frame.right() - client.right(), frame.bottom() - client.bottom()};
 }

@@ -176,6 +176,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -189,6 +190,7 @@ private:
     void SelectTab(int index);
     void EnterInitPath();
     void ShowException(const std::exception& e);
+    void NoteRestoredFrame();
 
     TMainFormEnv Env;
     std::string CaptionText;
@@ -198,6 +200,8 @@ private:
     bool SettingTab = false;
     TAboutBox* AboutBox = nullptr;
     TPrintForm* PrintForm = nullptr;
+    // The frame's widths around the window in its normal state (a maximised frame differs).
+    QMargins RestoredFrame;
 };
 
 template <typename F> void TMainForm::Guard(F&& handler) {

@@ -4,7 +4,9 @@
 
 #include "app/Dialogs.h"
 #include "app/DirListBox.h"
+#include "app/DriveTabs.h"
 #include "app/FileGrid.h"
+#include "app/FontChoice.h"
 #include "app/MainForm.h"
 
 void TMainForm::FormResize() {
@@ -100,15 +102,7 @@ void TMainForm::ApplyFontMetrics() {
     int tabWidth = (4 * tabHeight - 4) / 3;
     QFontInfo info(font());
     FileGrid->SetDefaultRowHeight(info.pixelSize() + 2);
-    // Tabs of a fixed size, as the design has them; drawn like notebook tabs.
-    DrvTabs->setStyleSheet(
-        QString("QTabBar::tab { width: %1px; height: %2px; padding: 0px; margin: 0px;"
-                " border: 1px solid palette(mid); border-bottom: none;"
-                " border-top-left-radius: 2px; border-top-right-radius: 2px;"
-                " background: palette(button); }"
-                "QTabBar::tab:selected { background: palette(base); }")
-            .arg(tabWidth - 2)
-            .arg(tabHeight - 1));
+    static_cast<TDriveTabs*>(DrvTabs)->SetTabSize({tabWidth, tabHeight});
     DrvTabs->setGeometry(DrvTabs->x(), DrvTabs->y(), DrvTabs->width(), tabHeight + 7);
     int top = DrvTabs->y() + DrvTabs->height();
     DirList->setGeometry(DirList->x(), top, DirList->width(),
@@ -117,10 +111,10 @@ void TMainForm::ApplyFontMetrics() {
 }
 
 void TMainForm::MMCFontClick() {
-    QFont f = font();
+    QFont f = ShownFont(font());
     if (!Dialogs().ChooseFont(f))
         return;
-    setFont(f);
+    setFont(KeptFont(font(), f));
     ApplyFontMetrics();
 }
 

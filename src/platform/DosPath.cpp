@@ -450,9 +450,13 @@ bool SetCurrentDir(const std::string& path) {
         errno = ENOTDIR;
         return false;
     }
+    // The directory the process started in was never set here: it is its drive's until left.
+    std::string left = GetCurrentDir();
     if (chdir(native.c_str()) != 0)
         return false;
     TDriveState& s = Drives();
+    if (IsLetter(left[0]) && s.DriveDirs[Upper(left[0]) - 'A'].empty())
+        s.DriveDirs[Upper(left[0]) - 'A'] = left;
     s.DriveDirs[full[0] - 'A'] = full;
     s.LastSet = full;
     return true;

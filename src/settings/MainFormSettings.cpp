@@ -86,13 +86,13 @@ void TMainForm::SaveConfig() {
     Ini->WriteIniText(Config, "Editor", Editor);
 }
 
-// A maximised or minimised window saves the rectangle it would return to.
+// A maximised or minimised window saves the rectangle it would return to, placed by the frame it
+// had then.
 void TMainForm::SaveWindowSettings() {
-    QRect normal =
-        (isMaximized() || isMinimized() || isFullScreen()) ? normalGeometry() : geometry();
-    QPoint frameOffset = geometry().topLeft() - frameGeometry().topLeft();
-    if (isMaximized() || isMinimized() || isFullScreen())
-        frameOffset = {0, 0};
+    bool restored = !(isMaximized() || isMinimized() || isFullScreen());
+    QRect normal = restored ? geometry() : normalGeometry();
+    QPoint frameOffset = restored ? geometry().topLeft() - frameGeometry().topLeft()
+                                  : QPoint(RestoredFrame.left(), RestoredFrame.top());
     int left = normal.left() - frameOffset.x();
     int top = normal.top() - frameOffset.y();
     Ini->WriteIniInt(Window, "Left", left);

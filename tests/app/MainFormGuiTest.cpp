@@ -124,6 +124,33 @@ TEST_F(MainFormTest, SettingsComeBackOnTheNextStart) {
     EXPECT_EQ(Form->Borders[3], 320);
 }
 
+// The frame's position and the window's own size, also when the window is maximised at closing;
+// the next start opens restored at that rectangle.
+TEST_F(MainFormTest, AMaximisedWindowSavesItsRestoredRectangle) {
+    for (bool maximise : {false, true}) {
+        SCOPED_TRACE(maximise ? "maximised" : "restored");
+        StartForm();
+        Form->move(100, 120);
+        Form->resize(500, 300);
+        QApplication::processEvents();
+        ASSERT_EQ(Form->frameGeometry().topLeft(), QPoint(100, 120));
+        if (maximise) {
+            Form->showMaximized();
+            QApplication::processEvents();
+            ASSERT_TRUE(Form->isMaximized());
+            ASSERT_NE(Form->frameGeometry().topLeft(), QPoint(100, 120));
+        }
+        CloseForm();
+        EXPECT_NE(IniText().find("Left=100\r\nTop=120\r\nRight=600\r\nBottom=420\r\n"),
+                  std::string::npos);
+        StartForm();
+        EXPECT_FALSE(Form->isMaximized());
+        EXPECT_EQ(Form->frameGeometry().topLeft(), QPoint(100, 120));
+        EXPECT_EQ(Form->size(), QSize(500, 300));
+        CloseForm();
+    }
+}
+
 TEST_F(MainFormTest, ActivationResynchronisesTheList) {
     Temp.Write("memo/a.txt", "a");
     Temp.Write("memo/b.txt", "b");

@@ -1,9 +1,17 @@
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QTimer>
 
 #include "app/DirListBox.h"
 #include "app/FileGrid.h"
+#include "app/QtDialogs.h"
+#include "platform/Cp932.h"
 #include "support/GuiMainFormFixture.h"
 
 namespace {
@@ -127,6 +135,112 @@ TEST_F(LayoutTest, TheFontCommandAppliesTheChosenFont) {
     EXPECT_EQ(Form->FileGrid->DefaultRowHeight(), 22);
     Form->MMCFontClick(); // cancel changes nothing
     EXPECT_EQ(Form->FileGrid->DefaultRowHeight(), 22);
+}
+
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// An installed family that stands in for no settings name.
+QString PlainFamily() {
+    for (const QString& family : QFontDatabase::families())
+        if (!family.startsWith("IPA") && QFontInfo(QFont(family)).family() == family)
+            return family;
+    return {};
+}
+
+// Every control, and every drop-down as the menu bar, takes the chosen font at once, so a small
+// font's text fits the rows sized from it.
+TEST_F(LayoutTest, TheChosenFontReachesEveryControlAndTheMenus) {
+    std::vector<std::pair<std::string, QWidget*>> controls = {
+        {"BasePanel", Form->BasePanel},
+        {"DrvTabs", Form->DrvTabs},
+        {"DirList", Form->DirList},
+        {"FileGrid", Form->FileGrid},
+        {"FileGrid viewport", Form->FileGrid->viewport()},
+        {"menu bar", Form->menuBar()}};
+    for (QMenu* m : {Form->MMFile, Form->MMList, Form->MMView, Form->MMConfig, Form->MMHelp})
+        controls.push_back({m->objectName().toStdString(), m});
+    auto expectFont = [&](const QFont& f) {
+        for (auto& [name, w] : controls) {
+            EXPECT_EQ(w->font().family(), f.family()) << name;
+            EXPECT_EQ(w->font().pointSize(), f.pointSize()) << name;
+            EXPECT_EQ(w->font().bold(), f.bold()) << name;
+        }
+    };
+    expectFont(QFont(Q("ＭＳ 明朝"), 9)); // from the start
+
+    QFont small(Q("IPAGothic"), 7);
+    small.setBold(true);
+    Dialogs.Fonts = {small};
+    Form->MMCFontClick();
+    EXPECT_EQ(Form->font().pointSize(), 7);
+    expectFont(Form->font());
+    EXPECT_LE(QFontMetrics(Form->FileGrid->font()).height(), Form->FileGrid->DefaultRowHeight());
+    EXPECT_EQ(Form->DirList->ItemHeight(), 16); // 7 points still fit the design's 16 pixels
+}
+
+// The dialog is loaded with the family that draws the font; what comes back is kept under the name
+// the settings use: the one the current font was set by, or the one a stand-in stands for.
+TEST_F(LayoutTest, TheFontDialogShowsTheDrawnFamilyAndStandInsKeepTheirSettingsNames) {
+    QString plain = PlainFamily();
+    ASSERT_FALSE(plain.isEmpty());
+    const QFont mincho(Q("ＭＳ 明朝"), 9);
+    const struct {
+        const char* Case;
+        QFont Current;
+        QString Chosen;
+        int Size;
+        QString Kept;
+    } cases[] = {
+        {"unchanged", mincho, QFontInfo(mincho).family(), 9, Q("ＭＳ 明朝")},
+        {"another size", mincho, Q("IPAMincho"), 12, Q("ＭＳ 明朝")},
+        {"another stand-in", mincho, Q("IPAGothic"), 9, Q("ＭＳ ゴシック")},
+        {"a plain family", mincho, plain, 10, plain},
+        {"back to a stand-in", QFont(plain, 10), Q("IPAMincho"), 9, Q("ＭＳ 明朝")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        QFont current = c.Current;
+        current.setBold(true);
+        Form->setFont(current);
+        Dialogs.Fonts = {QFont(c.Chosen, c.Size)};
+        Form->MMCFontClick();
+        QFont shown = Dialogs.Of("font").back().Font;
+        EXPECT_EQ(shown.family(), QFontInfo(current).family());
+        EXPECT_NE(shown.family(), Q("ＭＳ 明朝"));
+        EXPECT_EQ(shown.pointSize(), current.pointSize());
+        EXPECT_TRUE(shown.bold());
+        EXPECT_EQ(Form->font().family(), c.Kept);
+        EXPECT_EQ(Form->font().pointSize(), c.Size);
+    }
+}
+
+class RealFontDialogTest : public TMainFormFixture {};
+
+// Qt's own font dialog opens at the font as drawn, and OK there changes no setting.
+TEST_F(RealFontDialogTest, ItOpensAtTheDrawnFontAndAnUnchangedOkKeepsTheSettings) {
+    TQtDialogs dialogs;
+    Form = std::make_unique<TMainForm>(TMainFormEnv{&dialogs, "C:\\app\\vellitor.exe"});
+    QFont opened;
+    QTimer::singleShot(0, Form.get(), [&] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        opened = dialog->currentFont();
+        dialog->accept();
+    });
+    QTimer::singleShot(5000, Form.get(), [] { // never hang the suite
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    Form->MMCFontClick();
+    EXPECT_EQ(opened.family(), QFontInfo(QFont(Q("ＭＳ 明朝"), 9)).family());
+    EXPECT_EQ(opened.pointSize(), 9);
+    EXPECT_EQ(Form->font().family(), Q("ＭＳ 明朝"));
+    CloseForm();
+    EXPECT_NE(IniText().find(Sjis("FontName=ＭＳ 明朝\r\nFontSize=9\r\nFontStyles=0\r\n")),
+              std::string::npos);
+    Form.reset(); // before the dialogs it was made with
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QTabBar>
 #include <filesystem>
+#include <unistd.h>
 
 #include "app/DirListBox.h"
 #include "platform/Cp932.h"
@@ -60,6 +61,23 @@ TEST_F(NavTest, SwitchingDrivesListsTheDriveAndRemembersEachDrivesDirectory) {
     EXPECT_TRUE(Dialogs.Calls.empty());
 }
 
+// The folder the program was started in is its drive's until another one there is listed.
+TEST_F(NavTest, EachDrivesTabReturnsToItsLastFolderTheStartFolderIncluded) {
+    // Started in C:\memo by whoever started the program, not by the program.
+    SetDriveTable({{'C', Temp.Path(), dtFixed}, {'D', Temp.Path() + "/d", dtRemovable}});
+    ASSERT_EQ(chdir((Temp.Path() + "/memo").c_str()), 0);
+    StartForm();
+    ASSERT_EQ(Form->CurDir, "C:\\memo\\");
+    ChooseTab(1);
+    EXPECT_EQ(Form->CurDir, "D:\\");
+    ChooseTab(0);
+    EXPECT_EQ(Form->CurDir, "C:\\memo\\");
+    Form->DirList->SetDirectory("C:\\memo\\sub");
+    ChooseTab(1);
+    ChooseTab(0);
+    EXPECT_EQ(Form->CurDir, "C:\\memo\\sub\\");
+}
+
 TEST_F(NavTest, ADriveThatVanishedIsReportedAndThePreviousDriveStays) {
     StartForm();
     std::filesystem::remove_all(Temp.Path() + "/d");
@@ -88,6 +106,22 @@ TEST_F(NavTest, EnteringALineWithEnterListsItOnce) {
     QCoreApplication::sendEvent(Form->DirList, &enter);
     EXPECT_EQ(Form->CurDir, "C:\\");
     EXPECT_EQ(changes, 2);
+}
+
+// A line whose folder vanished: the error, and the list shows the folder still listed.
+TEST_F(NavTest, AFailedEntryLeavesTheListedFolderCurrentInTheList) {
+    StartForm();
+    std::filesystem::remove_all(Temp.Path() + "/memo/sub");
+    Form->DirList->setCurrentRow(2); // "sub"
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->DirList, &enter);
+    EXPECT_EQ(Dialogs.Of("error").size(), 1u);
+    EXPECT_EQ(Form->CurDir, "C:\\memo\\");
+    EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "Zeta"}));
+    ASSERT_NE(Form->DirList->currentItem(), nullptr);
+    EXPECT_EQ(Form->DirList->currentItem()->text().toStdString(), "memo");
+    EXPECT_EQ(Form->DirList->selectedItems().size(), 1);
+    EXPECT_TRUE(Form->DirList->currentItem()->isSelected());
 }
 
 TEST_F(NavTest, StartUpPathCommand) {

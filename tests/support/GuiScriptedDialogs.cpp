@@ -1,20 +1,20 @@
 #include "support/GuiScriptedDialogs.h"
 
 void TScriptedDialogs::ShowError(const std::string& text) {
-    Calls.push_back({"error", "", "", text, {}});
+    Calls.push_back({"error", "", "", text, {}, {}});
 }
 
 void TScriptedDialogs::ShowMessage(const std::string& text) {
-    Calls.push_back({"message", "", "", text, {}});
+    Calls.push_back({"message", "", "", text, {}, {}});
 }
 
 void TScriptedDialogs::ShowErrorMessage(const std::string& text) {
-    Calls.push_back({"errormessage", "", "", text, {}});
+    Calls.push_back({"errormessage", "", "", text, {}, {}});
 }
 
 bool TScriptedDialogs::Confirm(const std::string& text) {
     RunWhileOpen();
-    Calls.push_back({"confirm", "", "", text, {}});
+    Calls.push_back({"confirm", "", "", text, {}, {}});
     if (Confirms.empty())
         return false;
     bool answer = Confirms.front();
@@ -25,7 +25,7 @@ bool TScriptedDialogs::Confirm(const std::string& text) {
 bool TScriptedDialogs::InputQuery(const std::string& caption, const std::string& prompt,
                                   std::string& value) {
     RunWhileOpen();
-    Calls.push_back({"input", caption, prompt, value, {}});
+    Calls.push_back({"input", caption, prompt, value, {}, {}});
     if (Inputs.empty())
         return false;
     std::optional<std::string> answer = Inputs.front();
@@ -38,7 +38,7 @@ bool TScriptedDialogs::InputQuery(const std::string& caption, const std::string&
 
 bool TScriptedDialogs::OpenFile(const TOpenDialogSetup& setup, std::string& fileName) {
     RunWhileOpen();
-    Calls.push_back({"open", setup.Title, "", setup.FileName, setup});
+    Calls.push_back({"open", setup.Title, "", setup.FileName, setup, {}});
     if (Files.empty())
         return false;
     std::optional<std::string> answer = Files.front();
@@ -50,7 +50,7 @@ bool TScriptedDialogs::OpenFile(const TOpenDialogSetup& setup, std::string& file
 }
 
 bool TScriptedDialogs::ChooseFont(QFont& font) {
-    Calls.push_back({"font", "", "", "", {}});
+    Calls.push_back({"font", "", "", "", {}, font});
     if (Fonts.empty())
         return false;
     std::optional<QFont> answer = Fonts.front();
@@ -62,7 +62,7 @@ bool TScriptedDialogs::ChooseFont(QFont& font) {
 }
 
 bool TScriptedDialogs::ChoosePrinter(QPrinter& printer) {
-    Calls.push_back({"print", "", "", "", {}});
+    Calls.push_back({"print", "", "", "", {}, {}});
     if (Printers.empty())
         return false;
     bool answer = Printers.front();

@@ -19,6 +19,7 @@ public:
         std::string Prompt;
         std::string Text;
         TOpenDialogSetup Setup;
+        QFont Font; // the font a font dialog was loaded with
     };
 
     std::vector<TCall> Calls;

@@ -1,0 +1,113 @@
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+
+#include "app/AboutBox.h"
+#include "support/GuiMainFormFixture.h"
+
+// Window frames come from a window manager, which decorates a window only after it is mapped;
+// the offscreen platform has frames of a fixed size from the start. These tests run on an X server
+// with a window manager (tests/support/run-under-openbox.sh) and are skipped elsewhere.
+
+namespace {
+
+// Runs the event loop until done() holds, at most five seconds.
+bool WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Events the window manager sends after a change may come in several parts: let them all in.
+void Settle() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool Decorated(QWidget* window) {
+    return window->frameGeometry() != window->geometry();
+}
+
+class WindowManagerTest : public TMainFormFixture {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs an X server with a window manager";
+        TMainFormFixture::SetUp();
+    }
+    void StartDecorated() {
+        StartForm();
+        ASSERT_TRUE(WaitUntil([&] { return Decorated(Form.get()); })) << "no window manager";
+        Settle();
+    }
+};
+
+// The window manager's frame differs when maximised; the rectangle saved is the restored frame's.
+TEST_F(WindowManagerTest, AMaximisedWindowSavesItsRestoredRectangleAndOpensThere) {
+    StartDecorated();
+    Form->move(100, 120);
+    ASSERT_TRUE(WaitUntil([&] { return Form->frameGeometry().topLeft() == QPoint(100, 120); }));
+    Form->showMaximized();
+    ASSERT_TRUE(WaitUntil([&] { return Form->isMaximized() && Form->width() > 421; }));
+    Settle();
+    CloseForm();
+    EXPECT_NE(IniText().find("Left=100\r\nTop=120\r\nRight=521\r\nBottom=415\r\n"),
+              std::string::npos)
+        << IniText();
+    Form.reset();
+
+    StartDecorated();
+    EXPECT_FALSE(Form->isMaximized());
+    EXPECT_EQ(Form->frameGeometry().topLeft(), QPoint(100, 120));
+    EXPECT_EQ(Form->size(), QSize(421, 295));
+}
+
+// Opened again and again, the box stays where the first opening put it: centred on the screen.
+TEST_F(WindowManagerTest, TheAboutBoxIsCentredAtEveryOpening) {
+    StartDecorated();
+    TAboutBox box(Form.get());
+    QRect screen = Form->screen()->geometry();
+    // Qt may not learn a reopened window's frame again; the client area is always known, and the
+    // same window gets the same frame each time.
+    std::vector<QRect> clients;
+    QMargins frame;
+    for (int i = 0; i < 3; ++i) {
+        QTimer::singleShot(0, &box, [&] {
+            if (WaitUntil([&] { return Decorated(&box); })) {
+                QRect outer = box.frameGeometry(), inner = box.geometry();
+                frame = {inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+            }
+            Settle();
+            clients.push_back(box.geometry());
+            box.OKButton->click();
+        });
+        QTimer::singleShot(8000, &box, [&] { box.done(-1); }); // never hang the suite
+        box.ShowModal();
+        Settle();
+    }
+    ASSERT_EQ(clients.size(), 3u);
+    ASSERT_FALSE(frame.isNull());
+    std::vector<QRect> frames;
+    for (const QRect& client : clients) {
+        QRect outer = client.marginsAdded(frame);
+        frames.push_back(outer);
+        // The first opening places the box by a guess at its frame: a pixel or two may be off.
+        EXPECT_LE(std::abs(outer.x() - (screen.width() - outer.width()) / 2), 2) << outer.x();
+        EXPECT_LE(std::abs(outer.y() - (screen.height() - outer.height()) / 2), 2) << outer.y();
+    }
+    EXPECT_EQ(frames[1], frames[2]);
+    EXPECT_EQ(frames[2].topLeft(), QPoint((screen.width() - frames[2].width()) / 2,
+                                          (screen.height() - frames[2].height()) / 2));
+}
+
+} // namespace
