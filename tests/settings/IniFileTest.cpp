@@ -143,8 +143,10 @@ TEST(TryStrToIntTest, FollowsTheIntegerTextRule) {
         {"$7fffffff", true, INT_MAX},
         {"$FFFFFFFF", true, -1},
         {"$80000000", true, INT_MIN},
-        {"-$10", true, -16},
-        {"+$10", true, 16},
+        {"  $10", true, 16},
+        {"-$10", false, 0}, // a sign only before decimal digits
+        {"+$10", false, 0},
+        {"$-10", false, 0},
         {"$123456789", false, 0},
         {"$", false, 0},
         {"$G", false, 0},
