@@ -1,65 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <functional>
-#include <sys/ptrace.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "settings/IniFile.h"
+#include "support/FaultTools.h"
 #include "support/FileCensus.h"
 #include "support/TempDir.h"
 
 namespace {
-
-enum class TOutcome { Killed, Finished, NoTracing };
-
-// Runs body in a child that is killed as it enters its n-th system call (n from 1), which is a
-// crash just before that call. Finished: the body ended before its n-th call.
-TOutcome RunKilledAtCall(int n, const std::function<void()>& body) {
-    pid_t pid = fork();
-    if (pid < 0)
-        return TOutcome::NoTracing;
-    if (pid == 0) {
-        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-            _exit(3);
-        raise(SIGSTOP);
-        body();
-        _exit(0);
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
-        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return TOutcome::NoTracing;
-    }
-    int calls = 0;
-    bool inCall = false;
-    int signal = 0;
-    for (;;) {
-        if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0 || waitpid(pid, &status, 0) != pid)
-            return TOutcome::NoTracing;
-        signal = 0;
-        if (WIFEXITED(status))
-            return WEXITSTATUS(status) == 0 ? TOutcome::Finished : TOutcome::NoTracing;
-        if (WIFSIGNALED(status))
-            return TOutcome::NoTracing;
-        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-            signal = WSTOPSIG(status); // the child's own signal, passed on
-            continue;
-        }
-        if (!inCall && ++calls == n) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return TOutcome::Killed;
-        }
-        inCall = !inCall;
-    }
-}
 
 class FaultSettingsCrashTest : public ::testing::Test {
 protected:

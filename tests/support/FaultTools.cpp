@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,4 +106,46 @@ bool MountSmallTmpfs(const std::string& path, size_t bytes) {
         return false;
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
     return mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+TOutcome RunKilledAtCall(int n, const std::function<void()>& body) {
+    pid_t pid = fork();
+    if (pid < 0)
+        return TOutcome::NoTracing;
+    if (pid == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            _exit(3);
+        raise(SIGSTOP);
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return TOutcome::NoTracing;
+    }
+    int calls = 0;
+    bool inCall = false;
+    int signal = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, pid, nullptr, signal) != 0 || waitpid(pid, &status, 0) != pid)
+            return TOutcome::NoTracing;
+        signal = 0;
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status) == 0 ? TOutcome::Finished : TOutcome::NoTracing;
+        if (WIFSIGNALED(status))
+            return TOutcome::NoTracing;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status); // the child's own signal, passed on
+            continue;
+        }
+        if (!inCall && ++calls == n) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return TOutcome::Killed;
+        }
+        inCall = !inCall;
+    }
 }

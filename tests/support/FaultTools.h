@@ -54,3 +54,9 @@ int RunInChild(const std::function<int()>& body);
 // In a child only: a private mount namespace with a small tmpfs at path, so that the disk fills.
 // False when this system allows no such mount (then nothing changed).
 bool MountSmallTmpfs(const std::string& path, size_t bytes);
+
+enum class TOutcome { Killed, Finished, NoTracing };
+
+// Runs body in a child that is killed as it enters its n-th system call (n from 1), which is a
+// crash just before that call. Finished: the body ended before its n-th call.
+TOutcome RunKilledAtCall(int n, const std::function<void()>& body);
