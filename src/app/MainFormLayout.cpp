@@ -20,8 +20,8 @@ void TMainForm::FormResize() {
     DirList->setGeometry(DirList->x(), DirList->y(), leftWidth, std::max(0, h - DirList->y()));
     int gridLeft = Borders[1];
     const int64_t gridWidth = int64_t{w} - gridLeft - 1;
-    FileGrid->setGeometry(gridLeft, FileGrid->y(), std::max(0, ClampToInt(gridWidth)),
-                          std::max(0, h - FileGrid->y()));
+    FileGrid->setGeometry(WidgetPosition(gridLeft), FileGrid->y(),
+                          std::max(0, ClampToInt(gridWidth)), std::max(0, h - FileGrid->y()));
     int nameWidth = SubClamped(Borders[2], Borders[1]);
     int infoWidth = SubClamped(Borders[3], Borders[2]);
     FileGrid->SetColWidth(0, nameWidth);
@@ -52,7 +52,7 @@ void TMainForm::BasePanelMouseDown(QWidget* control, Qt::MouseButton button, int
     if (DragBorder == 0 || button != Qt::LeftButton)
         return;
     DownPoint = ToPanelPoint(control, {x, y});
-    SplitBar->move(Borders[DragBorder], SplitBar->y());
+    SplitBar->move(WidgetPosition(Borders[DragBorder]), SplitBar->y());
     SplitBar->resize(SplitBar->width(), std::max(0, BasePanel->height() - SplitBar->y()));
     SplitBar->raise();
     SplitBar->show();

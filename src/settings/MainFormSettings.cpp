@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 #include "app/ClampedInt.h"
 #include "app/FileGrid.h"
@@ -22,6 +23,11 @@ QSize ScreenSize() {
     return screen ? screen->geometry().size() : QSize(1024, 768);
 }
 
+QSize DesktopSize() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualSize() : QSize(1024, 768);
+}
+
 } // namespace
 
 // The window rectangle is the frame's position and the window's own size: X11 window managers add
@@ -33,10 +39,13 @@ void TMainForm::LoadWindowSettings() {
     int top = Ini->ReadIniInt(Window, "Top", (screen.height() - height()) / 2);
     int w = SubClamped(Ini->ReadIniInt(Window, "Right", AddClamped(left, width())), left);
     int h = SubClamped(Ini->ReadIniInt(Window, "Bottom", AddClamped(top, height())), top);
-    move(left, top);
-    resize(w, h);
+    move(WidgetPosition(left), WidgetPosition(top));
+    // No larger than the screens together, as window systems hold a window: edges from a
+    // hand-edited file would otherwise ask for a backing store of gigabytes.
+    const QSize most = DesktopSize().expandedTo(size());
+    resize(std::min(w, most.width()), std::min(h, most.height()));
     int gridLeft = Ini->ReadIniInt(Window, "Border", FileGrid->x());
-    FileGrid->move(gridLeft, FileGrid->y());
+    FileGrid->move(WidgetPosition(gridLeft), FileGrid->y());
     FileGrid->SetColWidth(0, Ini->ReadIniInt(Window, "Border1", FileGrid->ColWidth(0)));
     FileGrid->SetColWidth(1, Ini->ReadIniInt(Window, "Border2", FileGrid->ColWidth(1)));
     Borders[1] = gridLeft;

@@ -1,3 +1,6 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -47,19 +50,24 @@ TEST_F(MainFormSettingsTest, AValueThatCantBeWrittenIsReportedOnceAndTheOthersAr
     EXPECT_EQ(Form->Ini, nullptr);
 }
 
-// Positions and widths at the limits of int are used as they are: nothing overflows while the
-// window loads them, lays itself out, is hovered and dragged, and saves them.
+// Positions and widths at the limits of int are used without an overflow while the window loads
+// them, lays itself out, is hovered and dragged, and saves them. Qt keeps a widget's edges as ints,
+// so a widget lies at most 16777215 (its largest size) from the origin; the borders keep the values
+// read.
 TEST_F(MainFormSettingsTest, WindowValuesAtTheIntegerLimitsAreUsedWithoutOverflow) {
     const struct {
         std::string Window;
         std::array<int, 4> Borders;
+        int GridLeft; // also the Border written back
     } cases[] = {
-        {"Left=2147483647\r\nTop=2147483647\r\n", {0, 120, 215, 310}},
+        {"Left=2147483647\r\nTop=2147483647\r\n", {0, 120, 215, 310}, 120},
         {"Left=-2147483648\r\nRight=2147483647\r\nTop=-2147483648\r\nBottom=2147483647\r\n",
-         {0, 120, 215, 310}},
-        {"Border=2147483647\r\n", {0, INT_MAX, INT_MAX, INT_MAX}},
-        {"Border=-2147483648\r\n", {0, INT_MIN, INT_MIN + 95, INT_MIN + 190}},
-        {"Border=2147483000\r\nBorder1=1000000\r\n", {0, 2147483000, INT_MAX, INT_MAX}},
+         {0, 120, 215, 310},
+         120},
+        {"Border=2147483647\r\n", {0, INT_MAX, INT_MAX, INT_MAX}, 16777215},
+        {"Border=-2147483648\r\n", {0, INT_MIN, INT_MIN + 95, INT_MIN + 190}, -16777215},
+        {"Border=2147483000\r\nBorder1=1000000\r\n", {0, 2147483000, INT_MAX, INT_MAX}, 16777215},
+        {"Border=-5000\r\n", {0, -5000, -4905, -4810}, -5000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Window);
@@ -67,10 +75,14 @@ TEST_F(MainFormSettingsTest, WindowValuesAtTheIntegerLimitsAreUsedWithoutOverflo
         ASSERT_TRUE(Temp.Write("app/vellitor.INI", "[Window]\r\n" + c.Window));
         StartForm();
         EXPECT_EQ(Form->Borders, c.Borders);
+        // No window outgrows the screens together.
+        const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+        EXPECT_LE(Form->width(), std::max(desktop.width(), 421));
+        EXPECT_LE(Form->height(), std::max(desktop.height(), 295));
         Form->FormResize();
-        EXPECT_EQ(Form->FileGrid->x(), c.Borders[1]);
+        EXPECT_EQ(Form->FileGrid->x(), c.GridLeft);
         CloseForm();
-        EXPECT_TRUE(IniHas("Border=" + std::to_string(c.Borders[1]) + "\r\n")) << IniText();
+        EXPECT_TRUE(IniHas("Border=" + std::to_string(c.GridLeft) + "\r\n")) << IniText();
         Form.reset();
         StartForm();
         HoverAndDragEveryBorder();
