@@ -219,11 +219,13 @@ void TMainForm::FormCreate() {
 void TMainForm::FormClose() {
     FormState = 2;
     try {
+        // One replacement of the file: a crash leaves the old settings or the new ones, and a
+        // value that can't be written holds back none of the others. One report at most.
+        Ini->BeginBatch();
         SaveConfig();
         SaveWindowSettings();
+        Ini->CommitBatch();
     } catch (const std::exception& e) {
-        // One report is enough: the remaining writes would fail the same way, and the program must
-        // still end.
         ShowException(e);
     }
     Ini.reset();

@@ -2,6 +2,7 @@
 #include <QTabBar>
 #include <algorithm>
 
+#include "app/ClampedInt.h"
 #include "app/Dialogs.h"
 #include "app/DirListBox.h"
 #include "app/DriveTabs.h"
@@ -15,31 +16,34 @@ void TMainForm::FormResize() {
     int clientWidth = std::max(160, BasePanel->width());
     int clientHeight = std::max(160, BasePanel->height());
     int w = clientWidth, h = clientHeight; // the panel fills the client area
-    DrvTabs->resize(std::max(0, Borders[1] - 2), DrvTabs->height());
-    DirList->setGeometry(DirList->x(), DirList->y(), std::max(0, Borders[1] - 2),
-                         std::max(0, h - DirList->y()));
+    // Borders from the settings may lie anywhere in the range of int: wide sums.
+    const int leftWidth = std::max(0, SubClamped(Borders[1], 2));
+    DrvTabs->resize(leftWidth, DrvTabs->height());
+    DirList->setGeometry(DirList->x(), DirList->y(), leftWidth, std::max(0, h - DirList->y()));
     int gridLeft = Borders[1];
-    FileGrid->setGeometry(gridLeft, FileGrid->y(), std::max(0, w - gridLeft - 1),
-                          std::max(0, h - FileGrid->y()));
-    int nameWidth = Borders[2] - Borders[1];
-    int infoWidth = Borders[3] - Borders[2];
+    const int64_t gridWidth = int64_t{w} - gridLeft - 1;
+    FileGrid->setGeometry(WidgetPosition(gridLeft), FileGrid->y(),
+                          std::max(0, ClampToInt(gridWidth)), std::max(0, h - FileGrid->y()));
+    int nameWidth = SubClamped(Borders[2], Borders[1]);
+    int infoWidth = SubClamped(Borders[3], Borders[2]);
     FileGrid->SetColWidth(0, nameWidth);
     FileGrid->SetColWidth(1, infoWidth);
-    FileGrid->SetColWidth(2, std::max(40, (w - gridLeft - 1) - nameWidth - infoWidth));
+    FileGrid->SetColWidth(2, std::max(40, ClampToInt(gridWidth - nameWidth - infoWidth)));
     SplitBar->resize(SplitBar->width(), std::max(0, h - SplitBar->y()));
     ScheduleMemos();
 }
 
 QPoint TMainForm::ToPanelPoint(QWidget* control, QPoint p) const {
     if (control == DrvTabs || control == DirList || control == FileGrid || control == SplitBar)
-        return {control->x() + p.x(), control->y() + p.y()};
+        return {AddClamped(control->x(), p.x()), AddClamped(control->y(), p.y())};
     return p;
 }
 
 void TMainForm::HitBorder(QPoint p) {
     DragBorder = 0;
     for (int i = 1; i <= 3; ++i) {
-        if (Borders[i] - 2 <= p.x() && p.x() < Borders[i] + 3) {
+        const int64_t border = Borders[i];
+        if (border - 2 <= p.x() && p.x() < border + 3) {
             DragBorder = i;
             return;
         }
@@ -50,7 +54,7 @@ void TMainForm::BasePanelMouseDown(QWidget* control, Qt::MouseButton button, int
     if (DragBorder == 0 || button != Qt::LeftButton)
         return;
     DownPoint = ToPanelPoint(control, {x, y});
-    SplitBar->move(Borders[DragBorder], SplitBar->y());
+    SplitBar->move(WidgetPosition(Borders[DragBorder]), SplitBar->y());
     SplitBar->resize(SplitBar->width(), std::max(0, BasePanel->height() - SplitBar->y()));
     SplitBar->raise();
     SplitBar->show();
@@ -60,7 +64,7 @@ void TMainForm::BasePanelMouseDown(QWidget* control, Qt::MouseButton button, int
 void TMainForm::BasePanelMouseMove(QWidget* control, int x, int y) {
     QPoint p = ToPanelPoint(control, {x, y});
     if (DragState >= 3) {
-        DragSplitBar(p.x() - DownPoint.x());
+        DragSplitBar(SubClamped(p.x(), DownPoint.x()));
     } else if (DragState == 1 || DragState == 2) {
         ++DragState;
     } else {
@@ -73,10 +77,10 @@ void TMainForm::BasePanelMouseMove(QWidget* control, int x, int y) {
 
 void TMainForm::DragSplitBar(int dx) {
     int k = DragBorder;
-    int x = Borders[k] + dx;
-    int lower = k == 1 ? 80 : Borders[k - 1] + 40;
+    const int64_t x = int64_t{Borders[k]} + dx;
+    const int64_t lower = k == 1 ? 80 : int64_t{Borders[k - 1]} + 40;
     if (lower <= x && x < BasePanel->width())
-        SplitBar->move(x, SplitBar->y());
+        SplitBar->move(static_cast<int>(x), SplitBar->y());
 }
 
 void TMainForm::BasePanelMouseUp(QWidget*, Qt::MouseButton button) {
@@ -90,9 +94,9 @@ void TMainForm::BasePanelMouseUp(QWidget*, Qt::MouseButton button) {
     DragState = 0;
     SplitBar->hide();
     int k = DragBorder;
-    int d = SplitBar->x() - Borders[k];
+    const int64_t d = int64_t{SplitBar->x()} - Borders[k];
     for (int i = k; i <= 3; ++i)
-        Borders[i] += d;
+        Borders[i] = ClampToInt(Borders[i] + d);
     FormResize();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/FileSearch.h"
 #include "settings/IniFile.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 void TMainForm::ScheduleMemos() {
@@ -42,7 +43,8 @@ void TMainForm::LoadMemo(int row) {
     }
     bool skipTags = MMVLogical->isChecked() && IsHtmlFile(r.Name);
     ++MemoReads;
-    List.SetCell(fcMemo, row, ReadMemo(path, MemoLength, skipTags));
+    // A hand-edited length is kept as it is, but no grid cell can draw a line of gigabytes.
+    List.SetCell(fcMemo, row, ReadMemo(path, std::min(MemoLength, MaxShownMemoLength), skipTags));
 }
 
 void TMainForm::ClearMemos() {

@@ -4,6 +4,9 @@
 
 #include "memo/ByteClass.h"
 
+// The longest memo the window shows, as the command-line lister's longest.
+constexpr int MaxShownMemoLength = 4096;
+
 // The state of one memo extraction.
 struct MemoBuilder {
     std::string Memo;                // never longer than Limit

@@ -1,5 +1,6 @@
 #include "platform/FileSearch.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -120,6 +121,12 @@ private:
     DIR* Dir;
 };
 
+bool SameAsciiFolded(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return FoldAscii(x) == FoldAscii(y);
+           });
+}
+
 } // namespace
 
 uint32_t PackDosDateTime(int64_t unixSeconds) {
@@ -221,4 +228,31 @@ bool FileExistsNative(const std::string& nativePath) {
 
 bool FileExists(const std::string& path) {
     return !path.empty() && FileExistsNative(DosToNative(path));
+}
+
+std::string FileInAnyCase(const std::string& nativePath) {
+    const size_t slash = nativePath.rfind('/');
+    struct stat st;
+    if (slash == std::string::npos || lstat(nativePath.c_str(), &st) == 0)
+        return nativePath;
+    const std::string dirPath = slash == 0 ? "/" : nativePath.substr(0, slash);
+    const std::string_view name = std::string_view(nativePath).substr(slash + 1);
+    int fd = open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return nativePath;
+    TDirStream dir(fdopendir(fd));
+    if (!dir.Get()) {
+        close(fd);
+        return nativePath;
+    }
+    std::string match;
+    while (dirent* entry = readdir(dir.Get())) {
+        if (!SameAsciiFolded(entry->d_name, name) || fstatat(fd, entry->d_name, &st, 0) != 0 ||
+            !S_ISREG(st.st_mode))
+            continue;
+        if (!match.empty())
+            return nativePath; // never guess which of several is meant
+        match = entry->d_name;
+    }
+    return match.empty() ? nativePath : NativeJoin(dirPath, match);
 }

@@ -51,3 +51,7 @@ bool SearchFiles(const std::string& nativeDir, std::string_view mask,
 bool FileExistsNative(const std::string& nativePath);
 // The same for a DOS path.
 bool FileExists(const std::string& path);
+
+// nativePath itself when it names an entry or its folder holds no single regular file of its name
+// in other ASCII letter case; else that file's path.
+std::string FileInAnyCase(const std::string& nativePath);

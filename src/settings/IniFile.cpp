@@ -1,6 +1,8 @@
 #include "settings/IniFile.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "memo/ByteClass.h"
@@ -68,16 +70,18 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Lines end in LF, with a CR before it dropped too.
+constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
+
+// Lines end in CR LF, LF or CR alone, as the profile functions read them. A byte-order mark
+// before the first line is no part of it.
 std::vector<TLine> SplitLines(const std::string& text) {
     std::vector<TLine> lines;
-    size_t begin = 0;
+    size_t begin = text.starts_with(Utf8Bom) ? Utf8Bom.size() : 0;
     while (begin < text.size()) {
-        size_t lf = text.find('\n', begin);
-        size_t next = lf == std::string::npos ? text.size() : lf + 1;
-        size_t end = lf == std::string::npos ? text.size() : lf;
-        if (end > begin && text[end - 1] == '\r')
-            --end;
+        const size_t end = std::min(text.find_first_of("\r\n", begin), text.size());
+        size_t next = std::min(end + 1, text.size());
+        if (end < text.size() && text[end] == '\r' && next < text.size() && text[next] == '\n')
+            ++next;
         lines.push_back({begin, end, next});
         begin = next;
     }
@@ -145,10 +149,10 @@ std::string_view DropQuotes(std::string_view value) {
 }
 
 // What a key's line reads as. The value ends at a NUL, as the C string of the profile functions
-// does, and at a CR, which no line can hold: every value read can be written back.
+// does; as no line holds a line break either, every value read can be written back.
 std::string_view ValueOf(const TParsedLine& parsed) {
     std::string_view value = parsed.Value;
-    value = TrimBlanks(value.substr(0, value.find_first_of(std::string_view("\0\r", 2))));
+    value = TrimBlanks(value.substr(0, value.find('\0')));
     return DropQuotes(value);
 }
 
@@ -184,12 +188,11 @@ bool IsWritable(std::string_view section, std::string_view key, std::string_view
     return key.empty() || (key.front() != '[' && key.front() != ';');
 }
 
-// Text ending in a complete line, so that a line can follow; a lone CR at the end is made CR LF.
+// Text ending in a complete line, so that a line can follow.
 std::string WithLineBreak(std::string text) {
-    if (text.empty() || text.back() == '\n')
+    if (text.empty() || text == Utf8Bom || text.back() == '\n' || text.back() == '\r')
         return text;
-    text += text.back() == '\r' ? "\n" : "\r\n";
-    return text;
+    return text + "\r\n";
 }
 
 // The text with the key set; unchanged when the key already reads as the value.
@@ -216,7 +219,15 @@ std::string WithValue(const std::string& text, std::string_view section, std::st
 
 } // namespace
 
-TIniFile::TIniFile(std::string path) : Path(std::move(path)), NativePath(DosToNative(Path)) {}
+TIniFile::TIniFile(std::string path) : Path(std::move(path)), NativePath(DosToNative(Path)) {
+    // A file copied from elsewhere may bear the name in other letter case.
+    const std::string found = FileInAnyCase(NativePath);
+    if (found == NativePath)
+        return;
+    const std::string name = NativeNameToCp932(found.substr(found.rfind('/') + 1));
+    Path = Path.substr(0, Path.size() - ExtractFileName(Path).size()) + name;
+    NativePath = found;
+}
 
 std::string TIniFile::ReadIniText(const std::string& section, const std::string& key,
                                   const std::string& def) const {
@@ -240,19 +251,16 @@ bool TIniFile::ReadIniFlag(const std::string& section, const std::string& key, b
 
 void TIniFile::WriteIniText(const std::string& section, const std::string& key,
                             const std::string& value) {
-    const std::string_view sectionName = TrimBlanks(section), keyName = TrimBlanks(key);
-    const EIniWriteError refused(Path + Sjis(" に書き込めません"));
-    if (!IsWritable(sectionName, keyName, value))
-        throw refused;
-    std::string text;
-    // A file that exists but can't be read must not be replaced by one holding only this key.
-    if (!ReadWholeFile(NativePath, text) && FileExistsNative(NativePath))
-        throw refused;
-    std::string changed = WithValue(text, sectionName, keyName, value);
-    if (changed == text)
+    TWrite write{std::string(TrimBlanks(section)), std::string(TrimBlanks(key)), value};
+    const bool writable = IsWritable(write.Section, write.Key, write.Value);
+    if (Batching) {
+        BatchRefused = BatchRefused || !writable;
+        if (writable)
+            Pending.push_back(std::move(write));
         return;
-    if (!WriteFileAtomic(NativePath, changed))
-        throw refused;
+    }
+    if (!writable || !Apply({write}))
+        throw WriteError();
 }
 
 void TIniFile::WriteIniInt(const std::string& section, const std::string& key, int value) {
@@ -263,13 +271,40 @@ void TIniFile::WriteIniFlag(const std::string& section, const std::string& key, 
     WriteIniText(section, key, value ? "1" : "0");
 }
 
+void TIniFile::BeginBatch() {
+    Batching = true;
+}
+
+void TIniFile::CommitBatch() {
+    const std::vector<TWrite> writes = std::exchange(Pending, {});
+    const bool refused = std::exchange(BatchRefused, false);
+    Batching = false;
+    const bool written = Apply(writes);
+    if (refused || !written)
+        throw WriteError();
+}
+
+EIniWriteError TIniFile::WriteError() const {
+    return EIniWriteError(Path + Sjis(" に書き込めません"));
+}
+
+// Makes the writes, in their order, on the file's text and replaces the file once; leaves it alone
+// when every key already reads as its value. False when the file can't be read or written.
+bool TIniFile::Apply(const std::vector<TWrite>& writes) const {
+    std::string text;
+    // A file that exists but can't be read must not be replaced by one holding only these keys.
+    if (!ReadWholeFile(NativePath, text) && FileExistsNative(NativePath))
+        return false;
+    std::string changed = text;
+    for (const TWrite& write : writes)
+        changed = WithValue(changed, write.Section, write.Key, write.Value);
+    return changed == text || WriteFileAtomic(NativePath, changed);
+}
+
 bool TryStrToInt(std::string_view text, int& value) {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
     if (i < text.size() && text[i] == '$') {
         std::string_view digits = text.substr(i + 1);
         if (digits.empty() || digits.size() > 8)
@@ -284,10 +319,13 @@ bool TryStrToInt(std::string_view text, int& value) {
                 return false;
             n = n << 4 | static_cast<uint32_t>(d);
         }
-        // Taken as 32 bits: "$FFFFFFFF" is -1, and a sign wraps the same way.
-        value = static_cast<int32_t>(negative ? 0u - n : n);
+        // Taken as 32 bits: "$FFFFFFFF" is -1.
+        value = static_cast<int32_t>(n);
         return true;
     }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
     std::string_view digits = text.substr(i);
     if (digits.empty())
         return false;

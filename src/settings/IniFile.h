@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A failed settings write; the text is "%s に書き込めません" with the file's full path (CP932).
 class EIniWriteError : public std::runtime_error {
@@ -12,11 +13,14 @@ public:
 // The settings file in the private-profile format, read and written by this object itself: sections
 // and keys matched without regard to case, blanks around values dropped, one pair of enclosing
 // quotes dropped, values cut to 1023 bytes. Keeps no copy of the file: every read and every write
-// goes to the file at once. A write keeps every other line of the file as it was and replaces the
-// file atomically. CP932 with CRLF line ends; reading accepts LF too.
+// goes to the file at once, or, in a batch, every write of the batch at its end. A write keeps
+// every other line of the file as it was and replaces the file atomically. CP932; lines end in
+// CR LF, LF or CR alone, new lines get CR LF; a UTF-8 byte-order mark at the start is skipped and
+// kept.
 class TIniFile {
 public:
-    // path is the file's DOS path, shown in the write error.
+    // path is the file's DOS path, shown in the write error. When it names nothing and one file of
+    // its folder bears its name in other letter case, that file is the settings file.
     explicit TIniFile(std::string path);
 
     const std::string& FileName() const { return Path; }
@@ -31,14 +35,31 @@ public:
     void WriteIniInt(const std::string& section, const std::string& key, int value);
     void WriteIniFlag(const std::string& section, const std::string& key, bool value);
 
+    // From here the writes are collected, each checked as a single write is, until CommitBatch;
+    // reads still see the file as it is.
+    void BeginBatch();
+    // Puts every collected write into the file in one replacement. Raises EIniWriteError once when
+    // a value was refused (only it is left out) or the file can't be written (then none is).
+    void CommitBatch();
+
 private:
+    struct TWrite {
+        std::string Section, Key, Value;
+    };
+
+    EIniWriteError WriteError() const;
+    bool Apply(const std::vector<TWrite>& writes) const;
+
     std::string Path;
     std::string NativePath;
+    bool Batching = false;
+    bool BatchRefused = false;
+    std::vector<TWrite> Pending;
 };
 
 // Delphi's integer text rule: leading spaces, then an optional sign and decimal digits within the
-// signed 32-bit range, or "$" and one to eight hexadecimal digits taken as 32 bits; nothing may
-// follow. False when the text is no integer.
+// signed 32-bit range, or "$" (no sign) and one to eight hexadecimal digits taken as 32 bits;
+// nothing may follow. False when the text is no integer.
 bool TryStrToInt(std::string_view text, int& value);
 
 // The ReadIniInt rule on a value already read: "0x"/"0X" before a longer value reads as "$".

@@ -1,6 +1,8 @@
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
+#include "app/ClampedInt.h"
 #include "app/FileGrid.h"
 #include "app/MainForm.h"
 #include "app/QtText.h"
@@ -14,10 +16,16 @@ namespace {
 const std::string Window = "Window";
 const std::string ViewType = "ViewType";
 const std::string Config = "Config";
+constexpr int MaxFontSize = 1000; // points
 
 QSize ScreenSize() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+QSize DesktopSize() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualSize() : QSize(1024, 768);
 }
 
 } // namespace
@@ -29,17 +37,20 @@ void TMainForm::LoadWindowSettings() {
     QSize screen = ScreenSize();
     int left = Ini->ReadIniInt(Window, "Left", (screen.width() - width()) / 2);
     int top = Ini->ReadIniInt(Window, "Top", (screen.height() - height()) / 2);
-    int w = Ini->ReadIniInt(Window, "Right", left + width()) - left;
-    int h = Ini->ReadIniInt(Window, "Bottom", top + height()) - top;
-    move(left, top);
-    resize(w, h);
+    int w = SubClamped(Ini->ReadIniInt(Window, "Right", AddClamped(left, width())), left);
+    int h = SubClamped(Ini->ReadIniInt(Window, "Bottom", AddClamped(top, height())), top);
+    move(WidgetPosition(left), WidgetPosition(top));
+    // No larger than the screens together, as window systems hold a window: edges from a
+    // hand-edited file would otherwise ask for a backing store of gigabytes.
+    const QSize most = DesktopSize().expandedTo(size());
+    resize(std::min(w, most.width()), std::min(h, most.height()));
     int gridLeft = Ini->ReadIniInt(Window, "Border", FileGrid->x());
-    FileGrid->move(gridLeft, FileGrid->y());
+    FileGrid->move(WidgetPosition(gridLeft), FileGrid->y());
     FileGrid->SetColWidth(0, Ini->ReadIniInt(Window, "Border1", FileGrid->ColWidth(0)));
     FileGrid->SetColWidth(1, Ini->ReadIniInt(Window, "Border2", FileGrid->ColWidth(1)));
     Borders[1] = gridLeft;
-    Borders[2] = Borders[1] + FileGrid->ColWidth(0);
-    Borders[3] = Borders[2] + FileGrid->ColWidth(1);
+    Borders[2] = AddClamped(Borders[1], FileGrid->ColWidth(0));
+    Borders[3] = AddClamped(Borders[2], FileGrid->ColWidth(1));
 }
 
 void TMainForm::LoadConfig() {
@@ -55,7 +66,10 @@ void TMainForm::LoadConfig() {
             name.resize(31);
         f.setFamily(ToQt(name));
     }
-    f.setPointSize(Ini->ReadIniInt(Config, "FontSize", f.pointSize()));
+    int size = Ini->ReadIniInt(Config, "FontSize", f.pointSize());
+    // Far larger sizes break Qt's font metrics; the print settings keep to the same bound.
+    if (size >= 1 && size <= MaxFontSize)
+        f.setPointSize(size);
     int styles = Ini->ReadIniInt(Config, "FontStyles", 0);
     if (styles & 8)
         f.setBold(true);
@@ -93,12 +107,12 @@ void TMainForm::SaveWindowSettings() {
     QRect normal = restored ? geometry() : normalGeometry();
     QPoint frameOffset = restored ? geometry().topLeft() - frameGeometry().topLeft()
                                   : QPoint(RestoredFrame.left(), RestoredFrame.top());
-    int left = normal.left() - frameOffset.x();
-    int top = normal.top() - frameOffset.y();
+    int left = SubClamped(normal.left(), frameOffset.x());
+    int top = SubClamped(normal.top(), frameOffset.y());
     Ini->WriteIniInt(Window, "Left", left);
     Ini->WriteIniInt(Window, "Top", top);
-    Ini->WriteIniInt(Window, "Right", left + normal.width());
-    Ini->WriteIniInt(Window, "Bottom", top + normal.height());
+    Ini->WriteIniInt(Window, "Right", AddClamped(left, normal.width()));
+    Ini->WriteIniInt(Window, "Bottom", AddClamped(top, normal.height()));
     Ini->WriteIniInt(Window, "Border", FileGrid->x());
     Ini->WriteIniInt(Window, "Border1", FileGrid->ColWidth(0));
     Ini->WriteIniInt(Window, "Border2", FileGrid->ColWidth(1));

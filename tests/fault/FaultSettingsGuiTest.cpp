@@ -1,3 +1,5 @@
+#include <filesystem>
+#include <set>
 #include <sys/stat.h>
 
 #include "platform/Cp932.h"
@@ -87,6 +89,49 @@ TEST_F(FaultSettingsTest, ASettingsFileThatIsAFifoOrALinkLoopIsReportedAndLeftAl
             ASSERT_EQ(unlink(Temp.Join("app/loop.INI").c_str()), 0);
         }
     }
+}
+
+// A kill at any moment of the closing leaves the old settings or the new ones whole, never a mix
+// of both, and keeps the lines the program does not own.
+TEST_F(FaultSettingsTest, AKillDuringClosingLeavesTheOldOrTheNewSettingsWhole) {
+    const std::string old = "; hand-written\r\n[ViewType]\r\nFindMask=*.old\r\nDescend=0\r\n"
+                            "[Config]\r\nLength=40\r\nNewName=old$.txt\r\nEditor=C:\\bin\\old\r\n"
+                            "[Print]\r\nNameLen=20\r\n"
+                            "[Window]\r\nLeft=10\r\nTop=20\r\nRight=510\r\nBottom=420\r\n";
+    ASSERT_TRUE(Temp.Write("app/vellitor.INI", old));
+    StartForm();
+    Form->FindMask = "*.new";
+    Form->MMVOrderClick();
+    Form->MemoLength = 50;
+    Form->NewName = "new$.txt";
+    Form->Editor = "C:\\bin\\new";
+    std::set<std::string> seen;
+    int kills = 0;
+    TKillOutcome outcome = TKillOutcome::Killed;
+    for (int n = 1; outcome == TKillOutcome::Killed && n < 5000; ++n) {
+        ASSERT_TRUE(Temp.Write("app/vellitor.INI", old));
+        outcome = RunKilledAtCall(n, [this] { Form->close(); });
+        if (outcome == TKillOutcome::NoTracing)
+            GTEST_SKIP() << "system calls can't be traced here";
+        kills += outcome == TKillOutcome::Killed;
+        seen.insert(IniText());
+        // A temporary file a kill left behind is not what this test is about.
+        for (const auto& entry : std::filesystem::directory_iterator(Temp.Join("app")))
+            if (entry.path().filename() != "vellitor.INI")
+                std::filesystem::remove(entry.path());
+    }
+    ASSERT_EQ(outcome, TKillOutcome::Finished) << "the closing never finished";
+    const std::string fresh = IniText();
+    EXPECT_NE(fresh.find("FindMask=*.new\r\nDescend=1\r\n"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find("Length=50\r\nNewName=new$.txt\r\nEditor=C:\\bin\\new\r\n"),
+              std::string::npos)
+        << fresh;
+    EXPECT_TRUE(fresh.starts_with("; hand-written\r\n")) << fresh;
+    EXPECT_NE(fresh.find("[Print]\r\nNameLen=20\r\n"), std::string::npos) << fresh;
+    EXPECT_GT(kills, 0);
+    seen.erase(old);
+    seen.erase(fresh);
+    EXPECT_TRUE(seen.empty()) << seen.size() << " kills left a mix, such as:\n" << *seen.begin();
 }
 
 struct TOddFile {

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
@@ -108,6 +110,40 @@ TEST_F(IniFileTest, ReadingTakesTheFirstSectionAndKeyAndSkipsOtherLines) {
     EXPECT_EQ(ini.ReadIniInt("Other", "only", -1), 4);
 }
 
+TEST_F(IniFileTest, CrAloneEndsALineAsCrLfAndLfDo) {
+    Put("[Config]\rLength=40\rFontSize=12\n[Window]\r\nLeft=5\rTop=6");
+    TIniFile ini(IniPath);
+    EXPECT_EQ(ini.ReadIniInt("Config", "Length", 64), 40);
+    EXPECT_EQ(ini.ReadIniInt("Config", "FontSize", 9), 12);
+    EXPECT_EQ(ini.ReadIniInt("Window", "Left", 0), 5);
+    EXPECT_EQ(ini.ReadIniInt("Window", "Top", 0), 6);
+    ini.WriteIniInt("Config", "Length", 64);       // each line keeps its own line break
+    ini.WriteIniText("Config", "Editor", "ed");    // after the section's last key
+    ini.WriteIniInt("Window", "Top", 7);           // the last line, without a line break
+    ini.WriteIniText("ViewType", "FindMask", "*"); // a new section at the end
+    EXPECT_EQ(Text(), "[Config]\rLength=64\rFontSize=12\nEditor=ed\r\n"
+                      "[Window]\r\nLeft=5\rTop=7\r\n[ViewType]\r\nFindMask=*\r\n");
+    // A last line ended by CR alone is complete.
+    Put("[Config]\rLength=40\r");
+    ini.WriteIniText("ViewType", "FindMask", "*");
+    EXPECT_EQ(Text(), "[Config]\rLength=40\r[ViewType]\r\nFindMask=*\r\n");
+}
+
+TEST_F(IniFileTest, AByteOrderMarkIsSkippedOnReadingAndKeptOnWriting) {
+    const std::string bom = "\xEF\xBB\xBF";
+    Put(bom + "[ViewType]\r\nFindMask=*.txt\r\n");
+    TIniFile ini(IniPath);
+    EXPECT_EQ(ini.ReadIniText("ViewType", "FindMask", "*.*"), "*.txt");
+    ini.WriteIniText("ViewType", "FindMask", "*.log");
+    ini.WriteIniFlag("ViewType", "Descend", true);
+    EXPECT_EQ(Text(), bom + "[ViewType]\r\nFindMask=*.log\r\nDescend=1\r\n");
+    Put(bom); // the mark alone: the first section follows it directly
+    ini.WriteIniInt("Config", "Length", 64);
+    EXPECT_EQ(Text(), bom + "[Config]\r\nLength=64\r\n");
+    Put("[S]\r\n" + bom + "k=1\r\n"); // only at the start is it a mark
+    EXPECT_EQ(ini.ReadIniInt("S", "k", 0), 0);
+}
+
 TEST_F(IniFileTest, LongValuesAreCutTo1023BytesWithoutSplittingACharacter) {
     TIniFile ini(IniPath);
     const std::string plain(2000, 'a');
@@ -143,8 +179,10 @@ TEST(TryStrToIntTest, FollowsTheIntegerTextRule) {
         {"$7fffffff", true, INT_MAX},
         {"$FFFFFFFF", true, -1},
         {"$80000000", true, INT_MIN},
-        {"-$10", true, -16},
-        {"+$10", true, 16},
+        {"  $10", true, 16},
+        {"-$10", false, 0}, // a sign only before decimal digits
+        {"+$10", false, 0},
+        {"$-10", false, 0},
         {"$123456789", false, 0},
         {"$", false, 0},
         {"$G", false, 0},
@@ -265,6 +303,81 @@ TEST_F(IniFileTest, AWriteKeepsEveryOtherLineByteForByte) {
                       "[ViewType]\r\n"
                       "FindMask=*\r\n");
     EXPECT_EQ(ini.ReadIniText("Config", "Editor", ""), "ed");
+}
+
+TEST_F(IniFileTest, ABatchReplacesTheFileOnceAndLeavesOutOnlyTheRefusedValues) {
+    const std::string old = "; mine\r\n[Config]\r\nInitPath=C:\\old\\\r\nLength=40\r\n";
+    Put(old);
+    TIniFile ini(IniPath);
+    ini.BeginBatch();
+    ini.WriteIniText("ViewType", "FindMask", "*.txt");
+    ini.WriteIniText("Config", "InitPath", "C:\\a\r\nb\\");
+    ini.WriteIniInt("Config", "Length", 64);
+    ini.WriteIniText("Config", "Editor", std::string("ed\0x", 4));
+    ini.WriteIniInt("Window", "Left", 3);
+    EXPECT_EQ(Text(), old) << "a write reached the file before the end of the batch";
+    EXPECT_EQ(ini.ReadIniInt("Config", "Length", 0), 40);
+    int errors = 0;
+    try {
+        ini.CommitBatch();
+    } catch (const EIniWriteError& e) {
+        ++errors;
+        EXPECT_EQ(e.what(), IniPath + CannotWrite);
+    }
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(Text(), "; mine\r\n[Config]\r\nInitPath=C:\\old\\\r\nLength=64\r\n"
+                      "[ViewType]\r\nFindMask=*.txt\r\n[Window]\r\nLeft=3\r\n");
+    // The batch is over: a write goes to the file at once, and a refusal is raised at once.
+    ini.WriteIniInt("Window", "Left", 4);
+    EXPECT_EQ(ini.ReadIniInt("Window", "Left", 0), 4);
+    ExpectRefused(ini, "Config", "InitPath", "a\nb");
+}
+
+TEST_F(IniFileTest, ABatchOnAFileThatCantBeWrittenFailsOnceAndChangesNothing) {
+    const std::string original = "[Config]\r\nLength=64\r\n";
+    Put(original);
+    chmod(Temp.Join("vellitor.INI").c_str(), 0444);
+    TIniFile ini(IniPath);
+    ini.BeginBatch();
+    ini.WriteIniInt("Config", "Length", 64);
+    ini.CommitBatch(); // nothing to change, nothing refused
+    ini.BeginBatch();
+    ini.WriteIniInt("Config", "Length", 65);
+    ini.WriteIniInt("Config", "FontSize", 9);
+    EXPECT_THROW(ini.CommitBatch(), EIniWriteError);
+    EXPECT_EQ(Text(), original);
+}
+
+TEST_F(IniFileTest, AFileOfTheNameInOtherCaseIsUsedWhenTheNameIsMissing) {
+    const struct {
+        std::vector<std::string> Files, Dirs;
+        std::string Used;
+    } cases[] = {
+        {{"vellitor.ini"}, {}, "vellitor.ini"},
+        {{"VELLITOR.INI", "vellitor.INI"}, {}, "vellitor.INI"}, // the exact name first
+        {{"vellitor.ini", "Vellitor.Ini"}, {}, "vellitor.INI"}, // which of two is not guessed
+        {{"vellitor.ini.bak", "vellitorXINI"}, {"VELLITOR.ini"}, "vellitor.INI"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string dir = "case" + std::to_string(n++);
+        SCOPED_TRACE(dir);
+        Temp.MakeDir(dir);
+        for (const std::string& name : c.Files)
+            Temp.Write(dir + "/" + name, "[Config]\r\nLength=40\r\n");
+        for (const std::string& name : c.Dirs)
+            Temp.MakeDir(dir + "/" + name);
+        TIniFile ini("C:\\" + dir + "\\vellitor.INI");
+        EXPECT_EQ(ini.FileName(), "C:\\" + dir + "\\" + c.Used);
+        ini.WriteIniInt("Config", "FontSize", 12);
+        for (const std::string& name : c.Files) {
+            std::string text;
+            ASSERT_TRUE(ReadWholeFile(Temp.Join(dir + "/" + name), text));
+            EXPECT_EQ(text.find("FontSize=12") != std::string::npos, name == c.Used) << name;
+        }
+        const bool existed = std::find(c.Files.begin(), c.Files.end(), c.Used) != c.Files.end();
+        EXPECT_EQ(ini.ReadIniInt("Config", "Length", 64), existed ? 40 : 64);
+    }
 }
 
 TEST_F(IniFileTest, AnEqualValueLeavesTheFileAlone) {

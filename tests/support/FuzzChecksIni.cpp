@@ -46,17 +46,14 @@ bool SameIniName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The integer rule written out on its own: blanks, a sign, decimal digits in range, or "$" and
-// one to eight hexadecimal digits taken as 32 bits.
+// The integer rule written out on its own: blanks, then a sign and decimal digits in range, or
+// "$" and one to eight hexadecimal digits taken as 32 bits.
 bool ModelStrToInt(std::string_view t, int& out) {
     size_t i = t.find_first_not_of(' ');
     if (i == std::string_view::npos)
         return false;
-    bool negative = false;
-    if (t[i] == '+' || t[i] == '-')
-        negative = t[i++] == '-';
-    std::string_view digits = t.substr(std::min(i, t.size()));
-    if (!digits.empty() && digits.front() == '$') {
+    std::string_view digits = t.substr(i);
+    if (digits.front() == '$') {
         digits.remove_prefix(1);
         if (digits.empty() || digits.size() > 8)
             return false;
@@ -69,10 +66,12 @@ bool ModelStrToInt(std::string_view t, int& out) {
                 return false;
             v = v * 16 + d;
         }
-        const uint32_t bits = static_cast<uint32_t>(negative ? (0 - v) : v);
-        out = static_cast<int32_t>(bits);
+        out = static_cast<int32_t>(static_cast<uint32_t>(v));
         return true;
     }
+    const bool negative = digits.front() == '-';
+    if (negative || digits.front() == '+')
+        digits.remove_prefix(1);
     if (digits.empty())
         return false;
     __int128 v = 0;
@@ -111,12 +110,16 @@ bool Writable(std::string_view section, std::string_view key, std::string_view v
     return key.empty() || (key.front() != '[' && key.front() != ';');
 }
 
-// Lines with their line breaks.
+const std::string_view Bom = "\xEF\xBB\xBF";
+
+// Lines with their line breaks: CR LF, LF or CR alone.
 std::vector<std::string_view> Lines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
-        size_t lf = text.find('\n');
-        size_t n = lf == std::string_view::npos ? text.size() : lf + 1;
+        size_t end = text.find_first_of("\r\n");
+        size_t n = end == std::string_view::npos ? text.size() : end + 1;
+        if (end != std::string_view::npos && text.substr(end, 2) == "\r\n")
+            ++n;
         lines.push_back(text.substr(0, n));
         text.remove_prefix(n);
     }
@@ -131,6 +134,10 @@ std::string_view WithoutBreak(std::string_view line) {
     return line;
 }
 
+std::string_view WithoutBom(std::string_view text) {
+    return text.starts_with(Bom) ? text.substr(Bom.size()) : text;
+}
+
 // Section and key names the text holds, for comparing every value before and after a write.
 void NamesIn(std::string_view text, std::vector<std::string>& sections,
              std::vector<std::string>& keys) {
@@ -138,7 +145,7 @@ void NamesIn(std::string_view text, std::vector<std::string>& sections,
         if (names.size() < 8 && std::find(names.begin(), names.end(), name) == names.end())
             names.emplace_back(name);
     };
-    for (std::string_view line : Lines(text)) {
+    for (std::string_view line : Lines(WithoutBom(text))) {
         line = WithoutBreak(line);
         std::string_view t = Trim(line);
         size_t close = t.rfind(']');
@@ -164,19 +171,18 @@ TValues ReadAll(const std::vector<std::string>& sections, const std::vector<std:
 bool SameLine(std::string_view oldLine, std::string_view newLine, bool oldIsLast) {
     if (oldLine == newLine)
         return true;
-    if (!oldIsLast || (!oldLine.empty() && oldLine.back() == '\n'))
+    if (!oldIsLast || WithoutBreak(oldLine).size() != oldLine.size())
         return false;
-    if (!oldLine.empty() && oldLine.back() == '\r')
-        return newLine.size() == oldLine.size() + 1 && newLine.starts_with(oldLine) &&
-               newLine.back() == '\n';
     return newLine.size() == oldLine.size() + 2 && newLine.starts_with(oldLine) &&
            newLine.ends_with("\r\n");
 }
 
-// Every line but the key's stays; the key's line keeps its name, its '=' and its line break.
+// Every line but the key's stays, and a byte-order mark before them; the key's line keeps its
+// name, its '=' and its line break.
 void CheckLinesKept(TPropertyCheck& check, std::string_view before, std::string_view after,
                     std::string_view section, std::string_view key, std::string_view value) {
-    const std::vector<std::string_view> o = Lines(before), n = Lines(after);
+    check.That(before.starts_with(Bom) == after.starts_with(Bom), "the byte-order mark changed");
+    const std::vector<std::string_view> o = Lines(WithoutBom(before)), n = Lines(WithoutBom(after));
     size_t p = 0;
     while (p < o.size() && p < n.size() && SameLine(o[p], n[p], p + 1 == o.size()))
         ++p;

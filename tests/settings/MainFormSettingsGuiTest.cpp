@@ -1,0 +1,129 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "app/FileGrid.h"
+#include "platform/Cp932.h"
+#include "support/GuiMainFormFixture.h"
+
+namespace {
+
+class MainFormSettingsTest : public TMainFormFixture {
+protected:
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> texts;
+        for (const auto& call : Dialogs.Of("error"))
+            texts.push_back(Cp932ToUtf8(call.Text));
+        return texts;
+    }
+    bool IniHas(const std::string& text) const { return IniText().find(text) != std::string::npos; }
+    // Hovers over the panel and drags each border as far as the limits let it go.
+    void HoverAndDragEveryBorder() {
+        for (int x : {0, 100, 118, 400})
+            Form->BasePanelMouseMove(Form->FileGrid, x, 5);
+        for (int k = 1; k <= 3; ++k) {
+            Form->DragBorder = k;
+            Form->BasePanelMouseDown(Form->FileGrid, Qt::LeftButton, 10, 5);
+            for (int x : {12, 14, 300, -300})
+                Form->BasePanelMouseMove(Form->BasePanel, x, 5);
+            Form->BasePanelMouseUp(Form->BasePanel, Qt::LeftButton);
+        }
+    }
+};
+
+// A value the file can't take (a start-up path holding a line break) costs that value only: one
+// report, and every other setting reaches the file.
+TEST_F(MainFormSettingsTest, AValueThatCantBeWrittenIsReportedOnceAndTheOthersAreWritten) {
+    Temp.Write("app/vellitor.INI", "[Config]\r\nInitPath=C:\\memo\\\r\n");
+    StartForm();
+    Form->InitPath = "C:\\a\r\nb\\";
+    Form->NewName = "n$.txt";
+    Form->Editor = "C:\\bin\\ed";
+    CloseForm();
+    EXPECT_EQ(Errors(), std::vector<std::string>{"C:\\app\\vellitor.INI に書き込めません"});
+    EXPECT_TRUE(IniHas("[Config]\r\nInitPath=C:\\memo\\\r\n")) << IniText();
+    EXPECT_TRUE(IniHas("NewName=n$.txt\r\nEditor=C:\\bin\\ed\r\n")) << IniText();
+    EXPECT_TRUE(IniHas("[Window]\r\nLeft=")) << IniText();
+    EXPECT_TRUE(IniHas("Border=120\r\nBorder1=95\r\nBorder2=95\r\n")) << IniText();
+    EXPECT_EQ(Form->Ini, nullptr);
+}
+
+// Positions and widths at the limits of int are used without an overflow while the window loads
+// them, lays itself out, is hovered and dragged, and saves them. Qt keeps a widget's edges as ints,
+// so a widget lies at most 16777215 (its largest size) from the origin; the borders keep the values
+// read.
+TEST_F(MainFormSettingsTest, WindowValuesAtTheIntegerLimitsAreUsedWithoutOverflow) {
+    const struct {
+        std::string Window;
+        std::array<int, 4> Borders;
+        int GridLeft; // also the Border written back
+    } cases[] = {
+        {"Left=2147483647\r\nTop=2147483647\r\n", {0, 120, 215, 310}, 120},
+        {"Left=-2147483648\r\nRight=2147483647\r\nTop=-2147483648\r\nBottom=2147483647\r\n",
+         {0, 120, 215, 310},
+         120},
+        {"Border=2147483647\r\n", {0, INT_MAX, INT_MAX, INT_MAX}, 16777215},
+        {"Border=-2147483648\r\n", {0, INT_MIN, INT_MIN + 95, INT_MIN + 190}, -16777215},
+        {"Border=2147483000\r\nBorder1=1000000\r\n", {0, 2147483000, INT_MAX, INT_MAX}, 16777215},
+        {"Border=-5000\r\n", {0, -5000, -4905, -4810}, -5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Window);
+        Dialogs.Calls.clear();
+        ASSERT_TRUE(Temp.Write("app/vellitor.INI", "[Window]\r\n" + c.Window));
+        StartForm();
+        EXPECT_EQ(Form->Borders, c.Borders);
+        // No window outgrows the screens together.
+        const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+        EXPECT_LE(Form->width(), std::max(desktop.width(), 421));
+        EXPECT_LE(Form->height(), std::max(desktop.height(), 295));
+        Form->FormResize();
+        EXPECT_EQ(Form->FileGrid->x(), c.GridLeft);
+        CloseForm();
+        EXPECT_TRUE(IniHas("Border=" + std::to_string(c.GridLeft) + "\r\n")) << IniText();
+        Form.reset();
+        StartForm();
+        HoverAndDragEveryBorder();
+        CloseForm();
+        EXPECT_EQ(Errors(), std::vector<std::string>{});
+        Form.reset();
+    }
+}
+
+// The memo length read is kept, and written back, as it is; a memo is never longer than a cell
+// can draw.
+TEST_F(MainFormSettingsTest, AHugeMemoLengthIsKeptButAMemoHoldsAtMost4096Bytes) {
+    Temp.Write("memo/long.txt", std::string(5000, 'a'));
+    for (const int length : {1000, INT_MAX}) {
+        SCOPED_TRACE(length);
+        const std::string line = "Length=" + std::to_string(length) + "\r\n";
+        ASSERT_TRUE(Temp.Write("app/vellitor.INI", "[Config]\r\n" + line));
+        StartForm();
+        RunIdle();
+        EXPECT_EQ(Form->MemoLength, length);
+        EXPECT_EQ(Form->List.Cell(2, 0), std::string(std::min(length, 4096), 'a'));
+        CloseForm();
+        EXPECT_TRUE(IniHas(line)) << IniText();
+        Form.reset();
+    }
+}
+
+TEST_F(MainFormSettingsTest, AFontSizeQtCantDrawFallsBackToTheDefault) {
+    const struct {
+        const char* Value;
+        int Size;
+    } cases[] = {{"12", 12}, {"1000", 1000}, {"1001", 9}, {"2147483647", 9}, {"0", 9}, {"-12", 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        ASSERT_TRUE(Temp.Write("app/vellitor.INI", std::string("[Config]\r\nFontSize=") + c.Value));
+        StartForm();
+        EXPECT_EQ(Form->font().pointSize(), c.Size);
+        CloseForm();
+        EXPECT_TRUE(IniHas("FontSize=" + std::to_string(c.Size) + "\r\n")) << IniText();
+        Form.reset();
+    }
+}
+
+} // namespace
