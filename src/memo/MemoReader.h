@@ -2,18 +2,18 @@
 #include <string>
 #include <string_view>
 
-#include "memo/ByteClass.h"
+#include "platform/ByteClass.h"
 
 // The longest memo the window shows, as the command-line lister's longest.
 constexpr int MaxShownMemoLength = 4096;
 
 // The state of one memo extraction.
 struct MemoBuilder {
-    std::string Memo;                // never longer than Limit
-    int Limit = 0;                   // the most bytes Memo may hold
+    std::string Memo;                 // never longer than Limit
+    int Limit = 0;                    // the most bytes Memo may hold
     unsigned char PendingLead = 0x20; // a lead byte waiting for its trail byte; 0x20 for none
-    unsigned char LastChar = 0x20;    // last single-byte character written; a space drops leading spaces
-    bool InTag = false;              // inside "<" .. ">" while tags are left out
+    unsigned char LastChar = 0x20;    // last single-byte character; spaces after a space drop
+    bool InTag = false;               // inside "<" .. ">" while tags are left out
 };
 
 // Feeds one byte; true while the memo is shorter than its limit.

@@ -1,6 +1,6 @@
 #include "nav/AddBackslash.h"
 
-#include "memo/ByteClass.h"
+#include "platform/ByteClass.h"
 
 std::string AddBackslash(const std::string& path) {
     if (path.empty())

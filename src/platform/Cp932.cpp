@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iconv.h>
 
-#include "memo/ByteClass.h"
+#include "platform/ByteClass.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "memo/ByteClass.h"
+#include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "platform/MountTable.h"
 

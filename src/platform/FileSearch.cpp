@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "memo/ByteClass.h"
+#include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 

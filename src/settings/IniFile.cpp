@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "memo/ByteClass.h"
+#include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"

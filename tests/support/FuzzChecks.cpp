@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "memo/ByteClass.h"
+#include "platform/ByteClass.h"
 #include "platform/DosPath.h"
 #include "support/FuzzCheckTools.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "memo/ByteClass.h"
+#include "platform/ByteClass.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "settings/IniFile.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "commands/NameTemplate.h"
-#include "memo/ByteClass.h"
 #include "nav/AddBackslash.h"
+#include "platform/ByteClass.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"

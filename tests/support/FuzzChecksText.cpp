@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "filelist/EntryInfo.h"
-#include "memo/ByteClass.h"
 #include "nav/AddBackslash.h"
+#include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "support/FuzzCheckTools.h"
 #include "support/FuzzChecks.h"
