@@ -4,13 +4,13 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 
 #include "app/FocusFrame.h"
 #include "app/QtText.h"
 #include "filelist/CompareNames.h"
 #include "nav/AddBackslash.h"
+#include "platform/AsciiText.h"
 #include "platform/ByteClass.h"
 #include "platform/DosPath.h"
 #include "platform/InOutError.h"
@@ -37,13 +37,6 @@ public:
         return {size.width() + index.data(LevelRole).toInt() * IndentStep, list->ItemHeight()};
     }
 };
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 // The components below the root of "X:\a\b" (Shift-JIS aware split on backslashes).
 std::vector<std::string> Components(const std::string& dir) {
@@ -89,17 +82,17 @@ void TDirListBox::ShowCurrentDirectory() {
 }
 
 void TDirListBox::SetDirectory(const std::string& path) {
-    if (path.empty() || SameText(path, Dir))
+    if (path.empty() || SameAsciiText(path, Dir))
         return;
     std::string target = ExpandFileName(path);
-    if (SameText(target, Dir))
+    if (SameAsciiText(target, Dir))
         return;
     Enter(target);
 }
 
 void TDirListBox::SetDrive(char letter) {
-    letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-    if (letter == std::toupper(static_cast<unsigned char>(Drive())))
+    letter = AsciiUpper(letter);
+    if (letter == AsciiUpper(Drive()))
         return;
     std::string root = std::string(1, letter) + ":\\";
     if (GetDriveType(root) <= dtNoRootDir)

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 
+#include "platform/AsciiText.h"
+
 namespace {
 
-inline int Fold(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
+inline int Fold(char c) {
+    return static_cast<unsigned char>(AsciiUpper(c));
 }
 
 } // namespace
@@ -17,7 +19,7 @@ int CompareNames(std::string_view a, std::string_view b) {
         ++*CompareNamesCounter;
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     for (std::size_t i = 0; i < n; ++i) {
-        int d = Fold(static_cast<unsigned char>(a[i])) - Fold(static_cast<unsigned char>(b[i]));
+        int d = Fold(a[i]) - Fold(b[i]);
         if (d != 0)
             return d;
     }

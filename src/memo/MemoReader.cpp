@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/AsciiText.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 
@@ -264,12 +265,8 @@ bool IsHtmlFile(std::string_view name) {
     // The extension runs from the last dot; a path separator after that dot would make it neither
     // ".htm" nor ".html", so a suffix test gives the same answer.
     auto endsWith = [name](std::string_view ext) {
-        if (name.size() < ext.size())
-            return false;
-        const std::string_view tail = name.substr(name.size() - ext.size());
-        return std::equal(tail.begin(), tail.end(), ext.begin(), [](char a, char b) {
-            return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-        });
+        return name.size() >= ext.size() &&
+               SameAsciiText(name.substr(name.size() - ext.size()), ext);
     };
     return endsWith(".htm") || endsWith(".html");
 }

@@ -1,35 +1,18 @@
 #include <QTabBar>
-#include <cctype>
 
 #include "app/Dialogs.h"
 #include "app/DirListBox.h"
 #include "app/MainForm.h"
 #include "app/QtText.h"
 #include "nav/AddBackslash.h"
+#include "platform/AsciiText.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/InOutError.h"
 
-namespace {
-
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i]))
-            return false;
-    return true;
-}
-
-} // namespace
-
 int TMainForm::BuildDriveTabs() {
     std::string current = GetCurrentDir();
-    char c = current.empty() ? '\0' : UpperAscii(current[0]);
+    char c = current.empty() ? '\0' : AsciiUpper(current[0]);
     int result = -1;
     SettingTab = true;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -47,7 +30,7 @@ int TMainForm::BuildDriveTabs() {
 int TMainForm::FindDriveTab(const std::string& path) const {
     if (path.empty())
         return -1;
-    QChar c = QChar(UpperAscii(path[0]));
+    QChar c = QChar(AsciiUpper(path[0]));
     for (int i = 0; i < DrvTabs->count(); ++i)
         if (DrvTabs->tabText(i).startsWith(c))
             return i;
@@ -82,7 +65,7 @@ void TMainForm::MMCPathClick() {
     if (!Dialogs().InputQuery(Sjis("検索パスの設定"), Sjis("標準検索パス"), s) || s.empty())
         return;
     s = AddBackslash(ExpandFileName(s));
-    if (SameTextAscii(s, InitPath))
+    if (SameAsciiText(s, InitPath))
         return;
     InitPath = s;
     SelectTab(FindDriveTab(InitPath));

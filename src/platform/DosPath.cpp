@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/AsciiText.h"
 #include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "platform/MountTable.h"
@@ -37,12 +38,6 @@ TDriveState& State() {
     return state;
 }
 
-bool IsLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-char Upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 bool IsSep(char c) {
     return c == '\\' || c == '/';
 }
@@ -128,7 +123,7 @@ void Install(std::vector<TDriveEntry> table) {
     s.RootParts.clear();
     s.RealRootParts.clear();
     for (TDriveEntry& e : s.Table) {
-        e.Letter = Upper(e.Letter);
+        e.Letter = AsciiUpper(e.Letter);
         e.Root = TrimRoot(e.Root);
         s.RootParts.push_back(SplitNative(e.Root));
         char* real = realpath(e.Root.c_str(), nullptr);
@@ -148,7 +143,7 @@ TDriveState& Drives() {
 }
 
 const TDriveEntry* FindDrive(char letter) {
-    letter = Upper(letter);
+    letter = AsciiUpper(letter);
     for (const TDriveEntry& e : Drives().Table)
         if (e.Letter == letter)
             return &e;
@@ -332,7 +327,7 @@ void ResetDriveTable() {
 }
 
 int GetDriveType(const std::string& rootPath) {
-    if (rootPath.size() < 2 || rootPath.size() > 3 || !IsLetter(rootPath[0]) ||
+    if (rootPath.size() < 2 || rootPath.size() > 3 || !IsAsciiLetter(rootPath[0]) ||
         rootPath[1] != ':' || (rootPath.size() == 3 && !IsSep(rootPath[2])))
         return dtNoRootDir;
     const TDriveEntry* drive = FindDrive(rootPath[0]);
@@ -348,8 +343,8 @@ std::string ExpandFileName(const std::string& path) {
     std::string_view rest = path;
     char letter = 0;
     std::string base;
-    if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
-        letter = Upper(path[0]);
+    if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
+        letter = AsciiUpper(path[0]);
         rest.remove_prefix(2);
         if (rest.empty() || !IsSep(rest[0]))
             base = GetDriveCurrentDir(letter);
@@ -455,15 +450,15 @@ bool SetCurrentDir(const std::string& path) {
     if (chdir(native.c_str()) != 0)
         return false;
     TDriveState& s = Drives();
-    if (IsLetter(left[0]) && s.DriveDirs[Upper(left[0]) - 'A'].empty())
-        s.DriveDirs[Upper(left[0]) - 'A'] = left;
+    if (IsAsciiLetter(left[0]) && s.DriveDirs[AsciiUpper(left[0]) - 'A'].empty())
+        s.DriveDirs[AsciiUpper(left[0]) - 'A'] = left;
     s.DriveDirs[full[0] - 'A'] = full;
     s.LastSet = full;
     return true;
 }
 
 std::string GetDriveCurrentDir(char letter) {
-    letter = Upper(letter);
+    letter = AsciiUpper(letter);
     std::string current = GetCurrentDir();
     if (current[0] == letter)
         return current;

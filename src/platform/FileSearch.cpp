@@ -7,10 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -25,16 +24,12 @@ size_t CharLength(std::string_view s, size_t i) {
     return IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
 }
 
-char FoldAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool SameChar(std::string_view a, size_t i, size_t lenA, std::string_view b, size_t j,
               size_t lenB) {
     if (lenA != lenB)
         return false;
     if (lenA == 1)
-        return FoldAscii(a[i]) == FoldAscii(b[j]);
+        return AsciiUpper(a[i]) == AsciiUpper(b[j]);
     return a[i] == b[j] && a[i + 1] == b[j + 1];
 }
 
@@ -120,12 +115,6 @@ public:
 private:
     DIR* Dir;
 };
-
-bool SameAsciiFolded(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return FoldAscii(x) == FoldAscii(y);
-           });
-}
 
 } // namespace
 
@@ -247,7 +236,7 @@ std::string FileInAnyCase(const std::string& nativePath) {
     }
     std::string match;
     while (dirent* entry = readdir(dir.Get())) {
-        if (!SameAsciiFolded(entry->d_name, name) || fstatat(fd, entry->d_name, &st, 0) != 0 ||
+        if (!SameAsciiText(entry->d_name, name) || fstatat(fd, entry->d_name, &st, 0) != 0 ||
             !S_ISREG(st.st_mode))
             continue;
         if (!match.empty())

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/AsciiText.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileOps.h"
@@ -237,8 +238,7 @@ bool IsDosPathText(const std::string& program) {
 // An option such as "C:\args" names a file in the program's namespace; the editor needs its native
 // path, as it needs the file's.
 bool IsDriveAbsolute(const std::string& word) {
-    return word.size() >= 3 && ((word[0] | 0x20) >= 'a' && (word[0] | 0x20) <= 'z') &&
-           word[1] == ':' && word[2] == '\\';
+    return word.size() >= 3 && IsAsciiLetter(word[0]) && word[1] == ':' && word[2] == '\\';
 }
 
 } // namespace

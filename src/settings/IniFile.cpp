@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiText.h"
 #include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -51,10 +52,6 @@ std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
-char FoldAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // ASCII letters match either case; the trail byte of a double-byte character is matched exactly, as
 // it may fall in the letters' range.
 bool SameName(std::string_view a, std::string_view b) {
@@ -64,7 +61,7 @@ bool SameName(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i) {
         const bool exact = trail || IsLeadByte(static_cast<unsigned char>(a[i]));
         trail = !trail && IsLeadByte(static_cast<unsigned char>(a[i]));
-        if (exact ? a[i] != b[i] : FoldAscii(a[i]) != FoldAscii(b[i]))
+        if (exact ? a[i] != b[i] : AsciiUpper(a[i]) != AsciiUpper(b[i]))
             return false;
     }
     return true;
