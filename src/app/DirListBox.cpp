@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <cerrno>
 
 #include "app/FocusFrame.h"
 #include "app/QtText.h"
@@ -104,12 +103,10 @@ void TDirListBox::SetDrive(char letter) {
 }
 
 void TDirListBox::Enter(const std::string& dir) {
-    errno = 0;
-    if (!SetCurrentDir(dir)) {
-        int error = errno ? EInOutError::FromErrno(errno) : 3;
+    if (TResult entered = SetCurrentDir(dir); !entered) {
         // The line the user chose may have vanished: show what is listed, with its line current.
         Reload();
-        throw EInOutError(error);
+        throw EInOutError(EInOutError::FromErrno(entered.Error()));
     }
     Dir = GetCurrentDir();
     Reload();

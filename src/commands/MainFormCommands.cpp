@@ -51,16 +51,17 @@ void TMainForm::ConnectCommandHandlers() {
 
 bool TMainForm::LaunchEditor(const std::string& editor, const std::string& path,
                              const std::string& nativePath) {
-    int code;
+    TStartCode code;
     {
         TWaitCursor wait;
         code = nativePath.empty() ? StartProgram(editor, path)
                                   : StartProgramNative(editor, nativePath);
     }
     RestoreDefaultCursor();
-    if (code >= 32)
+    if (code == TStartCode::Started)
         return true;
-    Dialogs().ShowMessage(Sjis("エディタを起動できません (Code:") + std::to_string(code) + ")");
+    Dialogs().ShowMessage(Sjis("エディタを起動できません (Code:") +
+                          std::to_string(static_cast<int>(code)) + ")");
     return false;
 }
 

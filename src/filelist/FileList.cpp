@@ -336,15 +336,16 @@ void TFileList::ReverseRows() {
     Select(RowCount() - 1 - SelectedRow);
 }
 
-int TFileList::ScanDirectory(const std::string& nativeDir, const std::string& mask, bool timeFirst,
-                             bool descending, const std::function<void()>& onFound) {
-    int error = 0;
+TResult TFileList::ScanDirectory(const std::string& nativeDir, const std::string& mask,
+                                 bool timeFirst, bool descending,
+                                 const std::function<void()>& onFound) {
+    TResult listed;
     InUpdate(*this, [&] {
         ClearList();
         Select(0);
         SetTopRow(0);
         // Appended unsorted and sorted once: inserting each in order would be quadratic.
-        error = FindFiles(nativeDir, mask, [&](TFoundFile&& found) {
+        listed = FindFiles(nativeDir, mask, [&](TFoundFile&& found) {
             TFileRow row = MakeRow(std::move(found), timeFirst);
             if (IsEmpty())
                 Rows[0] = std::move(row);
@@ -356,7 +357,7 @@ int TFileList::ScanDirectory(const std::string& nativeDir, const std::string& ma
         });
         SortRows(descending);
     });
-    return error;
+    return listed;
 }
 
 void TFileList::RefreshList(const std::string& nativeDir, const std::string& mask, bool timeFirst,

@@ -65,8 +65,8 @@ public:
     void ReverseRows();
 
     // The full listing of a native directory with a mask; onFound runs after each file appended.
-    // Returns the search's error number (FindFiles), 0 when every file could be listed.
-    int ScanDirectory(const std::string& nativeDir, const std::string& mask, bool timeFirst,
+    // Fails as the search does (FindFiles) when not every file could be listed.
+    TResult ScanDirectory(const std::string& nativeDir, const std::string& mask, bool timeFirst,
                       bool descending, const std::function<void()>& onFound = {});
     // Re-synchronises with the directory: vanished files go, new ones are merged in, changed ones get
     // their new info text and an empty memo. onStep runs after each file merged and after the sweep.

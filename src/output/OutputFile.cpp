@@ -15,8 +15,8 @@ void TOutputFile::Create(const std::string& nativePath, const std::string& shown
     Abandon();
     Name = shownName;
     if (!IsStreamTarget(nativePath)) {
-        if (!Replacement.CreateReplacement(nativePath))
-            Fail(errno);
+        if (TResult made = Replacement.CreateReplacement(nativePath); !made)
+            Fail(made.Error());
         Fd = Replacement.Fd();
         Owned = false;
         return;
@@ -60,8 +60,8 @@ void TOutputFile::Close() {
     Fd = -1;
     if (Replacement.IsOpen()) {
         // Flushed to disk first: a deferred write error (a network file system) shows up there.
-        if (!Replacement.Publish(TPublish::Replace))
-            Fail(errno);
+        if (TResult published = Replacement.Publish(TPublish::Replace); !published)
+            Fail(published.Error());
         return;
     }
     // A deferred write error shows up only at close.

@@ -109,44 +109,47 @@ int CreateUnnamed(const std::string& dir, unsigned mode) {
     return fd;
 }
 
-int CreateNamed(const std::string& dir, unsigned mode, std::string& path) {
+TResult CreateNamed(const std::string& dir, unsigned mode, std::string& path, int& fd) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         path = dir + "/" + TempName();
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno == EEXIST)
             continue;
         if (fd < 0)
-            return -1;
+            return TResult::LastError();
         // Between the open and the lock a cleaner may take it for a dead writer's and remove it:
         // then it has no name left and another one is made. Without flock nobody removes it.
         Lock(fd);
         struct stat st;
         if (fstat(fd, &st) == 0 && st.st_nlink > 0)
-            return fd;
+            return {};
         close(fd);
     }
-    errno = EEXIST;
-    return -1;
+    fd = -1;
+    return TResult::Of(EEXIST);
 }
 
-bool LinkFd(int fd, const std::string& path) {
+TResult LinkFd(int fd, const std::string& path) {
     if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
-        return true;
+        return {};
     // Without CAP_DAC_READ_SEARCH that gives ENOENT; the /proc link needs no privilege.
     if (errno != ENOENT && errno != EPERM)
-        return false;
-    return linkat(AT_FDCWD, ProcPath(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        return TResult::LastError();
+    if (linkat(AT_FDCWD, ProcPath(fd).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return TResult::LastError();
+    return {};
 }
 
-// The next path in a chain of symbolic links; false when path is no link.
-bool NextLink(const std::string& path, std::string& next, bool& failed) {
+// The next path in a chain of symbolic links; false when path is no link, or when the link can't
+// be read (failed then tells why).
+bool NextLink(const std::string& path, std::string& next, TResult& failed) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
         return false;
     char target[PATH_MAX];
     ssize_t n = readlink(path.c_str(), target, sizeof target);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof target) {
-        failed = true;
+        failed = n < 0 ? TResult::LastError() : TResult::Of(ENAMETOOLONG);
         return false;
     }
     next.assign(target, static_cast<size_t>(n));
@@ -157,18 +160,17 @@ bool NextLink(const std::string& path, std::string& next, bool& failed) {
 
 // The path a write must go to so that a symbolic link stays a link: the final target, also when
 // that target does not exist yet.
-bool ResolveLinks(std::string path, std::string& out) {
+TResult ResolveLinks(std::string path, std::string& out) {
     for (int depth = 0; depth < 40; ++depth) {
         std::string next;
-        bool failed = false;
+        TResult failed;
         if (!NextLink(path, next, failed)) {
             out = path;
-            return !failed;
+            return failed;
         }
         path = next;
     }
-    errno = ELOOP;
-    return false;
+    return TResult::Of(ELOOP);
 }
 
 // The replacement must not slip past what a plain write would be refused: a read-only file (no
@@ -188,49 +190,47 @@ TAtomicFile::~TAtomicFile() {
     Discard();
 }
 
-bool TAtomicFile::Create(const std::string& target, unsigned mode) {
+TResult TAtomicFile::Create(const std::string& target, unsigned mode) {
     Discard();
     const std::string dir = NativeDirPart(target);
     RemoveLeftovers(dir);
     std::string temp;
     int fd = CreateUnnamed(dir, mode);
     if (fd < 0)
-        fd = CreateNamed(dir, mode, temp);
-    if (fd < 0)
-        return false;
+        if (TResult made = CreateNamed(dir, mode, temp, fd); !made)
+            return made;
     Handle = fd;
     Target = target;
     TempPath = temp;
-    return true;
+    return {};
 }
 
-bool TAtomicFile::CreateReplacement(const std::string& path) {
+TResult TAtomicFile::CreateReplacement(const std::string& path) {
+    if (path.empty())
+        return TResult::Of(ENOENT);
     std::string target;
-    if (path.empty() || !ResolveLinks(path, target))
-        return false;
+    if (TResult resolved = ResolveLinks(path, target); !resolved)
+        return resolved;
     struct stat old;
     const bool exists = stat(target.c_str(), &old) == 0;
     if (!exists && errno != ENOENT)
-        return false;
-    if (exists && !MayReplace(target, old)) {
-        errno = EACCES;
-        return false;
-    }
-    if (!Create(target, 0666))
-        return false;
+        return TResult::LastError();
+    if (exists && !MayReplace(target, old))
+        return TResult::Of(EACCES);
+    if (TResult made = Create(target, 0666); !made)
+        return made;
     if (exists) {
         // The owner first: changing it clears the set-id bits the mode then puts back. Only root
         // may give a file to another owner; anyone else's rewrite makes it theirs.
         int chowned = fchown(Handle, old.st_uid, old.st_gid);
         static_cast<void>(chowned);
         if (fchmod(Handle, old.st_mode & 07777) != 0) {
-            int err = errno;
+            const TResult failed = TResult::LastError();
             Discard();
-            errno = err;
-            return false;
+            return failed;
         }
     }
-    return true;
+    return {};
 }
 
 std::string TAtomicFile::OpenPath() const {
@@ -258,46 +258,47 @@ bool TAtomicFile::ReadAt(long long offset, char* buffer, size_t size) const {
 
 // A name can't be linked over another, so an unnamed file on its way over a target gets a hidden
 // name for a moment; its lock keeps cleaners off it meanwhile.
-bool TAtomicFile::LinkHidden() {
+TResult TAtomicFile::LinkHidden() {
+    TResult linked;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = NativeDirPart(Target) + "/" + TempName();
-        if (LinkFd(Handle, temp)) {
+        linked = LinkFd(Handle, temp);
+        if (linked) {
             TempPath = temp;
-            return true;
+            return linked;
         }
-        if (errno != EEXIST)
-            return false;
+        if (linked.Error() != EEXIST)
+            return linked;
     }
-    return false;
+    return linked;
 }
 
-bool TAtomicFile::GiveName(TPublish how) {
+TResult TAtomicFile::GiveName(TPublish how) {
     if (TempPath.empty() && how == TPublish::NoReplace)
         return LinkFd(Handle, Target);
-    if (TempPath.empty() && !LinkHidden())
-        return false;
-    return how == TPublish::Replace ? rename(TempPath.c_str(), Target.c_str()) == 0
-                                    : RenameOrLinkNoReplace(TempPath, Target);
+    if (TempPath.empty())
+        if (TResult linked = LinkHidden(); !linked)
+            return linked;
+    if (how == TPublish::NoReplace)
+        return RenameOrLinkNoReplace(TempPath, Target);
+    return rename(TempPath.c_str(), Target.c_str()) == 0 ? TResult() : TResult::LastError();
 }
 
-bool TAtomicFile::Publish(TPublish how) {
-    if (Handle < 0) {
-        errno = EBADF;
-        return false;
-    }
+TResult TAtomicFile::Publish(TPublish how) {
+    if (Handle < 0)
+        return TResult::Of(EBADF);
     const std::string dir = NativeDirPart(Target);
-    const bool ok = fsync(Handle) == 0 && GiveName(how);
-    if (ok)
+    const TResult published = fsync(Handle) == 0 ? GiveName(how) : TResult::LastError();
+    if (published)
         TempPath.clear();
     // fsync gave any write error already: what close could still report no longer counts.
     Discard();
-    if (ok)
+    if (published)
         SyncDir(dir);
-    return ok;
+    return published;
 }
 
 void TAtomicFile::Discard() noexcept {
-    const int err = errno;
     if (!TempPath.empty())
         unlink(TempPath.c_str()); // while still locked
     TempPath.clear();
@@ -305,7 +306,6 @@ void TAtomicFile::Discard() noexcept {
         close(Handle);
     Handle = -1;
     Target.clear();
-    errno = err;
 }
 
 bool IsStreamTarget(const std::string& path) {
@@ -317,7 +317,7 @@ bool IsStreamTarget(const std::string& path) {
         if (InProc(current))
             return true;
         std::string next;
-        bool failed = false;
+        TResult failed;
         if (!NextLink(current, next, failed))
             return false;
         current = next;

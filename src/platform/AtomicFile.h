@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/Result.h"
+
 // How a finished file takes its target's name.
 enum class TPublish {
     Replace,   // an existing file of that name is replaced in one step
@@ -22,13 +24,13 @@ public:
     ~TAtomicFile();
 
     // Starts a file that is to become target, a path taken as it is (no link in it is followed),
-    // with the permission bits of mode less the umask. False (errno set) when it can't be made.
-    bool Create(const std::string& target, unsigned mode);
+    // with the permission bits of mode less the umask.
+    TResult Create(const std::string& target, unsigned mode);
     // Starts the file that is to replace the one at path, refused where a plain write would be:
     // a read-only file (no owner write bit), one this user may not write, anything but a regular
     // file, a missing folder. Symbolic links are followed, so a link stays a link; an existing
     // file's owner and permission bits go to its replacement, a new one gets 0666 less the umask.
-    bool CreateReplacement(const std::string& path);
+    TResult CreateReplacement(const std::string& path);
 
     bool IsOpen() const { return Handle >= 0; }
     int Fd() const { return Handle; }
@@ -39,15 +41,15 @@ public:
     bool ReadAt(long long offset, char* buffer, size_t size) const;
 
     // Flushes the data to disk, gives the file its target's name and flushes the folder. On
-    // failure (errno set) the target is as it was and nothing of the file is left. Either way the
-    // file is closed.
-    bool Publish(TPublish how);
+    // failure the target is as it was and nothing of the file is left. Either way the file is
+    // closed.
+    TResult Publish(TPublish how);
     // Drops the file unpublished.
     void Discard() noexcept;
 
 private:
-    bool LinkHidden();
-    bool GiveName(TPublish how);
+    TResult LinkHidden();
+    TResult GiveName(TPublish how);
 
     int Handle = -1;
     std::string Target;

@@ -427,34 +427,28 @@ std::string GetCurrentDir() {
     return std::string{s.Table.empty() ? 'C' : s.Table.front().Letter, ':', '\\'};
 }
 
-bool SetCurrentDir(const std::string& path) {
-    if (path.empty()) {
-        errno = ENOENT;
-        return false;
-    }
+TResult SetCurrentDir(const std::string& path) {
+    if (path.empty())
+        return TResult::Of(ENOENT);
     std::string full = ExpandFileName(path);
     std::string native = MapAbsolute(full);
     struct stat st;
-    if (native.empty()) {
-        errno = ENOENT;
-        return false;
-    }
+    if (native.empty())
+        return TResult::Of(ENOENT);
     if (stat(native.c_str(), &st) != 0)
-        return false;
-    if (!S_ISDIR(st.st_mode)) {
-        errno = ENOTDIR;
-        return false;
-    }
+        return TResult::LastError();
+    if (!S_ISDIR(st.st_mode))
+        return TResult::Of(ENOTDIR);
     // The directory the process started in was never set here: it is its drive's until left.
     std::string left = GetCurrentDir();
     if (chdir(native.c_str()) != 0)
-        return false;
+        return TResult::LastError();
     TDriveState& s = Drives();
     if (IsAsciiLetter(left[0]) && s.DriveDirs[AsciiUpper(left[0]) - 'A'].empty())
         s.DriveDirs[AsciiUpper(left[0]) - 'A'] = left;
     s.DriveDirs[full[0] - 'A'] = full;
     s.LastSet = full;
-    return true;
+    return {};
 }
 
 std::string GetDriveCurrentDir(char letter) {

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 // The DOS-style namespace over POSIX. Program paths look like "C:\MEMO\980315_a.txt" (CP932, '\' or
 // '/' as separators); each drive letter maps to a native root directory. Native paths are the bytes
 // the kernel takes; outside src/platform they are opaque tokens handed back to this layer.
@@ -57,9 +59,9 @@ std::string NativeJoin(const std::string& nativeDir, const std::string& nativeNa
 
 // The process's current directory in DOS form: no final backslash except at a drive root.
 std::string GetCurrentDir();
-// Changes the process's current directory; false when it can't be entered. Remembers it as its
+// Changes the process's current directory; fails when it can't be entered. Remembers it as its
 // drive's current directory.
-bool SetCurrentDir(const std::string& path);
+TResult SetCurrentDir(const std::string& path);
 // The directory last made current on a drive ("X:\" when none): Windows keeps one per drive.
 std::string GetDriveCurrentDir(char letter);
 

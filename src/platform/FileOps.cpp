@@ -70,11 +70,12 @@ bool CopyToNewFile(int srcFd, const struct stat& srcSt, const std::string& dst) 
         TAtomicFile out;
         if (!CopyToTemp(srcFd, srcSt, dst, out))
             return false;
-        if (out.Publish(TPublish::NoReplace))
+        const TResult published = out.Publish(TPublish::NoReplace);
+        if (published)
             return true;
+        if (!Unsupported(published.Error()))
+            return false;
     }
-    if (!Unsupported(errno))
-        return false;
     // Neither a no-replace rename nor a hard link here (vfat and the like): create the target
     // exclusively and fill it; it is ours, so a failure may remove it.
     TFd out(open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -175,15 +176,17 @@ bool MoveFileNative(const std::string& nativeSrc, const std::string& nativeDst) 
     struct stat lst;
     if (lstat(nativeSrc.c_str(), &lst) != 0 || !(S_ISREG(lst.st_mode) || S_ISLNK(lst.st_mode)))
         return false;
-    if (RenameNoReplace(nativeSrc, nativeDst) == 0)
+    const TResult renamed = RenameNoReplace(nativeSrc, nativeDst);
+    if (renamed)
         return true;
-    if (errno == EXDEV)
+    if (renamed.Error() == EXDEV)
         return MoveByCopy(nativeSrc, lst, nativeDst);
-    if (errno != EINVAL && errno != ENOSYS)
+    if (renamed.Error() != EINVAL && renamed.Error() != ENOSYS)
         return false; // EEXIST above all
-    if (LinkAndUnlink(nativeSrc, nativeDst))
+    const TResult linked = LinkAndUnlink(nativeSrc, nativeDst);
+    if (linked)
         return true;
-    if (errno == EXDEV || Unsupported(errno))
+    if (linked.Error() == EXDEV || Unsupported(linked.Error()))
         return MoveByCopy(nativeSrc, lst, nativeDst);
     return false;
 }

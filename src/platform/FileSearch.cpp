@@ -153,18 +153,18 @@ bool IsListableMask(std::string_view mask) {
     return true;
 }
 
-int FindFiles(const std::string& nativeDir, std::string_view mask,
-              const std::function<void(TFoundFile&&)>& found) {
+TResult FindFiles(const std::string& nativeDir, std::string_view mask,
+                  const std::function<void(TFoundFile&&)>& found) {
     if (!IsListableMask(mask))
-        return EINVAL;
+        return TResult::Of(EINVAL);
     int fd = open(nativeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return TResult::LastError();
     TDirStream dir(fdopendir(fd));
     if (!dir.Get()) {
-        const int err = errno;
+        const TResult failed = TResult::LastError();
         close(fd);
-        return err;
+        return failed;
     }
     const bool all = MatchesEverything(mask);
     std::string converted;
@@ -173,7 +173,7 @@ int FindFiles(const std::string& nativeDir, std::string_view mask,
         errno = 0;
         dirent* entry = readdir(dir.Get());
         if (!entry)
-            return errno != 0 ? errno : failure;
+            return TResult::Of(errno != 0 ? errno : failure);
         const char* raw = entry->d_name;
         if (raw[0] == '.' || !MayBeRegular(entry->d_type))
             continue;
@@ -207,7 +207,7 @@ int FindFiles(const std::string& nativeDir, std::string_view mask,
 
 bool SearchFiles(const std::string& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found) {
-    return FindFiles(nativeDir, mask, found) == 0;
+    return static_cast<bool>(FindFiles(nativeDir, mask, found));
 }
 
 bool FileExistsNative(const std::string& nativePath) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Result.h"
+
 // File attributes, as Windows numbers them.
 enum : uint32_t {
     faReadOnly = 0x01,
@@ -37,12 +39,12 @@ bool IsListableMask(std::string_view mask);
 
 // Lists the regular, non-hidden files of a native directory whose CP932 names match the mask, in
 // the order the file system returns them. Directories, FIFOs, sockets, devices and broken links are
-// skipped; a link to a regular file is listed. Returns 0, or the error number of what went wrong:
-// EINVAL for a mask that can't be listed, the error of opening or reading the directory, or that of
-// looking at a matching entry (EACCES for a folder that can be read but not entered), after the
-// files that could be looked at were listed.
-int FindFiles(const std::string& nativeDir, std::string_view mask,
-              const std::function<void(TFoundFile&&)>& found);
+// skipped; a link to a regular file is listed. Fails with EINVAL for a mask that can't be listed,
+// the error of opening or reading the directory, or that of looking at a matching entry (EACCES
+// for a folder that can be read but not entered), after the files that could be looked at were
+// listed.
+TResult FindFiles(const std::string& nativeDir, std::string_view mask,
+                  const std::function<void(TFoundFile&&)>& found);
 // The same; false on any error (nothing is reported then).
 bool SearchFiles(const std::string& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found);

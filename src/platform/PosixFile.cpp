@@ -35,31 +35,30 @@ void SyncDir(const std::string& dir) {
     }
 }
 
-int RenameNoReplace(const std::string& from, const std::string& to) {
+TResult RenameNoReplace(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
-    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    const int done = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
 #else
-    return static_cast<int>(
-        syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* NOREPLACE */));
+    const long done =
+        syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* NOREPLACE */);
 #endif
+    return done == 0 ? TResult() : TResult::LastError();
 }
 
-bool LinkAndUnlink(const std::string& from, const std::string& to) {
+TResult LinkAndUnlink(const std::string& from, const std::string& to) {
     if (link(from.c_str(), to.c_str()) != 0)
-        return false;
+        return TResult::LastError();
     if (unlink(from.c_str()) != 0) {
-        int err = errno;
+        const TResult failed = TResult::LastError();
         unlink(to.c_str());
-        errno = err;
-        return false;
+        return failed;
     }
-    return true;
+    return {};
 }
 
-bool RenameOrLinkNoReplace(const std::string& from, const std::string& to) {
-    if (RenameNoReplace(from, to) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
+TResult RenameOrLinkNoReplace(const std::string& from, const std::string& to) {
+    const TResult renamed = RenameNoReplace(from, to);
+    if (renamed || (renamed.Error() != EINVAL && renamed.Error() != ENOSYS))
+        return renamed;
     return LinkAndUnlink(from, to);
 }

@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/Result.h"
+
 // Small POSIX pieces the file routines of this layer share.
 
 // Writes all of data, going on after interrupted writes; false on the first failing write.
@@ -13,13 +15,12 @@ std::string NativeDirPart(const std::string& path);
 // Flushes a folder's entries to disk, so a rename in it survives a crash.
 void SyncDir(const std::string& dir);
 
-// A rename that never replaces an existing name; -1 with errno as renameat2 gives it (EINVAL or
-// ENOSYS where the file system or kernel has no such rename).
-int RenameNoReplace(const std::string& from, const std::string& to);
+// A rename that never replaces an existing name; fails as renameat2 does (EINVAL or ENOSYS where
+// the file system or kernel has no such rename).
+TResult RenameNoReplace(const std::string& from, const std::string& to);
 
 // A hard link never replaces either; the source name goes once the target name exists.
-bool LinkAndUnlink(const std::string& from, const std::string& to);
+TResult LinkAndUnlink(const std::string& from, const std::string& to);
 
 // Within one file system, without replacing: the no-replace rename, else a link and an unlink.
-// errno tells why it failed.
-bool RenameOrLinkNoReplace(const std::string& from, const std::string& to);
+TResult RenameOrLinkNoReplace(const std::string& from, const std::string& to);

@@ -79,26 +79,27 @@ std::string CurrentPathEnv() {
     return path;
 }
 
-int CodeOfExecErrno(int err, const std::string& program) {
+TStartCode CodeOfExecErrno(int err, const std::string& program) {
     switch (err) {
     case ENOENT:
-        return DirectoryExistsNative(NativeDirPart(program)) ? spFileNotFound : spPathNotFound;
+        return DirectoryExistsNative(NativeDirPart(program)) ? TStartCode::FileNotFound
+                                                             : TStartCode::PathNotFound;
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG:
-        return spPathNotFound;
+        return TStartCode::PathNotFound;
     case EACCES:
-        return DirectoryExistsNative(program) ? spBadFormat : spAccessDenied;
+        return DirectoryExistsNative(program) ? TStartCode::BadFormat : TStartCode::AccessDenied;
     case EPERM:
     case ETXTBSY:
-        return spAccessDenied;
+        return TStartCode::AccessDenied;
     case ENOEXEC:
     case EINVAL:
     case EISDIR:
     case ELIBBAD:
-        return spBadFormat;
+        return TStartCode::BadFormat;
     default: // ENOMEM, E2BIG, EAGAIN, EMFILE, ENFILE
-        return spOutOfResources;
+        return TStartCode::OutOfResources;
     }
 }
 
@@ -197,7 +198,7 @@ int ReadExecErrno(int fd) {
     return got == sizeof err ? err : -1;
 }
 
-int Launch(TExecPlan& plan) {
+TStartCode Launch(TExecPlan& plan) {
     for (std::string& arg : plan.Args)
         plan.Argv.push_back(arg.data());
     plan.Argv.push_back(nullptr);
@@ -207,19 +208,19 @@ int Launch(TExecPlan& plan) {
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
-        return spOutOfResources;
+        return TStartCode::OutOfResources;
     int readFd = AboveStdio(fds[0]);
     int writeFd = AboveStdio(fds[1]);
     if (readFd < 0 || writeFd < 0) {
         close(readFd);
         close(writeFd);
-        return spOutOfResources;
+        return TStartCode::OutOfResources;
     }
     pid_t child = ForkFork(plan, writeFd);
     close(writeFd);
     if (child < 0) {
         close(readFd);
-        return spOutOfResources;
+        return TStartCode::OutOfResources;
     }
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -227,8 +228,8 @@ int Launch(TExecPlan& plan) {
     int err = ReadExecErrno(readFd);
     close(readFd);
     if (err == 0)
-        return spStarted;
-    return err < 0 ? spOutOfResources : CodeOfExecErrno(err, plan.Program);
+        return TStartCode::Started;
+    return err < 0 ? TStartCode::OutOfResources : CodeOfExecErrno(err, plan.Program);
 }
 
 bool IsDosPathText(const std::string& program) {
@@ -243,14 +244,14 @@ bool IsDriveAbsolute(const std::string& word) {
 
 } // namespace
 
-int StartProgram(const std::string& editorText, const std::string& filePathDos) {
+TStartCode StartProgram(const std::string& editorText, const std::string& filePathDos) {
     return StartProgramNative(editorText, filePathDos.empty() ? "" : DosToNative(filePathDos));
 }
 
-int StartProgramNative(const std::string& editorText, const std::string& nativeFile) {
+TStartCode StartProgramNative(const std::string& editorText, const std::string& nativeFile) {
     std::vector<std::string> words = SplitCommandText(editorText);
     if (words.empty() || words[0].empty())
-        return spFileNotFound;
+        return TStartCode::FileNotFound;
     TExecPlan plan;
     if (IsDosPathText(words[0])) {
         plan.Program = DosToNative(words[0]);
@@ -258,7 +259,7 @@ int StartProgramNative(const std::string& editorText, const std::string& nativeF
         bool denied = false;
         plan.Program = SearchPathNative(Cp932ToUtf8(words[0]), CurrentPathEnv(), &denied);
         if (plan.Program.empty())
-            return denied ? spAccessDenied : spFileNotFound;
+            return denied ? TStartCode::AccessDenied : TStartCode::FileNotFound;
     }
     plan.Args.push_back(plan.Program);
     for (size_t i = 1; i < words.size(); ++i)

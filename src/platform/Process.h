@@ -2,15 +2,15 @@
 #include <string>
 #include <vector>
 
-// Result codes of StartProgram, numbered as the Windows start call numbers them: 32 or more is a
-// started program, anything below a failure.
-enum : int {
-    spOutOfResources = 0,
-    spFileNotFound = 2,
-    spPathNotFound = 3,
-    spAccessDenied = 5,
-    spBadFormat = 11,
-    spStarted = 33,
+// What StartProgram gives, numbered as the Windows start call numbers its results: a failure's
+// number is the one its message shows.
+enum class TStartCode : int {
+    OutOfResources = 0,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    AccessDenied = 5,
+    BadFormat = 11,
+    Started = 33,
 };
 
 // Splits a command text into words: blanks separate, double quotes group (and are removed, also
@@ -27,8 +27,8 @@ std::string SearchPathNative(const std::string& name, const std::string& pathEnv
 // that follow it in editorText (an option that is a drive-absolute DOS path such as "C:\memo\x"
 // passed as its native path) and then filePathDos as one more argument, without a shell. The
 // program runs detached in its own session, with stdin from /dev/null and no descriptor of ours
-// above 2. Returns spStarted, or the code of the reason it could not be started.
-int StartProgram(const std::string& editorText, const std::string& filePathDos);
+// above 2. Returns Started, or the code of the reason it could not be started.
+TStartCode StartProgram(const std::string& editorText, const std::string& filePathDos);
 // The same with the file as a native path: a listed file is reached by its native name, as two
 // names CP932 can't tell apart ("a\b" and "a・b" are both "a・b") map back to one of them only.
-int StartProgramNative(const std::string& editorText, const std::string& nativeFile);
+TStartCode StartProgramNative(const std::string& editorText, const std::string& nativeFile);

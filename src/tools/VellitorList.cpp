@@ -178,8 +178,9 @@ int Run(const TOptions& o) {
 
     // Listed in full before anything is written: a folder that can't be listed leaves no output.
     TFileList list;
-    if (int error = list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend))
-        return FailOn(o.Dir, error);
+    if (TResult listed = list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend);
+        !listed)
+        return FailOn(o.Dir, listed.Error());
     source.List = &list;
 
     TOutputSettings settings;

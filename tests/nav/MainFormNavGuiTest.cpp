@@ -115,7 +115,8 @@ TEST_F(NavTest, AFailedEntryLeavesTheListedFolderCurrentInTheList) {
     Form->DirList->setCurrentRow(2); // "sub"
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(Form->DirList, &enter);
-    EXPECT_EQ(Dialogs.Of("error").size(), 1u);
+    ASSERT_EQ(Dialogs.Of("error").size(), 1u);
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("error")[0].Text), "I/O エラー 2"); // file not found
     EXPECT_EQ(Form->CurDir, "C:\\memo\\");
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "Zeta"}));
     ASSERT_NE(Form->DirList->currentItem(), nullptr);

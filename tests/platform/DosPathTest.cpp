@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,11 +74,12 @@ TEST_F(DosPathTest, CurrentDirectoryPerDrive) {
     EXPECT_EQ(GetDriveCurrentDir('C'), "C:\\memo");
     EXPECT_EQ(GetDriveCurrentDir('E'), "E:\\");
 
-    EXPECT_FALSE(SetCurrentDir("C:\\file"));
-    EXPECT_FALSE(SetCurrentDir("C:\\missing"));
-    EXPECT_FALSE(SetCurrentDir("E:\\"));
-    EXPECT_FALSE(SetCurrentDir("Q:\\"));
-    EXPECT_FALSE(SetCurrentDir(""));
+    // The reason comes with the failure: the folder list shows it as a DOS error number.
+    EXPECT_EQ(SetCurrentDir("C:\\file").Error(), ENOTDIR);
+    EXPECT_EQ(SetCurrentDir("C:\\missing").Error(), ENOENT);
+    EXPECT_EQ(SetCurrentDir("E:\\").Error(), ENOENT);
+    EXPECT_EQ(SetCurrentDir("Q:\\").Error(), ENOENT);
+    EXPECT_EQ(SetCurrentDir("").Error(), ENOENT);
     EXPECT_EQ(GetCurrentDir(), "C:\\memo");
 
     // A chdir behind our back shows in the next answer.

@@ -226,9 +226,9 @@ TEST_F(SearchFilesTest, RefusesWhatCannotBeListed) {
 // whose files can't be looked at is no empty folder.
 TEST_F(SearchFilesTest, ErrorNumberSaysWhatStoppedTheSearch) {
     auto none = [](TFoundFile&&) {};
-    EXPECT_EQ(FindFiles(Temp.Join("missing"), "*.*", none), ENOENT);
-    EXPECT_EQ(FindFiles(Temp.Join("a.txt"), "*.*", none), ENOTDIR);
-    EXPECT_EQ(FindFiles(Temp.Path(), "sub.txt\\*", none), EINVAL);
+    EXPECT_EQ(FindFiles(Temp.Join("missing"), "*.*", none).Error(), ENOENT);
+    EXPECT_EQ(FindFiles(Temp.Join("a.txt"), "*.*", none).Error(), ENOTDIR);
+    EXPECT_EQ(FindFiles(Temp.Path(), "sub.txt\\*", none).Error(), EINVAL);
 
     ASSERT_TRUE(Temp.MakeDir("private"));
     ASSERT_TRUE(Temp.Write("private/p.txt", "p"));
@@ -241,9 +241,10 @@ TEST_F(SearchFilesTest, ErrorNumberSaysWhatStoppedTheSearch) {
     int inPrivate = 0, inOpen = 0;
     {
         TOtherUser user;
-        inPrivate = FindFiles(Temp.Join("private"), "*.*", none);
-        inOpen =
-            FindFiles(Temp.Join("open"), "*.*", [&](TFoundFile&& f) { found.push_back(f.Name); });
+        inPrivate = FindFiles(Temp.Join("private"), "*.*", none).Error();
+        inOpen = FindFiles(Temp.Join("open"), "*.*", [&](TFoundFile&& f) {
+                     found.push_back(f.Name);
+                 }).Error();
     }
     EXPECT_EQ(inPrivate, EACCES);
     EXPECT_EQ(inOpen, 0);

@@ -39,6 +39,11 @@ TEST(SplitCommandText, BlanksSeparateAndQuotesGroup) {
         EXPECT_EQ(SplitCommandText(c.Text), c.Expected) << c.Text;
 }
 
+// Failures name the code as the message shows it.
+void PrintTo(TStartCode code, std::ostream* out) {
+    *out << "code " << static_cast<int>(code);
+}
+
 namespace {
 
 std::string RealPath(const std::string& path) {
@@ -120,9 +125,9 @@ TEST_F(StartProgramTest, PassesOptionsSplitAndTheFileAsOneArgumentWithoutAShell)
     // A descriptor without close-on-exec that the child must not get.
     int leak = open("/dev/null", O_RDONLY);
     ASSERT_GE(leak, 3);
-    int code = StartProgram(editorText, NativeToDos(file));
+    TStartCode code = StartProgram(editorText, NativeToDos(file));
     close(leak);
-    ASSERT_EQ(code, spStarted);
+    ASSERT_EQ(code, TStartCode::Started);
 
     // The intermediate child is reaped and the program is not ours: no child is left to wait for.
     errno = 0;
@@ -147,14 +152,14 @@ TEST_F(StartProgramTest, BareNameIsSearchedOnPath) {
     ASSERT_TRUE(MakeExecutable(Tmp, "bin/noexec-tool", "#!/bin/sh\n", 0644));
     ASSERT_EQ(symlink((Out + "/my tools/rec.sh").c_str(), Tmp.Join("bin/rec-tool").c_str()), 0);
     setenv("PATH", (Out + "/bin:" + oldPath).c_str(), 1);
-    int started = StartProgram("rec-tool -x", NativeToDos(Out + "/f.txt"));
-    int missing = StartProgram("no-such-tool-anywhere", NativeToDos(Out + "/f.txt"));
-    int denied = StartProgram("noexec-tool", NativeToDos(Out + "/f.txt"));
+    TStartCode started = StartProgram("rec-tool -x", NativeToDos(Out + "/f.txt"));
+    TStartCode missing = StartProgram("no-such-tool-anywhere", NativeToDos(Out + "/f.txt"));
+    TStartCode denied = StartProgram("noexec-tool", NativeToDos(Out + "/f.txt"));
     setenv("PATH", oldPath.c_str(), 1);
 
-    EXPECT_EQ(started, spStarted);
-    EXPECT_EQ(missing, spFileNotFound);
-    EXPECT_EQ(denied, spAccessDenied);
+    EXPECT_EQ(started, TStartCode::Started);
+    EXPECT_EQ(missing, TStartCode::FileNotFound);
+    EXPECT_EQ(denied, TStartCode::AccessDenied);
     ASSERT_TRUE(WaitForFile(Out + "/args.txt"));
     EXPECT_EQ(Lines(Out + "/args.txt"), (std::vector<std::string>{"-x", Out + "/f.txt"}));
 }
@@ -166,17 +171,17 @@ TEST_F(StartProgramTest, FailureCodesTellTheReasonsApart) {
     const std::string dir = NativeToDos(Out) + "\\";
     struct Case {
         std::string EditorText;
-        int Code;
+        TStartCode Code;
     };
     const Case cases[] = {
-        {dir + "missing.exe", spFileNotFound},
-        {dir + "nodir\\missing.exe", spPathNotFound},
-        {dir + "plain.txt\\missing.exe", spPathNotFound},
-        {dir + "plain.txt", spAccessDenied},
-        {dir + "folder.exe", spBadFormat},
-        {dir + "garbage.bin", spBadFormat},
-        {"", spFileNotFound},
-        {"\"\" -n", spFileNotFound},
+        {dir + "missing.exe", TStartCode::FileNotFound},
+        {dir + "nodir\\missing.exe", TStartCode::PathNotFound},
+        {dir + "plain.txt\\missing.exe", TStartCode::PathNotFound},
+        {dir + "plain.txt", TStartCode::AccessDenied},
+        {dir + "folder.exe", TStartCode::BadFormat},
+        {dir + "garbage.bin", TStartCode::BadFormat},
+        {"", TStartCode::FileNotFound},
+        {"\"\" -n", TStartCode::FileNotFound},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StartProgram(c.EditorText, dir + "f.txt"), c.Code) << c.EditorText;
