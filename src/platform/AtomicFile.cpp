@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/file.h>
@@ -83,13 +82,12 @@ void RemoveIfAbandoned(int dir, const char* name) {
 }
 
 void RemoveLeftovers(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
-    if (!d)
+    TDirStream d(dir);
+    if (!d.Get())
         return;
-    while (const struct dirent* entry = readdir(d))
+    while (const struct dirent* entry = readdir(d.Get()))
         if (IsTempName(entry->d_name))
-            RemoveIfAbandoned(dirfd(d), entry->d_name);
-    closedir(d);
+            RemoveIfAbandoned(d.Fd(), entry->d_name);
 }
 
 // No name at all; -1 where the file system refuses, or where it could never get one because

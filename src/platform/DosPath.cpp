@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "platform/MountTable.h"
+#include "platform/PosixFile.h"
 
 namespace {
 
@@ -183,12 +183,12 @@ bool HasAmbiguousChar(std::string_view s) {
 
 // The one entry of dir whose CP932 name is name; none when there are several (never guess which).
 std::optional<std::string> UniqueEntryNamed(const std::string& dir, std::string_view name) {
-    DIR* d = opendir(dir.c_str());
-    if (!d)
+    TDirStream d(dir);
+    if (!d.Get())
         return std::nullopt;
     std::optional<std::string> match;
     bool several = false;
-    while (dirent* e = readdir(d)) {
+    while (dirent* e = readdir(d.Get())) {
         if (NativeNameToCp932(e->d_name) != name)
             continue;
         if (match) {
@@ -197,7 +197,6 @@ std::optional<std::string> UniqueEntryNamed(const std::string& dir, std::string_
         }
         match = e->d_name;
     }
-    closedir(d);
     return several ? std::nullopt : match;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/FileCopy.h"
+#include "platform/PosixFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,21 +15,6 @@ bool NoRangeCopy(int err) {
     return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
 }
 
-bool PWriteAll(int fd, const char* data, size_t size, off_t offset) {
-    while (size > 0) {
-        ssize_t n = pwrite(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-        offset += n;
-    }
-    return true;
-}
-
 // One chunk at offset by read and write: the bytes copied, 0 at the source's end, -1 on failure.
 ssize_t CopyChunk(int in, int out, off_t offset, size_t size) {
     static constexpr size_t BufferSize = 64 * 1024;
@@ -37,7 +23,7 @@ ssize_t CopyChunk(int in, int out, off_t offset, size_t size) {
     do {
         n = pread(in, buffer, std::min(size, BufferSize), offset);
     } while (n < 0 && errno == EINTR);
-    if (n > 0 && !PWriteAll(out, buffer, static_cast<size_t>(n), offset))
+    if (n > 0 && !WriteAll(out, buffer, static_cast<size_t>(n), offset))
         return -1;
     return n;
 }

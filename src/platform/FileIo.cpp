@@ -9,21 +9,6 @@
 
 namespace {
 
-// Opens a regular file for reading; a FIFO or device is closed again before anything waits on it.
-int OpenRegular(const std::string& nativePath, struct stat& st) {
-    int fd;
-    do {
-        fd = open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return -1;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 long ReadSome(int fd, char* buffer, size_t size) {
     for (;;) {
         ssize_t n = read(fd, buffer, size);

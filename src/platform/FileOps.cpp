@@ -15,32 +15,6 @@
 
 namespace {
 
-class TFd {
-public:
-    explicit TFd(int fd = -1) : Fd(fd) {}
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    ~TFd() {
-        if (Fd >= 0)
-            close(Fd);
-    }
-    int Get() const { return Fd; }
-    void Reset(int fd) {
-        if (Fd >= 0)
-            close(Fd);
-        Fd = fd;
-    }
-    // Closes now and reports the error a late write-back may give.
-    bool Close() {
-        int fd = Fd;
-        Fd = -1;
-        return close(fd) == 0;
-    }
-
-private:
-    int Fd;
-};
-
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -88,12 +62,6 @@ bool CopyToNewFile(int srcFd, const struct stat& srcSt, const std::string& dst) 
     return true;
 }
 
-// Non-blocking, so a FIFO put in a file's place is never waited on.
-bool OpenRegular(const std::string& path, int extraFlags, TFd& fd, struct stat& st) {
-    fd.Reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags));
-    return fd.Get() >= 0 && fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The file to write to for a copy onto dst: dst itself, or where a symbolic link dst points, so the
 // link survives. Empty when dst can't be replaced.
 bool CopyTarget(const std::string& dst, const struct stat& srcSt, std::string& target) {
@@ -138,9 +106,9 @@ bool MoveLink(const std::string& src, const std::string& dst) {
 bool MoveByCopy(const std::string& src, const struct stat& lst, const std::string& dst) {
     if (S_ISLNK(lst.st_mode))
         return MoveLink(src, dst);
-    TFd in;
     struct stat st;
-    if (!OpenRegular(src, O_NOFOLLOW, in, st) || !SameFile(st, lst))
+    TFd in(OpenRegular(src, st, O_NOFOLLOW));
+    if (in.Get() < 0 || !SameFile(st, lst))
         return false;
     if (!CopyToNewFile(in.Get(), st, dst))
         return false;
@@ -155,9 +123,9 @@ bool MoveByCopy(const std::string& src, const struct stat& lst, const std::strin
 } // namespace
 
 bool CopyFileNative(const std::string& nativeSrc, const std::string& nativeDst) {
-    TFd in;
     struct stat srcSt;
-    if (!OpenRegular(nativeSrc, 0, in, srcSt))
+    TFd in(OpenRegular(nativeSrc, srcSt));
+    if (in.Get() < 0)
         return false;
     std::string target;
     if (!CopyTarget(nativeDst, srcSt, target))
@@ -167,9 +135,9 @@ bool CopyFileNative(const std::string& nativeSrc, const std::string& nativeDst) 
 }
 
 bool CopyFileNoReplaceNative(const std::string& nativeSrc, const std::string& nativeDst) {
-    TFd in;
     struct stat srcSt;
-    return OpenRegular(nativeSrc, 0, in, srcSt) && CopyToNewFile(in.Get(), srcSt, nativeDst);
+    TFd in(OpenRegular(nativeSrc, srcSt));
+    return in.Get() >= 0 && CopyToNewFile(in.Get(), srcSt, nativeDst);
 }
 
 bool MoveFileNative(const std::string& nativeSrc, const std::string& nativeDst) {

@@ -13,6 +13,7 @@
 #include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/PosixFile.h"
 
 namespace {
 
@@ -101,21 +102,6 @@ bool NeedsConversion(const char* name) {
     return false;
 }
 
-class TDirStream {
-public:
-    explicit TDirStream(DIR* dir) : Dir(dir) {}
-    ~TDirStream() {
-        if (Dir)
-            closedir(Dir);
-    }
-    TDirStream(const TDirStream&) = delete;
-    TDirStream& operator=(const TDirStream&) = delete;
-    DIR* Get() const { return Dir; }
-
-private:
-    DIR* Dir;
-};
-
 } // namespace
 
 uint32_t PackDosDateTime(int64_t unixSeconds) {
@@ -160,12 +146,9 @@ TResult FindFiles(const std::string& nativeDir, std::string_view mask,
     int fd = open(nativeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return TResult::LastError();
-    TDirStream dir(fdopendir(fd));
-    if (!dir.Get()) {
-        const TResult failed = TResult::LastError();
-        close(fd);
-        return failed;
-    }
+    TDirStream dir(fd);
+    if (!dir.Get())
+        return dir.Failure();
     const bool all = MatchesEverything(mask);
     std::string converted;
     int failure = 0;
@@ -229,11 +212,9 @@ std::string FileInAnyCase(const std::string& nativePath) {
     int fd = open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return nativePath;
-    TDirStream dir(fdopendir(fd));
-    if (!dir.Get()) {
-        close(fd);
+    TDirStream dir(fd);
+    if (!dir.Get())
         return nativePath;
-    }
     std::string match;
     while (dirent* entry = readdir(dir.Get())) {
         if (!SameAsciiText(entry->d_name, name) || fstatat(fd, entry->d_name, &st, 0) != 0 ||

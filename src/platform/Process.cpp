@@ -135,8 +135,7 @@ void ResetSignals() {
 }
 
 [[noreturn]] void ReportAndExit(int reportFd, int err) {
-    while (write(reportFd, &err, sizeof err) < 0 && errno == EINTR) {
-    }
+    static_cast<void>(WriteAll(reportFd, reinterpret_cast<const char*>(&err), sizeof err));
     _exit(127);
 }
 

@@ -1,17 +1,17 @@
 #include "platform/SubDirs.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "platform/DosPath.h"
+#include "platform/PosixFile.h"
 
 bool SearchSubDirs(const std::string& nativeDir, std::vector<TSubDir>& dirs) {
-    DIR* dir = opendir(nativeDir.c_str());
-    if (!dir)
+    TDirStream dir(nativeDir);
+    if (!dir.Get())
         return false;
-    int fd = dirfd(dir);
-    while (dirent* entry = readdir(dir)) {
+    const int fd = dir.Fd();
+    while (dirent* entry = readdir(dir.Get())) {
         if (entry->d_name[0] == '.')
             continue;
         if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
@@ -22,6 +22,5 @@ bool SearchSubDirs(const std::string& nativeDir, std::vector<TSubDir>& dirs) {
             continue;
         dirs.push_back({NativeNameToCp932(entry->d_name), entry->d_name});
     }
-    closedir(dir);
     return true;
 }
