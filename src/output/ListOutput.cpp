@@ -67,8 +67,8 @@ void TListOutput::BeginOutput(const TOutputSettings& settings, const TOutputTarg
     if (Printer) {
         BeginPrint();
     } else {
-        if (target.Fd >= 0)
-            File.Attach(target.Fd, target.Name);
+        if (target.StandardOutput)
+            File.AttachStandardOutput(target.Name);
         else
             File.Create(target.Native, target.Name);
         MemoBytes = memoLength;

@@ -23,9 +23,9 @@ TOutputSettings LoadPrintSettings(const TIniFile& ini, const std::string& fontNa
 
 // Where an export goes.
 struct TOutputTarget {
-    std::string Name;   // CP932, shown in the progress window and in errors
-    std::string Native; // the file to create or truncate
-    int Fd = -1;        // when not negative, an open descriptor written instead of Native
+    std::string Name;            // CP932, shown in the progress window and in errors
+    std::string Native;          // the file to create or replace
+    bool StandardOutput = false; // written to standard output instead of Native
 
     // A file chosen by its DOS path.
     static TOutputTarget FromDos(const std::string& dosPath);

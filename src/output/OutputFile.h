@@ -2,13 +2,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/AtomicFile.h"
+#include "platform/OutputStream.h"
 
 // The export file: lines collected in a buffer and written a few KiB at a time, each ended by CR
-// LF. A regular file (new or existing) is written out of sight beside its target and takes its
-// place only at a successful Close; until then, and after a failure or Abandon, the old file stays
-// whole and nothing else is left. Every failure raises EOutputError with the file's shown name and
-// the error number.
+// LF, to a TOutputStream. A regular file (new or existing) takes its target's place only at a
+// successful Close; until then, and after a failure or Abandon, the old file stays whole and
+// nothing else is left. Every failure raises EOutputError with the file's shown name and the
+// error number.
 class TOutputFile {
 public:
     TOutputFile() = default;
@@ -20,10 +20,10 @@ public:
     // FIFO, a terminal, /dev/stdout) has nothing beside it and is written to directly; a FIFO
     // without a reader fails instead of blocking.
     void Create(const std::string& nativePath, const std::string& shownName);
-    // Writes to a descriptor the caller owns (standard output); Close leaves it open.
-    void Attach(int fd, const std::string& shownName);
+    // Writes to standard output; Close leaves it open.
+    void AttachStandardOutput(const std::string& shownName);
 
-    bool IsOpen() const { return Fd >= 0; }
+    bool IsOpen() const { return Stream.IsOpen(); }
     void WriteLine(std::string_view line);
     // Writes what is buffered and closes: the file takes its target's place.
     void Close();
@@ -38,9 +38,7 @@ private:
     void Release() noexcept;
     [[noreturn]] void Fail(int error);
 
-    int Fd = -1;
-    bool Owned = false;
-    TAtomicFile Replacement; // open while a regular file is written
+    TOutputStream Stream;
     std::string Buffer;
     std::string Name;
 };

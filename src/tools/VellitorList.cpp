@@ -193,7 +193,7 @@ int Run(const TOptions& o) {
     } else {
         std::fflush(stdout);
         target.Name = Sjis("標準出力");
-        target.Fd = 1;
+        target.StandardOutput = true;
     }
     try {
         OutputList(source, settings, target, nullptr, nullptr);
