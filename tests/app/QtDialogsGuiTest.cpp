@@ -208,6 +208,8 @@ TEST_F(QtDialogsTest, TheChosenFileComesBackByItsNativePath) {
     for (const char* name : names) {
         for (bool typed : {false, true}) {
             WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
+                // Typed into a folder not listed yet, a name selects the folder itself.
+                WaitForListed(dialog, {std::begin(names), std::end(names)});
                 if (typed)
                     Choose(dialog, QString::fromUtf8(name));
                 else
