@@ -161,11 +161,13 @@ void TMainForm::SelectNameRow(const std::string& name) {
         List.Select(target);
 }
 
+// New names are made and reached in the listed folder by its native path: its DOS path may name
+// another folder too.
 void TMainForm::MMFCreateClick() {
-    std::string name = MakeNewFileName(NewName, CurDir);
+    std::string name = MakeNewFileName(NewName, CurDir, CurDirNative);
     if (!Dialogs().Confirm(Sjis("作成ファイル：") + name))
         return;
-    LaunchEditor(Editor, CurDir + name);
+    LaunchEditor(Editor, CurDir + name, DosToNativeFrom(CurDirNative, name));
     SelectNameRow(name);
 }
 
@@ -174,18 +176,19 @@ void TMainForm::MMFCreateClick() {
 void TMainForm::MMFDuplicateClick() {
     if (List.IsEmpty())
         return;
-    std::string fresh = MakeNewFileName(NewName, CurDir);
+    std::string fresh = MakeNewFileName(NewName, CurDir, CurDirNative);
     TFileRow cur = List.Row(List.Selected());
     if (!Dialogs().Confirm(Sjis("参照ファイル：") + cur.Name + "\r" + Sjis("作成ファイル：") +
                            fresh))
         return;
     std::string target = CurDir + fresh;
-    if (FileExists(target) || DirectoryExists(target)) {
+    std::string targetNative = DosToNativeFrom(CurDirNative, fresh);
+    if (FileExistsNative(targetNative) || DirectoryExistsNative(targetNative)) {
         Dialogs().ShowMessage(Sjis("コピーできません"));
         return;
     }
-    CopyFileNoReplaceNative(NativeJoin(CurDirNative, cur.Native), DosToNative(target));
-    LaunchEditor(Editor, target);
+    CopyFileNoReplaceNative(NativeJoin(CurDirNative, cur.Native), targetNative);
+    LaunchEditor(Editor, target, targetNative);
     SelectNameRow(fresh);
 }
 

@@ -428,6 +428,16 @@ std::string DosToNative(const std::string& path) {
     return full.empty() ? full : MapAbsolute(full);
 }
 
+std::string DosToNativeFrom(const std::string& nativeDir, const std::string& relativeDos) {
+    TParts parts;
+    AppendDosParts(relativeDos, parts);
+    std::string native = nativeDir;
+    bool found = true;
+    for (const std::string& part : parts)
+        native = found ? MapComponent(native, part, found) : NativeJoin(native, Cp932ToUtf8(part));
+    return native;
+}
+
 std::string NativeToDos(const std::string& nativePath) {
     TParts below;
     const TDriveEntry* drive = FindPlace(nativePath, below);

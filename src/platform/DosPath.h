@@ -44,6 +44,11 @@ std::string ExpandFileName(const std::string& path);
 // component whose UTF-8 form does not exist while its raw bytes do maps to the raw bytes.
 std::string DosToNative(const std::string& path);
 
+// The native path of a DOS path relative to a native directory (a listed folder, which its DOS path
+// may not tell apart from another), its names mapped as DosToNative maps them; ".." stops at
+// nativeDir.
+std::string DosToNativeFrom(const std::string& nativeDir, const std::string& relativeDos);
+
 // The DOS path of a native absolute path: the drive whose root is the longest prefix, components
 // converted to CP932 ("・" for what CP932 lacks; raw bytes that are not UTF-8 are kept as CP932).
 // Empty when no drive's root is a prefix.

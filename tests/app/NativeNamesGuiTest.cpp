@@ -3,6 +3,10 @@
 #include <QListWidget>
 #include <QTabBar>
 #include <algorithm>
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "app/DirListBox.h"
 #include "app/FileGrid.h"
@@ -100,6 +104,39 @@ TEST_F(NativeNamesTest, EachDirectoryLineEntersItsOwnFolder) {
     EnterLine("a\\b");
     EXPECT_EQ(Names(), (std::vector<std::string>{"backslash.txt"}));
     EXPECT_TRUE(Dialogs.Calls.empty());
+}
+
+// In a folder with a twin, new names are made, and written, in the folder listed.
+TEST_F(NativeNamesTest, NewFilesGoToTheFolderListedNotItsTwin) {
+    Temp.MakeDir("bin");
+    Temp.Write("bin/ed", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + Temp.Join("args.tmp") +
+                             "'\nmv '" + Temp.Join("args.tmp") + "' '" + Temp.Join("args") + "'\n");
+    ::chmod(Temp.Join("bin/ed").c_str(), 0755);
+    Temp.Write("app/vellitor.INI", "[Config]\r\nEditor=C:\\bin\\ed\r\nNewName=new$.txt\r\n");
+    Temp.MakeDir("memo/a\\b");
+    Temp.MakeDir("memo/a・b");
+    Temp.Write("memo/a\\b/backslash.txt", "source");
+    Temp.Write("memo/a・b/newa.txt", "taken in the twin");
+    StartForm();
+    EnterLine("a\\b");
+    auto editorArgs = [this] {
+        std::string text;
+        for (int i = 0; i < 500 && !ReadWholeFile(Temp.Join("args"), text); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::unlink(Temp.Join("args").c_str());
+        return text;
+    };
+    Dialogs.Confirms = {true, true};
+    Form->MMFCreateClick();
+    EXPECT_EQ(editorArgs(), Memo("a\\b/newa.txt") + "\n");
+    Form->MMFDuplicateClick();
+    EXPECT_EQ(editorArgs(), Memo("a\\b/newa.txt") + "\n");
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(Memo("a\\b/newa.txt"), text));
+    EXPECT_EQ(text, "source");
+    ASSERT_TRUE(ReadWholeFile(Memo("a・b/newa.txt"), text));
+    EXPECT_EQ(text, "taken in the twin");
+    EXPECT_TRUE(Dialogs.Of("message").empty());
 }
 
 } // namespace
