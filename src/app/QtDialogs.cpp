@@ -78,6 +78,25 @@ private:
     QIcon FileIcon;
 };
 
+// Gives each file dialog that Qt opens of its own while this lives (the print dialog's chooser of
+// an output file) the stat-only icon provider, once it is made and before it lists anything.
+class TFileDialogIcons : public QObject {
+public:
+    TFileDialogIcons() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+                if (dialog->iconProvider() != &Icons)
+                    dialog->setIconProvider(&Icons);
+        return false;
+    }
+
+private:
+    TKindIconProvider Icons;
+};
+
 QString QtPath(const std::string& native) {
     return QFile::decodeName(QByteArray::fromStdString(native));
 }
@@ -196,6 +215,7 @@ bool TQtDialogs::ChooseFont(QFont& font) {
 }
 
 bool TQtDialogs::ChoosePrinter(QPrinter& printer) {
+    TFileDialogIcons icons;
     QPrintDialog dialog(&printer, Owner);
     return dialog.exec() == QDialog::Accepted;
 }

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -5,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -83,12 +86,30 @@ std::set<std::string> WaitForListed(QFileDialog& dialog, const std::set<std::str
     return listed;
 }
 
+// The Open button. A name put in before the folder is listed can leave the folder itself selected
+// too (Qt's doing, when the machine is busy), and Open then enters the folder: as a user would,
+// the name is put in again and Open pressed once more.
+void Accept(QFileDialog& dialog) {
+    static_cast<QDialog&>(dialog).accept();
+    if (!dialog.isVisible())
+        return;
+    auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+    const QString name = edit ? edit->text() : QString();
+    dialog.selectFile(name);
+    static_cast<QDialog&>(dialog).accept();
+    if (dialog.isVisible()) {
+        ADD_FAILURE() << "the dialog stayed open with "
+                      << dialog.selectedFiles().join(" | ").toStdString();
+        dialog.reject();
+    }
+}
+
 void Choose(QFileDialog& dialog, const QString& typed) {
     auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(edit, nullptr);
     edit->clear();
     Type(edit, typed);
-    static_cast<QDialog&>(dialog).accept(); // the Open button
+    Accept(dialog);
 }
 
 // The real dialogs on drive C: over a temporary folder.
@@ -140,27 +161,53 @@ TEST_F(QtDialogsTest, EachFilterShowsItsLabelOnceAndStarDotStarListsEveryFile) {
     EXPECT_EQ(chosen.Native, Folder + "/README");
 }
 
-// Qt's own icon provider reads a file to guess its type: a FIFO without a writer, or /proc/kmsg,
-// would block that read for good. The test sees every file opened in the folder (inotify). A
-// watchdog thread opens the FIFO for writing after a while, which ends a read of it, and ends the
-// test program when the dialog still hangs, so that the fault fails the test instead of hanging it.
-TEST_F(QtDialogsTest, TheDialogReadsNoFileToDecorateItsList) {
-    ASSERT_TRUE(Temp.Write("f/notes.txt", "x"));
-    ASSERT_TRUE(Temp.Write("f/noext", "%PDF-1.4\n")); // no name pattern tells its type
-    ASSERT_EQ(mkfifo(Temp.Join("f/pipe").c_str(), 0600), 0);
-    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, Folder.c_str(), IN_OPEN | IN_ACCESS), 0);
-    std::atomic<bool> done{false}, rescued{false};
-    std::thread watchdog([&] {
+// Watches a folder while a dialog is open: the files opened in it (inotify), and a FIFO in it
+// that a watchdog thread opens for writing after a while, which ends a read of it. When the dialog
+// still hangs the watchdog ends the test program, so that the fault fails the test instead of
+// hanging it.
+class TReadWatch {
+public:
+    TReadWatch(const std::string& folder, const std::string& fifo)
+        : Fifo(fifo), Watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+        EXPECT_GE(inotify_add_watch(Watch, folder.c_str(), IN_OPEN | IN_ACCESS), 0);
+        Watchdog = std::thread([this] { Guard(); });
+    }
+    ~TReadWatch() {
+        Stop();
+        close(Watch);
+    }
+    void Stop() {
+        Done = true;
+        if (Watchdog.joinable())
+            Watchdog.join();
+    }
+    bool Rescued() const { return RescuedFifo; }
+    // The names of the files opened so far.
+    std::set<std::string> Opened() const {
+        std::set<std::string> opened;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(Watch, buffer, sizeof buffer)) > 0;) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0 && !(event->mask & IN_ISDIR))
+                    opened.insert(event->name);
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return opened;
+    }
+
+private:
+    void Guard() {
         const auto start = std::chrono::steady_clock::now();
-        while (!done) {
+        while (!Done) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             const auto waited = std::chrono::steady_clock::now() - start;
             if (waited > std::chrono::seconds(8)) {
-                int fd = open(Temp.Join("f/pipe").c_str(), O_WRONLY | O_NONBLOCK);
+                int fd = open(Fifo.c_str(), O_WRONLY | O_NONBLOCK);
                 if (fd >= 0) {
-                    rescued = true;
+                    RescuedFifo = true;
                     close(fd);
                 }
             }
@@ -169,7 +216,20 @@ TEST_F(QtDialogsTest, TheDialogReadsNoFileToDecorateItsList) {
                 std::_Exit(1);
             }
         }
-    });
+    }
+
+    std::string Fifo;
+    int Watch;
+    std::atomic<bool> Done{false}, RescuedFifo{false};
+    std::thread Watchdog;
+};
+
+// Qt's own icon provider reads a file to guess its type: on a FIFO without a writer, or on
+// /proc/kmsg, that read never ends.
+TEST_F(QtDialogsTest, TheDialogReadsNoFileToDecorateItsList) {
+    ASSERT_TRUE(Temp.Write("f/notes.txt", "x"));
+    ASSERT_TRUE(Temp.Write("f/noext", "%PDF-1.4\n")); // no name pattern tells its type
+    TReadWatch watch(Folder, Temp.Join("f/pipe"));
     std::set<std::string> listed;
     WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
         listed = WaitForListed(dialog, {"noext", "notes.txt"});
@@ -180,24 +240,48 @@ TEST_F(QtDialogsTest, TheDialogReadsNoFileToDecorateItsList) {
     });
     TChosenFile chosen;
     const bool ok = Dialogs.OpenFile(Setup("全てのファイル(*.*)|*.*", 1), chosen);
-    done = true;
-    watchdog.join();
-    std::set<std::string> opened;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
-        for (char* p = buffer; p < buffer + n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(p);
-            if (event->len > 0 && !(event->mask & IN_ISDIR))
-                opened.insert(event->name);
-            p += sizeof(inotify_event) + event->len;
-        }
-    }
-    close(watch);
-    EXPECT_FALSE(rescued) << "the dialog read the FIFO";
+    watch.Stop();
+    const std::set<std::string> opened = watch.Opened();
+    EXPECT_FALSE(watch.Rescued()) << "the dialog read the FIFO";
     EXPECT_TRUE(opened.empty()) << "the dialog read " << *opened.begin();
     EXPECT_TRUE(ok);
     EXPECT_EQ(chosen.Native, Folder + "/pipe");
     EXPECT_EQ(listed, (std::set<std::string>{"noext", "notes.txt"}));
+}
+
+// The print dialog's own chooser of an output file is a file dialog too.
+TEST_F(QtDialogsTest, ThePrintDialogsFileChooserReadsNoFileEither) {
+    ASSERT_TRUE(Temp.Write("f/noext", "%PDF-1.4\n"));
+    TReadWatch watch(Folder, Temp.Join("f/pipe"));
+    std::set<std::string> listed;
+    bool chooserOpened = false;
+    WhenOpen<QPrintDialog>([&](QPrintDialog& print) {
+        auto* file = print.findChild<QLineEdit*>("filename");
+        auto* browse = print.findChild<QAbstractButton*>("fileBrowser");
+        if (!file || !browse || !browse->isVisible()) {
+            ADD_FAILURE() << "no output file to choose";
+            print.reject();
+            return;
+        }
+        file->setText(QString::fromStdString(Folder + "/out.pdf"));
+        WhenOpen<QFileDialog>([&](QFileDialog& chooser) {
+            chooserOpened = true;
+            listed = WaitForListed(chooser, {"noext"});
+            Type(chooser.findChild<QLineEdit*>("fileNameEdit"), "/proc/x.txt");
+            Wait(500);
+            chooser.reject();
+        });
+        browse->click();
+        print.reject();
+    });
+    QPrinter printer;
+    EXPECT_FALSE(Dialogs.ChoosePrinter(printer));
+    watch.Stop();
+    const std::set<std::string> opened = watch.Opened();
+    EXPECT_TRUE(chooserOpened);
+    EXPECT_FALSE(watch.Rescued()) << "the chooser read the FIFO";
+    EXPECT_TRUE(opened.empty()) << "the chooser read " << *opened.begin();
+    EXPECT_EQ(listed.count("noext"), 1u);
 }
 
 // Of two names with one CP932 form, the one chosen comes back, whether it was preselected or typed.
@@ -213,7 +297,7 @@ TEST_F(QtDialogsTest, TheChosenFileComesBackByItsNativePath) {
                 if (typed)
                     Choose(dialog, QString::fromUtf8(name));
                 else
-                    static_cast<QDialog&>(dialog).accept(); // the Open button
+                    Accept(dialog);
             });
             TOpenDialogSetup setup = Setup("全てのファイル(*.*)|*.*", 1);
             setup.FileName = NativeNameToCp932(name);
