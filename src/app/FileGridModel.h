@@ -3,7 +3,8 @@
 
 class TFileList;
 
-// Shows a TFileList to a QTableView: three columns of CP932 text, converted when painted.
+// Shows a TFileList to a QTableView: three columns of CP932 text, converted when painted; the
+// name column shows the native name.
 class TFileGridModel : public QAbstractTableModel {
 public:
     explicit TFileGridModel(TFileList& list, QObject* parent = nullptr);

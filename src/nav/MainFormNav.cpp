@@ -55,7 +55,7 @@ void TMainForm::DrvTabsChange() {
 
 void TMainForm::DirListChange() {
     CurDir = AddBackslash(DirList->Directory());
-    CurDirNative = DosToNative(CurDir);
+    CurDirNative = DirList->DirectoryNative();
     ScanDirectory();
     ScheduleMemos();
 }
