@@ -10,7 +10,6 @@
 #include "filelist/CompareNames.h"
 #include "nav/AddBackslash.h"
 #include "platform/AsciiText.h"
-#include "platform/ByteClass.h"
 #include "platform/DosPath.h"
 #include "platform/InOutError.h"
 #include "platform/SubDirs.h"
@@ -37,26 +36,10 @@ public:
     }
 };
 
-// The components below the root of "X:\a\b" (Shift-JIS aware split on backslashes).
+// The components below the root of "X:\a\b".
 std::vector<std::string> Components(const std::string& dir) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (size_t i = 3; i < dir.size(); ++i) {
-        unsigned char c = dir[i];
-        if (IsLeadByte(c) && i + 1 < dir.size()) {
-            part += dir[i];
-            part += dir[++i];
-        } else if (c == '\\') {
-            if (!part.empty())
-                parts.push_back(part);
-            part.clear();
-        } else {
-            part += dir[i];
-        }
-    }
-    if (!part.empty())
-        parts.push_back(part);
-    return parts;
+    const std::vector<std::string_view> names = SplitDosPath(std::string_view(dir).substr(3));
+    return {names.begin(), names.end()};
 }
 
 // The native paths of a native directory and of the levels above it, deepest last.

@@ -70,31 +70,25 @@ TParts SplitNative(std::string_view path) {
     return parts;
 }
 
-// DOS components ('\' or '/' separated, a 0x5C trail byte is not a separator), "." and ".."
-// resolved and never above the root.
+// DOS components, "." and ".." resolved and never above the root.
 void AppendDosParts(std::string_view path, TParts& parts) {
-    size_t start = 0;
-    size_t i = 0;
-    auto take = [&](size_t end) {
-        std::string_view part = path.substr(start, end - start);
+    for (std::string_view part : SplitDosPath(path)) {
         if (part == "..") {
             if (!parts.empty())
                 parts.pop_back();
-        } else if (!part.empty() && part != ".") {
+        } else if (part != ".") {
             parts.emplace_back(part);
         }
-    };
-    while (i < path.size()) {
-        if (IsLead(path[i]) && i + 1 < path.size()) {
-            i += 2;
-        } else if (IsSep(path[i])) {
-            take(i);
-            start = ++i;
-        } else {
-            ++i;
-        }
     }
-    take(path.size());
+}
+
+// Where the file name of a path begins: after its last '\' or ':'.
+size_t FileNameStart(std::string_view path) {
+    size_t start = 0;
+    for (size_t i = 0; i < path.size(); i += CharLength(path, i))
+        if (path[i] == '\\' || path[i] == ':')
+            start = i + 1;
+    return start;
 }
 
 std::string JoinDos(char letter, const TParts& parts) {
@@ -615,26 +609,29 @@ std::string GetDriveCurrentDirNative(char letter) {
     return drive ? drive->Root : std::string();
 }
 
-std::string ExtractFileName(const std::string& path) {
+std::vector<std::string_view> SplitDosPath(std::string_view path) {
+    std::vector<std::string_view> names;
     size_t start = 0;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (IsLead(path[i]) && i + 1 < path.size())
-            ++i;
-        else if (path[i] == '\\' || path[i] == ':')
-            start = i + 1;
-    }
-    return path.substr(start);
+    auto take = [&](size_t end) {
+        if (end > start)
+            names.push_back(path.substr(start, end - start));
+        start = end + 1;
+    };
+    for (size_t i = 0; i < path.size(); i += CharLength(path, i))
+        if (IsSep(path[i]))
+            take(i);
+    take(path.size());
+    return names;
+}
+
+std::string ExtractFileName(const std::string& path) {
+    return path.substr(FileNameStart(path));
 }
 
 std::string ChangeFileExt(const std::string& path, const std::string& ext) {
     size_t dot = std::string::npos;
-    for (size_t i = 0; i < path.size(); ++i) {
-        if (IsLead(path[i]) && i + 1 < path.size())
-            ++i;
-        else if (path[i] == '\\' || path[i] == ':')
-            dot = std::string::npos;
-        else if (path[i] == '.')
+    for (size_t i = FileNameStart(path); i < path.size(); i += CharLength(path, i))
+        if (path[i] == '.')
             dot = i;
-    }
     return (dot == std::string::npos ? path : path.substr(0, dot)) + ext;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Result.h"
@@ -95,6 +96,9 @@ std::string GetCurrentDirNative();
 // The native path of GetDriveCurrentDir(letter); empty for a drive without an entry.
 std::string GetDriveCurrentDirNative(char letter);
 
+// The names of a DOS path between its separators, '\' and '/' (the second byte of a double-byte
+// character is none): empty names are left out, "." and ".." are names here.
+std::vector<std::string_view> SplitDosPath(std::string_view path);
 // The part after the last '\' or ':' (Shift-JIS aware).
 std::string ExtractFileName(const std::string& path);
 // The path with its extension (from the last '.' of the file name on) replaced by ext.

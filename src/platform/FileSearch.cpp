@@ -21,10 +21,6 @@ constexpr uint32_t EarliestDosTime = (1u << 21) | (1u << 16); // 1980-01-01 00:0
 constexpr uint32_t LatestDosTime = (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) |
                                    (59u << 5) | 29u; // 2107-12-31 23:59:58
 
-size_t CharLength(std::string_view s, size_t i) {
-    return IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
-}
-
 bool SameChar(std::string_view a, size_t i, size_t lenA, std::string_view b, size_t j,
               size_t lenB) {
     if (lenA != lenB)

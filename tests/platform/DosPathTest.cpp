@@ -1,7 +1,9 @@
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -194,6 +196,13 @@ TEST_F(DosPathTest, FileNameParts) {
     EXPECT_EQ(ChangeFileExt("C:\\a.b\\c", ".INI"), "C:\\a.b\\c.INI");
     EXPECT_EQ(ChangeFileExt("x.tar.gz", ".z"), "x.tar.z");
     EXPECT_EQ(ChangeFileExt("C:\\d." + so + "\\f", ".hlp"), "C:\\d." + so + "\\f.hlp");
+
+    using TNames = std::vector<std::string_view>;
+    EXPECT_EQ(SplitDosPath("memo\\" + so + "\\x/y"), (TNames{"memo", so, "x", "y"}));
+    EXPECT_EQ(SplitDosPath("\\\\a//b\\"), (TNames{"a", "b"}));
+    EXPECT_EQ(SplitDosPath(".\\..\\" + so), (TNames{".", "..", so}));
+    EXPECT_EQ(SplitDosPath("\x81"), (TNames{"\x81"})); // a lead byte at the end stands alone
+    EXPECT_EQ(SplitDosPath(""), TNames{});
 }
 
 TEST_F(DosPathTest, NativeNamesAreShownAsTheyAre) {
