@@ -8,26 +8,7 @@
 #include <QWindow>
 
 #include "app/AppIcon.h"
-
-namespace {
-
-QFont PixelFont(const char* family, int pixels, bool bold = false) {
-    QFont font(QString::fromUtf8(family));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
-// A label paints no background of its own, so the panel shows through.
-QLabel* CentredLabel(QWidget* parent, const char* name, const char* text, QRect bounds) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(name);
-    label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(bounds);
-    return label;
-}
-
-} // namespace
+#include "app/PixelFont.h"
 
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -52,10 +33,11 @@ TAboutBox::TAboutBox(QWidget* parent)
     AboutImage->setGeometry(16, 24, 32, 32);
     AboutImage->setPixmap(AppIconPixmap());
 
-    AboutName =
-        CentredLabel(panel, "AboutName", "内容表示ファイラー『ヴェリトル』", {52, 22, 237, 19});
+    AboutName = CentredLabel(panel, "内容表示ファイラー『ヴェリトル』", {52, 22, 237, 19});
+    AboutName->setObjectName("AboutName");
     AboutName->setFont(PixelFont("ＭＳ ゴシック", 15, true));
-    AboutVers = CentredLabel(panel, "AboutVers", "Ｓｋａｒｄｅｌ Ver. ２.０", {52, 44, 237, 17});
+    AboutVers = CentredLabel(panel, "Ｓｋａｒｄｅｌ Ver. ２.０", {52, 44, 237, 17});
+    AboutVers->setObjectName("AboutVers");
 
     OKButton = new QPushButton("OK", this);
     OKButton->setObjectName("OKButton");

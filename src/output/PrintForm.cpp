@@ -6,24 +6,8 @@
 #include <QPushButton>
 
 #include "app/AppIcon.h"
+#include "app/PixelFont.h"
 #include "app/QtText.h"
-
-namespace {
-
-QFont PixelFont(const char* family, int pixels) {
-    QFont font(QString::fromUtf8(family));
-    font.setPixelSize(pixels);
-    return font;
-}
-
-QLabel* CentredLabel(QWidget* parent, const char* text, QRect bounds) {
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(bounds);
-    return label;
-}
-
-} // namespace
 
 TPrintForm::TPrintForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
