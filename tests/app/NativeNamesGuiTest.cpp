@@ -3,16 +3,13 @@
 #include <QListWidget>
 #include <QTabBar>
 #include <algorithm>
-#include <chrono>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 #include "app/DirListBox.h"
 #include "app/FileGrid.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
+#include "support/EditorScript.h"
 #include "support/GuiMainFormFixture.h"
 
 namespace {
@@ -109,9 +106,7 @@ TEST_F(NativeNamesTest, EachDirectoryLineEntersItsOwnFolder) {
 // In a folder with a twin, new names are made, and written, in the folder listed.
 TEST_F(NativeNamesTest, NewFilesGoToTheFolderListedNotItsTwin) {
     Temp.MakeDir("bin");
-    Temp.Write("bin/ed", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + Temp.Join("args.tmp") +
-                             "'\nmv '" + Temp.Join("args.tmp") + "' '" + Temp.Join("args") + "'\n");
-    ::chmod(Temp.Join("bin/ed").c_str(), 0755);
+    MakeEditorScript(Temp, "bin/ed", Temp.Join("args"));
     Temp.Write("app/vellitor.INI", "[Config]\r\nEditor=C:\\bin\\ed\r\nNewName=new$.txt\r\n");
     Temp.MakeDir("memo/a\\b");
     Temp.MakeDir("memo/a・b");
@@ -119,18 +114,13 @@ TEST_F(NativeNamesTest, NewFilesGoToTheFolderListedNotItsTwin) {
     Temp.Write("memo/a・b/newa.txt", "taken in the twin");
     StartForm();
     EnterLine("a\\b");
-    auto editorArgs = [this] {
-        std::string text;
-        for (int i = 0; i < 500 && !ReadWholeFile(Temp.Join("args"), text); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ::unlink(Temp.Join("args").c_str());
-        return text;
-    };
     Dialogs.Confirms = {true, true};
     Form->MMFCreateClick();
-    EXPECT_EQ(editorArgs(), Memo("a\\b/newa.txt") + "\n");
+    EXPECT_EQ(RecordedEditorArgs(Temp.Join("args")),
+              std::vector<std::string>{Memo("a\\b/newa.txt")});
     Form->MMFDuplicateClick();
-    EXPECT_EQ(editorArgs(), Memo("a\\b/newa.txt") + "\n");
+    EXPECT_EQ(RecordedEditorArgs(Temp.Join("args")),
+              std::vector<std::string>{Memo("a\\b/newa.txt")});
     std::string text;
     ASSERT_TRUE(ReadWholeFile(Memo("a\\b/newa.txt"), text));
     EXPECT_EQ(text, "source");

@@ -1,15 +1,12 @@
-#include <chrono>
 #include <filesystem>
 #include <map>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 #include "app/FileGrid.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "platform/Process.h"
+#include "support/EditorScript.h"
 #include "support/FileCensus.h"
 #include "support/GuiMainFormFixture.h"
 
@@ -35,20 +32,10 @@ protected:
         StartForm();
     }
     // The arguments the recording editor got, once it has run (bounded wait).
-    std::string EditorArgs() {
-        std::string text;
-        for (int i = 0; i < 500 && !ReadWholeFile(Temp.Join("args"), text); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ::unlink(Temp.Join("args").c_str());
-        return text;
-    }
-    // An editor script at rel that writes its arguments, one per line, to Temp/args.
+    std::vector<std::string> EditorArgs() { return RecordedEditorArgs(Temp.Join("args")); }
+    // An editor script at rel that records all its arguments in Temp/args.
     std::string MakeEditor(const std::string& rel) {
-        Temp.Write(rel, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                            Temp.Join("args.tmp") + "'\nmv '" + Temp.Join("args.tmp") + "' '" +
-                            Temp.Join("args") + "'\n");
-        ::chmod(Temp.Join(rel).c_str(), 0755);
-        return Temp.Join(rel);
+        return MakeEditorScript(Temp, rel, Temp.Join("args"));
     }
 };
 
@@ -162,15 +149,16 @@ TEST_F(ChosenFilesTest, AnEditorChosenInTheDialogStarts) {
         Form->MMCEditorClick();
         EXPECT_EQ(SplitCommandText(Form->Editor), (std::vector<std::string>{NativeToDos(script)}));
         Form->FileGridDblClick();
-        EXPECT_EQ(EditorArgs(), Memo("a.txt") + "\n");
+        EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("a.txt")});
     }
     const std::string handWritten[] = {"C:\\plain\\ed --disable-server",
                                        "\"C:\\my tools\\ed\" -n \"two words\""};
-    const std::string args[] = {"--disable-server\n", "-n\ntwo words\n"};
+    const std::vector<std::string> args[] = {{"--disable-server", Memo("a.txt")},
+                                             {"-n", "two words", Memo("a.txt")}};
     for (int i = 0; i < 2; ++i) {
         Form->Editor = handWritten[i];
         Form->FileGridDblClick();
-        EXPECT_EQ(EditorArgs(), args[i] + Memo("a.txt") + "\n") << handWritten[i];
+        EXPECT_EQ(EditorArgs(), args[i]) << handWritten[i];
     }
     EXPECT_TRUE(Dialogs.Of("message").empty());
 }

@@ -1,50 +1,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
-#include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "app/FileGrid.h"
-#include "platform/Clock.h"
 #include "platform/Cp932.h"
-#include "platform/FileIo.h"
-#include "support/GuiMainFormFixture.h"
+#include "support/GuiEditorFormFixture.h"
 
 namespace {
 
-// The editor is a small script that writes its arguments, one per line, to the file its first
-// option names.
-class CommandsTest : public TMainFormFixture {
+class CommandsTest : public TEditorFormFixture {
 protected:
-    void SetUp() override {
-        TMainFormFixture::SetUp();
-        SetClockForTest(TLocalDate{1998, 3, 15});
-        Temp.MakeDir("bin");
-        Temp.Write("bin/ed", "#!/bin/sh\nout=\"$1\"; shift\n"
-                             "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
-                             "mv \"$out.tmp\" \"$out\"\n");
-        ::chmod(Temp.Join("bin/ed").c_str(), 0755);
-        Temp.Write("app/vellitor.INI", "[Config]\r\nEditor=C:\\bin\\ed C:\\args\r\n");
-    }
-    void TearDown() override {
-        SetClockForTest(std::nullopt);
-        TMainFormFixture::TearDown();
-    }
-    // The editor's arguments after its output option, once it has run (bounded wait).
-    std::string EditorArgs() {
-        std::string text;
-        for (int i = 0; i < 500 && !ReadWholeFile(Temp.Join("args"), text); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ::unlink(Temp.Join("args").c_str());
-        return text;
-    }
     bool Exists(const std::string& rel) const {
         return ::access(Temp.Join(rel).c_str(), F_OK) == 0;
-    }
-    std::string Content(const std::string& rel) const {
-        std::string text;
-        ReadWholeFile(Temp.Join(rel), text);
-        return text;
     }
     void SelectName(const std::string& name) {
         int row = Form->FindRow(name);
@@ -59,7 +26,7 @@ TEST_F(CommandsTest, NewFileOpensTheEditorAndTheFileShowsUpOnActivation) {
     Form->MMFCreateClick();
     ASSERT_EQ(Dialogs.Of("confirm").size(), 1u);
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text), "作成ファイル：980315_a.txt");
-    EXPECT_EQ(EditorArgs(), Memo("980315_a.txt") + "\n");
+    EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("980315_a.txt")});
     EXPECT_TRUE(Form->List.IsEmpty());
     Temp.Write("memo/980315_a.txt", "new memo");
     Form->AppActivate();
@@ -126,7 +93,7 @@ TEST_F(CommandsTest, DuplicateCopiesAndEdits) {
     Form->MMFDuplicateClick();
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text),
               "参照ファイル：a.txt\r作成ファイル：980315_a.txt");
-    EXPECT_EQ(EditorArgs(), Memo("980315_a.txt") + "\n");
+    EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("980315_a.txt")});
     EXPECT_EQ(Content("memo/980315_a.txt"), "original");
     EXPECT_EQ(Content("memo/a.txt"), "original");
 }
@@ -152,10 +119,10 @@ TEST_F(CommandsTest, EditAndDoubleClickOpenTheCurrentFile) {
     Dialogs.Confirms = {true};
     Form->MMFEditClick();
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text), "編集ファイル：a b \"q\" メモ.txt");
-    EXPECT_EQ(EditorArgs(), Memo("a b \"q\" メモ.txt") + "\n");
+    EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("a b \"q\" メモ.txt")});
     Form->FileGridKeyPress('x');
     Form->FileGridKeyPress(13);
-    EXPECT_EQ(EditorArgs(), Memo("a b \"q\" メモ.txt") + "\n");
+    EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("a b \"q\" メモ.txt")});
     EXPECT_EQ(Dialogs.Calls.size(), 1u);
 }
 
