@@ -262,7 +262,9 @@ bool TAtomicFile::LinkHidden() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = NativeDirPart(Target) + "/" + TempName();
         if (LinkFd(Handle, temp)) {
-            TempPath = temp;
+            // Moved, not copied: nothing may come between the name's birth and the rename that
+            // ends it, not even a system call for memory.
+            TempPath = std::move(temp);
             return true;
         }
         if (errno != EEXIST)
