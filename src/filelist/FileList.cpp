@@ -316,6 +316,17 @@ int TFileList::FindRow(const std::string& name, bool descending) const {
     return FindIn(TRowNames{Rows}, RowCount(), name, descending);
 }
 
+int TFileList::RowOfFile(const std::string& name, const std::string& native,
+                         bool descending) const {
+    if (IsEmpty())
+        return -1;
+    TFoundFile file;
+    file.Name = name;
+    file.Native = native;
+    int insertAt = 0;
+    return MatchRow(TRowNames{Rows}, Rows, RowCount(), file, descending, insertAt);
+}
+
 void TFileList::SortRows(bool descending) {
     const int n = RowCount();
     if (n < 2)

@@ -56,6 +56,8 @@ public:
     int DeleteRow(int row);
     // Binary search: the row, or the bitwise NOT of the insertion point; -1 for the empty list.
     int FindRow(const std::string& name, bool descending) const;
+    // The row that holds this very file (the same name and native name), -1 when none does.
+    int RowOfFile(const std::string& name, const std::string& native, bool descending) const;
     // Stable sort by name in the given direction; rows moved along permutation cycles.
     void SortRows(bool descending);
     // Reverses the rows; the same file stays selected.
