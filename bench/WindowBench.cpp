@@ -27,7 +27,10 @@ public:
     bool InputQuery(const std::string& caption, const std::string&, std::string&) override {
         return Tell(caption);
     }
-    bool OpenFile(const TOpenDialogSetup& setup, std::string&) override {
+    bool InputQueryUtf8(const std::string& caption, const std::string&, std::string&) override {
+        return Tell(caption);
+    }
+    bool OpenFile(const TOpenDialogSetup& setup, TChosenFile&) override {
         return Tell(setup.Title);
     }
     bool ChooseFont(QFont&) override { return Tell("font dialog"); }

@@ -13,6 +13,16 @@ struct TOpenDialogSetup {
     std::string DefaultExt; // without the dot; added to a typed name without extension
     std::string InitialDir; // empty: the current directory
     std::string FileName;
+    // When not empty, the native path of the file the dialog starts on, in place of FileName (whose
+    // DOS form may name another file too).
+    std::string FileNameNative;
+};
+
+// The file chosen in a file dialog. Native is the file to act on; Dos, its CP932 DOS form, is for
+// showing and for comparing names only: two native names can share it.
+struct TChosenFile {
+    std::string Native;
+    std::string Dos;
 };
 
 // The boxes and dialogs the window asks the user through. The program uses TQtDialogs; tests
@@ -33,8 +43,12 @@ public:
     // true and the edited text for OK, false and value unchanged for Cancel.
     virtual bool InputQuery(const std::string& caption, const std::string& prompt,
                             std::string& value) = 0;
-    // File-open dialog; true and the chosen full DOS path for OK.
-    virtual bool OpenFile(const TOpenDialogSetup& setup, std::string& fileName) = 0;
+    // Input box as InputQuery, over UTF-8 text: what the user typed comes back as typed, also the
+    // characters CP932 lacks.
+    virtual bool InputQueryUtf8(const std::string& caption, const std::string& prompt,
+                                std::string& value) = 0;
+    // File-open dialog; true and the chosen file for OK.
+    virtual bool OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosen) = 0;
     // Font dialog loaded with font; true and the chosen font for OK.
     virtual bool ChooseFont(QFont& font) = 0;
     // Print dialog (printer choice, default options); true for OK.

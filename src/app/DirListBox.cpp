@@ -18,7 +18,7 @@
 
 namespace {
 
-enum { PathRole = Qt::UserRole, LevelRole = Qt::UserRole + 1 };
+enum { PathRole = Qt::UserRole, LevelRole = Qt::UserRole + 1, NativeRole = Qt::UserRole + 2 };
 constexpr int IndentStep = 8;
 
 // Indents each line by its depth below the drive root.
@@ -67,6 +67,16 @@ std::vector<std::string> Components(const std::string& dir) {
     return parts;
 }
 
+// The native paths of a native directory and of the levels above it, deepest last.
+std::vector<std::string> NativeLevels(const std::string& native) {
+    std::vector<std::string> levels;
+    for (size_t slash = native.find('/', 1); slash != std::string::npos;
+         slash = native.find('/', slash + 1))
+        levels.push_back(native.substr(0, slash));
+    levels.push_back(native);
+    return levels;
+}
+
 } // namespace
 
 TDirListBox::TDirListBox(QWidget* parent) : QListWidget(parent) {
@@ -85,16 +95,20 @@ int TDirListBox::ItemHeight() const {
 
 void TDirListBox::ShowCurrentDirectory() {
     Dir = GetCurrentDir();
+    DirNative = GetCurrentDirNative();
     Reload();
 }
 
 void TDirListBox::SetDirectory(const std::string& path) {
-    if (path.empty() || SameText(path, Dir))
+    if (path.empty())
+        return;
+    const std::string native = path == RequestedPath ? RequestedNative : std::string();
+    if (native.empty() ? SameText(path, Dir) : native == DirNative)
         return;
     std::string target = ExpandFileName(path);
-    if (SameText(target, Dir))
+    if (native.empty() && SameText(target, Dir))
         return;
-    Enter(target);
+    Enter(target, native);
 }
 
 void TDirListBox::SetDrive(char letter) {
@@ -105,20 +119,25 @@ void TDirListBox::SetDrive(char letter) {
     if (GetDriveType(root) <= dtNoRootDir)
         throw EInOutError(15);
     std::string target = GetDriveCurrentDir(letter);
-    if (!SetCurrentDir(target))
+    std::string native = GetDriveCurrentDirNative(letter);
+    if (!SetCurrentDirNative(native)) {
         target = root;
-    Enter(target);
+        native.clear();
+    }
+    Enter(target, native);
 }
 
-void TDirListBox::Enter(const std::string& dir) {
+// native, when known, is the folder to enter; dir is its DOS path.
+void TDirListBox::Enter(const std::string& dir, const std::string& native) {
     errno = 0;
-    if (!SetCurrentDir(dir)) {
+    if (!(native.empty() ? SetCurrentDir(dir) : SetCurrentDirNative(native))) {
         int error = errno ? EInOutError::FromErrno(errno) : 3;
         // The line the user chose may have vanished: show what is listed, with its line current.
         Reload();
         throw EInOutError(error);
     }
     Dir = GetCurrentDir();
+    DirNative = GetCurrentDirNative();
     Reload();
     emit Changed();
 }
@@ -130,32 +149,50 @@ void TDirListBox::Reload() {
     QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     std::string path = Dir.substr(0, 3);
-    auto add = [this](const QIcon& icon, const std::string& text, const std::string& target,
-                      int level) {
-        auto* item = new QListWidgetItem(icon, ToQt(text), this);
+    auto add = [this](const QIcon& icon, const QString& text, const std::string& target,
+                      const std::string& native, int level) {
+        auto* item = new QListWidgetItem(icon, text, this);
         item->setData(PathRole, QByteArray::fromStdString(target));
+        item->setData(NativeRole, QByteArray::fromStdString(native));
         item->setData(LevelRole, level);
         return item;
     };
-    QListWidgetItem* current = add(open, path, path, 0);
-    int level = 0;
-    for (const std::string& part : Components(Dir)) {
-        path = AddBackslash(path) + part;
-        current = add(open, part, path, ++level);
+    // Each DOS level is one native level, counted from the deepest; the drive root's native path
+    // is not needed, as the root is entered by its DOS path.
+    const std::vector<std::string> parts = Components(Dir);
+    std::vector<std::string> natives = NativeLevels(DirNative);
+    if (natives.size() < parts.size())
+        natives.assign(parts.size(), std::string());
+    natives.erase(natives.begin(), natives.end() - static_cast<std::ptrdiff_t>(parts.size()));
+    QListWidgetItem* current = add(open, ToQt(path), path, {}, 0);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        path = AddBackslash(path) + parts[i];
+        const std::string& native = natives[i];
+        QString text =
+            native.empty() ? ToQt(parts[i]) : NativeNameToQt(native.substr(native.rfind('/') + 1));
+        current = add(open, text, path, native, static_cast<int>(i) + 1);
     }
     std::vector<TSubDir> subdirs;
-    SearchSubDirs(DosToNative(Dir), subdirs);
+    SearchSubDirs(DirNative, subdirs);
     std::stable_sort(subdirs.begin(), subdirs.end(), [](const TSubDir& a, const TSubDir& b) {
         return CompareNames(a.Name, b.Name) < 0;
     });
+    const int level = static_cast<int>(parts.size()) + 1;
     for (const TSubDir& sub : subdirs)
-        add(closed, sub.Name, AddBackslash(Dir) + sub.Name, level + 1);
+        add(closed, NativeNameToQt(sub.Native), AddBackslash(Dir) + sub.Name,
+            NativeJoin(DirNative, sub.Native), level);
     setCurrentItem(current);
 }
 
 void TDirListBox::RequestItem(QListWidgetItem* item) {
-    if (item)
-        emit EnterRequested(item->data(PathRole).toByteArray().toStdString());
+    if (!item)
+        return;
+    const std::string path = item->data(PathRole).toByteArray().toStdString();
+    RequestedPath = path;
+    RequestedNative = item->data(NativeRole).toByteArray().toStdString();
+    emit EnterRequested(path);
+    RequestedPath.clear();
+    RequestedNative.clear();
 }
 
 void TDirListBox::keyPressEvent(QKeyEvent* event) {

@@ -12,6 +12,8 @@ public:
 
     // The current directory: no final backslash except at a drive root. Empty before the first set.
     const std::string& Directory() const { return Dir; }
+    // Its native path: two folders can share one DOS path.
+    const std::string& DirectoryNative() const { return DirNative; }
     char Drive() const { return Dir.empty() ? '\0' : Dir[0]; }
 
     // Raise EInOutError when the drive or the directory can't be entered; raise Changed after a
@@ -25,7 +27,8 @@ public:
 
 signals:
     void Changed();
-    // The user asked to enter a line; the owner calls SetDirectory so that it can report failures.
+    // The user asked to enter a line; the owner calls SetDirectory with it, meanwhile, so that it
+    // can report failures. The line's own folder is entered, whichever shares its DOS path.
     void EnterRequested(const std::string& path);
 
 protected:
@@ -33,9 +36,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void Enter(const std::string& dir);
+    void Enter(const std::string& dir, const std::string& native);
     void Reload();
     void RequestItem(QListWidgetItem* item);
 
     std::string Dir;
+    std::string DirNative;
+    // The line whose entry is requested, while the owner handles the request.
+    std::string RequestedPath;
+    std::string RequestedNative;
 };

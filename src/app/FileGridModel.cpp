@@ -23,6 +23,10 @@ int TFileGridModel::columnCount(const QModelIndex& parent) const {
 QVariant TFileGridModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= List.RowCount())
         return {};
+    // Names as they are; sorting, searching and output go by their CP932 form.
+    const TFileRow& row = List.Row(index.row());
+    if (index.column() == fcName && !row.Native.empty())
+        return NativeNameToQt(row.Native);
     return ToQt(List.Cell(index.column(), index.row()));
 }
 

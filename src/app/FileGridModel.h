@@ -5,9 +5,10 @@
 
 class TFileList;
 
-// Shows a TFileList to a QTableView: three columns of CP932 text, converted when painted. The list
-// tells the model of each change before and after it happens, and the model passes that on to its
-// views as Qt's begin/end calls; the selected and top row come out as signals for the grid.
+// Shows a TFileList to a QTableView: three columns of CP932 text, converted when painted, the name
+// column showing the native name. The list tells the model of each change before and after it
+// happens, and the model passes that on to its views as Qt's begin/end calls; the selected and top
+// row come out as signals for the grid.
 class TFileGridModel : public QAbstractTableModel, public TFileListObserver {
     Q_OBJECT
 public:

@@ -11,6 +11,7 @@ class QAction;
 class QFrame;
 class QMenu;
 class QTabBar;
+struct TChosenFile;
 class TDialogs;
 class TDirListBox;
 class TFileGrid;
@@ -116,7 +117,7 @@ public:
     // Output.
     void MMLPrintClick();
     void MMLFileClick();
-    void OutputList(const std::string& target);
+    void OutputList(const TChosenFile& target);
 
     // Navigation.
     int BuildDriveTabs();

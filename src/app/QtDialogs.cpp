@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,13 +43,86 @@ void LimitTo255Bytes(QLineEdit* edit) {
     });
 }
 
-// "desc|pattern|desc|pattern" to Qt's "desc (pattern)" list.
+// "desc|pattern|desc|pattern" to Qt's "desc (pattern)" list. The descriptions show their patterns
+// already, so the dialog hides Qt's copy. "*.*" is every file, as in the listing; Qt would take it
+// as names with a dot only.
 QStringList QtFilters(const std::string& filter) {
     QStringList parts = ToQt(filter).split('|');
     QStringList result;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-        result << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+        for (QString& pattern : patterns)
+            if (pattern.trimmed() == "*.*")
+                pattern = "*";
+        result << parts[i] + " (" + patterns.join(' ') + ")";
+    }
     return result;
+}
+
+// Icons and types from stat alone. Qt's own provider asks the MIME database, which reads the
+// file: on a FIFO or /proc/kmsg that read never ends, and the dialog hangs.
+class TKindIconProvider : public QFileIconProvider {
+public:
+    TKindIconProvider()
+        : FolderIcon(QFileIconProvider::icon(Folder)), FileIcon(QFileIconProvider::icon(File)) {}
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        return info.isDir() ? FolderIcon : FileIcon;
+    }
+    QString type(const QFileInfo& info) const override {
+        return ToQt(Sjis(info.isDir() ? "フォルダ" : "ファイル"));
+    }
+
+private:
+    QIcon FolderIcon;
+    QIcon FileIcon;
+};
+
+// Gives each file dialog that Qt opens of its own while this lives (the print dialog's chooser of
+// an output file) the stat-only icon provider, once it is made and before it lists anything.
+class TFileDialogIcons : public QObject {
+public:
+    TFileDialogIcons() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<QFileDialog*>(watched))
+                if (dialog->iconProvider() != &Icons)
+                    dialog->setIconProvider(&Icons);
+        return false;
+    }
+
+private:
+    TKindIconProvider Icons;
+};
+
+QString QtPath(const std::string& native) {
+    return QFile::decodeName(QByteArray::fromStdString(native));
+}
+
+// The edit box of both input boxes; text in and out.
+bool RunInputBox(QWidget* owner, const std::string& caption, const std::string& prompt,
+                 QString& text) {
+    QDialog dialog(owner);
+    dialog.setWindowTitle(ToQt(caption));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(ToQt(prompt), &dialog));
+    auto* edit = new QLineEdit(text, &dialog);
+    LimitTo255Bytes(edit);
+    edit->selectAll();
+    layout->addWidget(edit);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(ToQt(Sjis("ｷｬﾝｾﾙ")), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.setMinimumWidth(320);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    text = edit->text();
+    return true;
 }
 
 } // namespace
@@ -78,43 +152,40 @@ bool TQtDialogs::Confirm(const std::string& text) {
 
 bool TQtDialogs::InputQuery(const std::string& caption, const std::string& prompt,
                             std::string& value) {
-    QDialog dialog(Owner);
-    dialog.setWindowTitle(ToQt(caption));
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(ToQt(prompt), &dialog));
-    auto* edit = new QLineEdit(ToQt(value), &dialog);
-    LimitTo255Bytes(edit);
-    edit->selectAll();
-    layout->addWidget(edit);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(ToQt(Sjis("ｷｬﾝｾﾙ")), QDialogButtonBox::RejectRole);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.setMinimumWidth(320);
-    if (dialog.exec() != QDialog::Accepted)
+    QString text = ToQt(value);
+    if (!RunInputBox(Owner, caption, prompt, text))
         return false;
-    value = FromQt(edit->text());
+    value = FromQt(text);
     return true;
 }
 
-bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, std::string& fileName) {
-    QFileDialog dialog(Owner, ToQt(setup.Title));
+bool TQtDialogs::InputQueryUtf8(const std::string& caption, const std::string& prompt,
+                                std::string& value) {
+    QString text = QString::fromStdString(value);
+    if (!RunInputBox(Owner, caption, prompt, text))
+        return false;
+    value = text.toStdString();
+    return true;
+}
+
+bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile) {
+    QString dir =
+        setup.InitialDir.empty() ? QDir::currentPath() : QtPath(DosToNative(setup.InitialDir));
+    TKindIconProvider icons; // outlives the dialog's model
+    QFileDialog dialog(Owner, ToQt(setup.Title), dir);
+    dialog.setIconProvider(&icons);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     QStringList filters = QtFilters(setup.Filter);
     dialog.setNameFilters(filters);
     if (setup.FilterIndex >= 1 && setup.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[setup.FilterIndex - 1]);
-    QString dir = setup.InitialDir.empty() ? QDir::currentPath()
-                                           : QString::fromStdString(DosToNative(setup.InitialDir));
-    dialog.setDirectory(dir);
-    if (!setup.FileName.empty()) {
-        std::string native = DosToNative(setup.FileName);
-        dialog.selectFile(QString::fromStdString(native));
-    }
+    if (!setup.FileNameNative.empty())
+        dialog.selectFile(QtPath(setup.FileNameNative));
+    else if (!setup.FileName.empty())
+        dialog.selectFile(QtPath(DosToNative(setup.FileName)));
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
@@ -126,7 +197,10 @@ bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, std::string& fileName) 
             chosen += "." + ToQt(setup.DefaultExt);
         // The folder of the chosen name must exist; the file need not.
         if (QFileInfo(chosen).absoluteDir().exists()) {
-            fileName = NativeToDos(chosen.toStdString());
+            chosenFile.Native = QFile::encodeName(chosen).toStdString();
+            chosenFile.Dos = NativeToDos(chosenFile.Native);
+            if (chosenFile.Dos.empty()) // outside every drive: shown as it is
+                chosenFile.Dos = FromQt(chosen);
             return true;
         }
     }
@@ -141,6 +215,7 @@ bool TQtDialogs::ChooseFont(QFont& font) {
 }
 
 bool TQtDialogs::ChoosePrinter(QPrinter& printer) {
+    TFileDialogIcons icons;
     QPrintDialog dialog(&printer, Owner);
     // The list has no selection and no current page; a range of its pages is printed as chosen.
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);

@@ -13,7 +13,9 @@ public:
     bool Confirm(const std::string& text) override;
     bool InputQuery(const std::string& caption, const std::string& prompt,
                     std::string& value) override;
-    bool OpenFile(const TOpenDialogSetup& setup, std::string& fileName) override;
+    bool InputQueryUtf8(const std::string& caption, const std::string& prompt,
+                        std::string& value) override;
+    bool OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosen) override;
     bool ChooseFont(QFont& font) override;
     bool ChoosePrinter(QPrinter& printer) override;
 

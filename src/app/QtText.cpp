@@ -1,6 +1,7 @@
 #include "app/QtText.h"
 
 #include "platform/Cp932.h"
+#include "platform/DosPath.h"
 
 QString ToQt(const std::string& cp932) {
     if (IsAscii(cp932))
@@ -10,4 +11,8 @@ QString ToQt(const std::string& cp932) {
 
 std::string FromQt(const QString& text) {
     return Utf8ToCp932(text.toStdString());
+}
+
+QString NativeNameToQt(const std::string& nativeName) {
+    return QString::fromStdString(NativeNameToShownUtf8(nativeName));
 }

@@ -7,11 +7,6 @@
 
 namespace {
 
-// The editor text splits at blanks, so a path holding one is quoted.
-std::string QuoteIfBlank(const std::string& text) {
-    return text.find_first_of(" \t") == std::string::npos ? text : '"' + text + '"';
-}
-
 // The DOS path of a program on PATH; empty when it is missing or outside every drive.
 std::string FindProgram(const char* name, const std::string& pathEnv) {
     std::string native = SearchPathNative(name, pathEnv);
@@ -27,15 +22,15 @@ std::string DefaultEditorFor(const std::string& pathEnv) {
     for (const char* editor : Editors) {
         std::string dos = FindProgram(editor, pathEnv);
         if (!dos.empty())
-            return QuoteIfBlank(dos);
+            return QuoteCommandWord(dos);
     }
     std::string terminal = FindProgram("x-terminal-emulator", pathEnv);
     std::string editor = FindProgram("editor", pathEnv);
     if (!terminal.empty() && !editor.empty())
-        return QuoteIfBlank(terminal) + " -e " + QuoteIfBlank(editor);
+        return QuoteCommandWord(terminal) + " -e " + QuoteCommandWord(editor);
     std::string opener = FindProgram("xdg-open", pathEnv);
     // A bare name is looked up on PATH at each start, so a missing one is reported then.
-    return opener.empty() ? std::string("xdg-open") : QuoteIfBlank(opener);
+    return opener.empty() ? std::string("xdg-open") : QuoteCommandWord(opener);
 }
 
 std::string DefaultEditor() {

@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include "app/Dialogs.h"
 #include "app/FileGrid.h"
 #include "app/MainForm.h"
@@ -29,6 +31,36 @@ int RowOfFile(const TFileList& list, const TFileRow& file, bool descending) {
         if (list.Row(i).Name == file.Name && list.Row(i).Native == file.Native)
             return i;
     return -1;
+}
+
+// The code of the first character of a UTF-8 text that CP932 can't hold as it is, 0 when there is
+// none (a twin such as U+301C, which CP932 keeps as U+FF5E, counts).
+unsigned FirstCharNotInCp932(const std::string& utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string ch = utf8.substr(i, length);
+        i += length;
+        if (lead < 0x80 || Cp932ToUtf8(Utf8ToCp932(ch)) == ch)
+            continue;
+        unsigned code = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (size_t k = 1; k < ch.size(); ++k)
+            code = code << 6 | (static_cast<unsigned char>(ch[k]) & 0x3F);
+        return code ? code : 0xFFFD;
+    }
+    return 0;
+}
+
+// The name the list gives a file renamed to a typed text; a text with a folder part names no row.
+std::string ListedName(const std::string& typedUtf8) {
+    return typedUtf8.find_first_of("\\/") == std::string::npos ? NativeNameToCp932(typedUtf8)
+                                                               : Utf8ToCp932(typedUtf8);
+}
+
+// The chosen target is the source itself when its name is the same ignoring case; of two names
+// with one CP932 form, only the native path tells which one was chosen.
+bool IsSource(const TChosenFile& target, const std::string& dos, const std::string& native) {
+    return CompareNames(target.Dos, dos) == 0 && CompareNames(target.Native, native) == 0;
 }
 
 } // namespace
@@ -84,16 +116,35 @@ void TMainForm::MMCEditorClick() {
     setup.FilterIndex = 1;
     setup.DefaultExt = "exe";
     setup.FileName = Editor;
-    std::string chosen;
-    if (Dialogs().OpenFile(setup, chosen) && !chosen.empty())
-        Editor = chosen;
+    TChosenFile chosen;
+    if (!Dialogs().OpenFile(setup, chosen) || chosen.Native.empty())
+        return;
+    // The setting is CP932 text: a path whose CP932 form leads to another file can't be kept.
+    if (!SameFileNative(DosToNative(chosen.Dos), chosen.Native)) {
+        Dialogs().ShowMessage(
+            Sjis("このパスは Shift-JIS で表せないため、エディタに設定できません"));
+        return;
+    }
+    // Quoted, so that a path holding blanks or quotes stays one word when the text is split.
+    Editor = QuoteCommandWord(chosen.Dos);
 }
 
+// The template is kept in CP932 (in the settings file, and in every name made from it): a typed
+// character that CP932 lacks would turn into another one, so the text is refused instead.
 void TMainForm::MMCNameClick() {
-    std::string name =
-        Dialogs().InputBox(Sjis("ファイル名の設定"), Sjis("新規ファイル名"), NewName);
-    if (!name.empty())
-        NewName = name;
+    const std::string shown = Cp932ToUtf8(NewName);
+    std::string name = shown;
+    if (!Dialogs().InputQueryUtf8(Sjis("ファイル名の設定"), Sjis("新規ファイル名"), name) ||
+        name.empty() || name == shown)
+        return;
+    if (unsigned code = FirstCharNotInCp932(name)) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", code);
+        Dialogs().ShowMessage(Sjis("新規ファイル名に Shift-JIS にない文字 (") + hex +
+                              Sjis(") は使えません"));
+        return;
+    }
+    NewName = Utf8ToCp932(name);
 }
 
 // A name that sorts after every row has no row yet: the last row becomes current now, and the
@@ -110,11 +161,13 @@ void TMainForm::SelectNameRow(const std::string& name) {
         List.Select(target);
 }
 
+// New names are made and reached in the listed folder by its native path: its DOS path may name
+// another folder too.
 void TMainForm::MMFCreateClick() {
-    std::string name = MakeNewFileName(NewName, CurDir);
+    std::string name = MakeNewFileName(NewName, CurDir, CurDirNative);
     if (!Dialogs().Confirm(Sjis("作成ファイル：") + name))
         return;
-    LaunchEditor(Editor, CurDir + name);
+    LaunchEditor(Editor, CurDir + name, DosToNativeFrom(CurDirNative, name));
     SelectNameRow(name);
 }
 
@@ -123,18 +176,19 @@ void TMainForm::MMFCreateClick() {
 void TMainForm::MMFDuplicateClick() {
     if (List.IsEmpty())
         return;
-    std::string fresh = MakeNewFileName(NewName, CurDir);
+    std::string fresh = MakeNewFileName(NewName, CurDir, CurDirNative);
     TFileRow cur = List.Row(List.Selected());
     if (!Dialogs().Confirm(Sjis("参照ファイル：") + cur.Name + "\r" + Sjis("作成ファイル：") +
                            fresh))
         return;
     std::string target = CurDir + fresh;
-    if (FileExists(target) || DirectoryExists(target)) {
+    std::string targetNative = DosToNativeFrom(CurDirNative, fresh);
+    if (FileExistsNative(targetNative) || DirectoryExistsNative(targetNative)) {
         Dialogs().ShowMessage(Sjis("コピーできません"));
         return;
     }
-    CopyFileNoReplaceNative(NativeJoin(CurDirNative, cur.Native), DosToNative(target));
-    LaunchEditor(Editor, target);
+    CopyFileNoReplaceNative(NativeJoin(CurDirNative, cur.Native), targetNative);
+    LaunchEditor(Editor, target, targetNative);
     SelectNameRow(fresh);
 }
 
@@ -151,19 +205,21 @@ void TMainForm::MMFRenameClick() {
     if (List.IsEmpty())
         return;
     TFileRow cur = List.Row(List.Selected());
-    std::string fresh =
-        Dialogs().InputBox(Sjis("ファイル名の変更"), Sjis("リネームファイル："), cur.Name);
-    if (CompareNames(fresh, cur.Name) == 0)
+    // The box holds the name as the list shows it, and the new name is taken as typed.
+    const std::string shown = NativeNameToShownUtf8(cur.Native);
+    std::string fresh = shown;
+    Dialogs().InputQueryUtf8(Sjis("ファイル名の変更"), Sjis("リネームファイル："), fresh);
+    if (CompareNames(fresh, shown) == 0)
         return;
-    if (fresh.empty() ||
-        !MoveFileNative(NativeJoin(CurDirNative, cur.Native), DosToNative(fresh))) {
+    const std::string target = TypedPathToNative(fresh, CurDirNative);
+    if (target.empty() || !MoveFileNative(NativeJoin(CurDirNative, cur.Native), target)) {
         Dialogs().ShowMessage(Sjis("リネームできません"));
         return;
     }
     int row = RowOfFile(List, cur, MMVOrder->isChecked());
     if (row >= 0)
         DeleteRow(row);
-    SelectNameRow(fresh);
+    SelectNameRow(ListedName(fresh));
     RefreshList();
     ScheduleMemos();
 }
@@ -185,12 +241,14 @@ void TMainForm::MMFDeleteClick() {
 
 namespace {
 
-TOpenDialogSetup TargetDialog(const std::string& title, const std::string& name) {
+TOpenDialogSetup TargetDialog(const std::string& title, const std::string& name,
+                              const std::string& native) {
     TOpenDialogSetup setup;
     setup.Title = title;
     setup.Filter = Sjis(AllFilesFilter);
     setup.FilterIndex = 1;
     setup.FileName = name;
+    setup.FileNameNative = native;
     return setup;
 }
 
@@ -200,12 +258,13 @@ void TMainForm::MMFCopyClick() {
     if (List.IsEmpty())
         return;
     TFileRow cur = List.Row(List.Selected());
-    std::string target;
-    if (!Dialogs().OpenFile(TargetDialog(Sjis("コピー先"), cur.Name), target))
+    const std::string source = NativeJoin(CurDirNative, cur.Native);
+    TChosenFile target;
+    if (!Dialogs().OpenFile(TargetDialog(Sjis("コピー先"), cur.Name, source), target))
         return;
-    if (CompareNames(target, CurDir + cur.Name) == 0)
+    if (IsSource(target, CurDir + cur.Name, source))
         return;
-    if (!CopyFileNative(NativeJoin(CurDirNative, cur.Native), DosToNative(target)))
+    if (!CopyFileNative(source, target.Native))
         Dialogs().ShowMessage(Sjis("コピーできません"));
 }
 
@@ -213,12 +272,13 @@ void TMainForm::MMFMoveClick() {
     if (List.IsEmpty())
         return;
     TFileRow cur = List.Row(List.Selected());
-    std::string target;
-    if (!Dialogs().OpenFile(TargetDialog(Sjis("移動先"), cur.Name), target))
+    const std::string source = NativeJoin(CurDirNative, cur.Native);
+    TChosenFile target;
+    if (!Dialogs().OpenFile(TargetDialog(Sjis("移動先"), cur.Name, source), target))
         return;
-    if (CompareNames(target, CurDir + cur.Name) == 0)
+    if (IsSource(target, CurDir + cur.Name, source))
         return;
-    if (!MoveFileNative(NativeJoin(CurDirNative, cur.Native), DosToNative(target))) {
+    if (!MoveFileNative(source, target.Native)) {
         Dialogs().ShowMessage(Sjis("移動できません"));
         return;
     }

@@ -1,6 +1,7 @@
 #include "commands/NameTemplate.h"
 
 #include "platform/Clock.h"
+#include "platform/DosPath.h"
 #include "platform/FileSearch.h"
 
 TNameTemplatePos ScanNameTemplate(const std::string& nameTemplate) {
@@ -47,7 +48,8 @@ void PutPair(std::string& name, int pos, const std::string& date, int from) {
 
 } // namespace
 
-std::string MakeNewFileName(const std::string& nameTemplate, const std::string& dir) {
+std::string MakeNewFileName(const std::string& nameTemplate, const std::string& dir,
+                            const std::string& nativeDir) {
     const TNameTemplatePos pos = ScanNameTemplate(nameTemplate);
     const std::string date = FormatDateYYMMDD(Today());
     std::string name = nameTemplate;
@@ -61,7 +63,8 @@ std::string MakeNewFileName(const std::string& nameTemplate, const std::string& 
         // When every candidate is taken the last one stays in place: the caller gets that name.
         for (char c = first; c <= last; ++c) {
             name[pos.SeqPos - 1] = c;
-            if (!FileExists(dir + name))
+            if (nativeDir.empty() ? !FileExists(dir + name)
+                                  : !FileExistsNative(DosToNativeFrom(nativeDir, name)))
                 break;
         }
     }

@@ -12,5 +12,7 @@ struct TNameTemplatePos {
 TNameTemplatePos ScanNameTemplate(const std::string& nameTemplate);
 
 // A new file name from the template and today's date (Clock.h), with the first sequence character
-// whose file does not exist in dir (a DOS path ending in a backslash).
-std::string MakeNewFileName(const std::string& nameTemplate, const std::string& dir);
+// whose file does not exist in dir (a DOS path ending in a backslash), or in nativeDir, dir's
+// native path, when it is given.
+std::string MakeNewFileName(const std::string& nameTemplate, const std::string& dir,
+                            const std::string& nativeDir = {});

@@ -30,13 +30,16 @@ void TMainForm::MMLFileClick() {
     setup.Title = Sjis("一覧表出力先");
     setup.Filter = Sjis("テキストファイル(*.txt;*.text)|*.txt;*.text|全てのファイル(*.*)|*.*");
     setup.FilterIndex = 1;
-    std::string target;
+    TChosenFile target;
     if (Dialogs().OpenFile(setup, target))
         OutputList(target);
 }
 
-void TMainForm::OutputList(const std::string& target) {
+void TMainForm::OutputList(const TChosenFile& target) {
     TOutputSettings settings = LoadPrintSettings(*Ini, FromQt(font().family()), font().pointSize());
-    ::OutputList({&List, CurDir, CurDirNative, MMVLogical->isChecked(), MemoLength}, settings,
-                 TOutputTarget::FromDos(target), nullptr, PrintForm);
+    TOutputTarget file;
+    file.Name = target.Dos;
+    file.Native = target.Native;
+    ::OutputList({&List, CurDir, CurDirNative, MMVLogical->isChecked(), MemoLength}, settings, file,
+                 nullptr, PrintForm);
 }

@@ -1,5 +1,6 @@
 #include "platform/DosPath.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -29,7 +30,9 @@ struct TDriveState {
     std::vector<TParts> RootParts;
     std::vector<TParts> RealRootParts;
     std::array<std::string, 26> DriveDirs; // DOS form, empty when never set
+    std::array<std::string, 26> DriveDirsNative;
     std::string LastSet;
+    std::string LastSetNative;
 };
 
 TDriveState& State() {
@@ -136,7 +139,9 @@ void Install(std::vector<TDriveEntry> table) {
         free(real);
     }
     s.DriveDirs = {};
+    s.DriveDirsNative = {};
     s.LastSet.clear();
+    s.LastSetNative.clear();
     s.Built = true;
 }
 
@@ -250,6 +255,73 @@ size_t PrefixLength(const TParts& root, const TParts& path) {
         if (root[i] != path[i])
             return SIZE_MAX;
     return root.size();
+}
+
+// The drive whose root is the longest prefix of a native absolute path, and the parts below it.
+const TDriveEntry* FindPlace(const std::string& nativePath, TParts& below) {
+    if (nativePath.empty() || nativePath[0] != '/')
+        return nullptr;
+    const TParts parts = SplitNative(nativePath);
+    const TDriveState& s = Drives();
+    const TDriveEntry* best = nullptr;
+    size_t bestLength = 0;
+    for (size_t i = 0; i < s.Table.size(); ++i) {
+        for (const TParts* root : {&s.RootParts[i], &s.RealRootParts[i]}) {
+            size_t length = PrefixLength(*root, parts);
+            if (length != SIZE_MAX && (!best || length > bestLength)) {
+                best = &s.Table[i];
+                bestLength = length;
+            }
+        }
+    }
+    if (best)
+        below.assign(parts.begin() + static_cast<std::ptrdiff_t>(bestLength), parts.end());
+    return best;
+}
+
+// "." and ".." of a typed path, from base on; never above the root. fixed counts the leading
+// parts that are still base's.
+void AppendTypedParts(std::string_view path, TParts& parts, size_t& fixed) {
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !IsSep(path[i]))
+            continue;
+        std::string_view part = path.substr(start, i - start);
+        start = i + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part != "..") {
+            parts.emplace_back(part);
+        } else if (!parts.empty()) {
+            parts.pop_back();
+            fixed = std::min(fixed, parts.size());
+        }
+    }
+}
+
+bool RepresentableInCp932(const std::string& utf8) {
+    return IsAscii(utf8) || Cp932ToUtf8(Utf8ToCp932(utf8)) == utf8;
+}
+
+// The directory the process started in was never set here: it is its drive's until left.
+void KeepFolderBeingLeft() {
+    TDriveState& s = Drives();
+    const std::string left = GetCurrentDir();
+    if (left.empty() || !IsLetter(left[0]))
+        return;
+    const int drive = Upper(left[0]) - 'A';
+    if (!s.DriveDirs[drive].empty())
+        return;
+    s.DriveDirs[drive] = left;
+    s.DriveDirsNative[drive] = GetCurrentDirNative();
+}
+
+void Remember(const std::string& dos, const std::string& native) {
+    TDriveState& s = Drives();
+    s.DriveDirs[dos[0] - 'A'] = dos;
+    s.DriveDirsNative[dos[0] - 'A'] = native;
+    s.LastSet = dos;
+    s.LastSetNative = native;
 }
 
 std::string NativeCurrentDir() {
@@ -371,28 +443,24 @@ std::string DosToNative(const std::string& path) {
     return full.empty() ? full : MapAbsolute(full);
 }
 
+std::string DosToNativeFrom(const std::string& nativeDir, const std::string& relativeDos) {
+    TParts parts;
+    AppendDosParts(relativeDos, parts);
+    std::string native = nativeDir;
+    bool found = true;
+    for (const std::string& part : parts)
+        native = found ? MapComponent(native, part, found) : NativeJoin(native, Cp932ToUtf8(part));
+    return native;
+}
+
 std::string NativeToDos(const std::string& nativePath) {
-    if (nativePath.empty() || nativePath[0] != '/')
+    TParts below;
+    const TDriveEntry* drive = FindPlace(nativePath, below);
+    if (!drive)
         return std::string();
-    const TParts parts = SplitNative(nativePath);
-    const TDriveState& s = Drives();
-    const TDriveEntry* best = nullptr;
-    size_t bestLength = 0;
-    for (size_t i = 0; i < s.Table.size(); ++i) {
-        for (const TParts* root : {&s.RootParts[i], &s.RealRootParts[i]}) {
-            size_t length = PrefixLength(*root, parts);
-            if (length != SIZE_MAX && (!best || length > bestLength)) {
-                best = &s.Table[i];
-                bestLength = length;
-            }
-        }
-    }
-    if (!best)
-        return std::string();
-    TParts dosParts;
-    for (size_t i = bestLength; i < parts.size(); ++i)
-        dosParts.push_back(NativeNameToCp932(parts[i]));
-    return JoinDos(best->Letter, dosParts);
+    for (std::string& part : below)
+        part = NativeNameToCp932(part);
+    return JoinDos(drive->Letter, below);
 }
 
 std::string NativeNameToCp932(const std::string& nativeName) {
@@ -402,6 +470,52 @@ std::string NativeNameToCp932(const std::string& nativeName) {
     std::string cp932 =
         IsValidUtf8(nativeName) ? Utf8ToCp932(nativeName) : MendLoneLeads(nativeName);
     return HasUnsafeNameByte(cp932) ? ReplaceUnsafeBytes(std::move(cp932)) : cp932;
+}
+
+std::string NativeNameToShownUtf8(const std::string& nativeName) {
+    std::string text =
+        IsValidUtf8(nativeName) ? nativeName : Cp932ToUtf8(NativeNameToCp932(nativeName));
+    auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    if (std::none_of(text.begin(), text.end(), isControl))
+        return text;
+    std::string out;
+    for (char c : text)
+        out += isControl(c) ? std::string("\xE3\x83\xBB") : std::string(1, c); // ・
+    return out;
+}
+
+std::string TypedPathToNative(const std::string& utf8Path, const std::string& nativeDir) {
+    if (utf8Path.empty())
+        return std::string();
+    std::string_view rest = utf8Path;
+    TParts parts;
+    const TDriveEntry* drive = nullptr;
+    if (rest.size() >= 2 && IsLetter(rest[0]) && rest[1] == ':') {
+        drive = FindDrive(rest[0]);
+        rest.remove_prefix(2);
+        if (drive && (rest.empty() || !IsSep(rest[0])) &&
+            FindPlace(GetDriveCurrentDirNative(drive->Letter), parts) != drive)
+            parts.clear();
+    } else {
+        drive = FindPlace(nativeDir, parts);
+        if (!rest.empty() && IsSep(rest[0]))
+            parts.clear();
+    }
+    if (!drive)
+        return std::string();
+    size_t fixed = parts.size();
+    AppendTypedParts(rest, parts, fixed);
+    std::string native = drive->Root;
+    bool found = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string next = NativeJoin(native, parts[i]);
+        // A folder typed with "・" for a character CP932 lacks is found as the listing shows it.
+        if (i >= fixed && i + 1 < parts.size() && found && !Exists(next) &&
+            RepresentableInCp932(parts[i]))
+            next = MapComponent(native, Utf8ToCp932(parts[i]), found);
+        native = std::move(next);
+    }
+    return native;
 }
 
 std::string NativeJoin(const std::string& nativeDir, const std::string& nativeName) {
@@ -419,10 +533,16 @@ std::string NativeJoin(const std::string& nativeDir, const std::string& nativeNa
     return out;
 }
 
+bool SameFileNative(const std::string& a, const std::string& b) {
+    struct stat x, y;
+    return a == b || (stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 &&
+                      x.st_dev == y.st_dev && x.st_ino == y.st_ino);
+}
+
 std::string GetCurrentDir() {
     TDriveState& s = Drives();
     // Entered through a link, the directory keeps the name it was entered by.
-    if (!s.LastSet.empty() && SameDirectory(MapAbsolute(s.LastSet), "."))
+    if (!s.LastSet.empty() && SameDirectory(s.LastSetNative, "."))
         return s.LastSet;
     std::string dos = NativeToDos(NativeCurrentDir());
     if (!dos.empty())
@@ -450,15 +570,10 @@ bool SetCurrentDir(const std::string& path) {
         errno = ENOTDIR;
         return false;
     }
-    // The directory the process started in was never set here: it is its drive's until left.
-    std::string left = GetCurrentDir();
+    KeepFolderBeingLeft();
     if (chdir(native.c_str()) != 0)
         return false;
-    TDriveState& s = Drives();
-    if (IsLetter(left[0]) && s.DriveDirs[Upper(left[0]) - 'A'].empty())
-        s.DriveDirs[Upper(left[0]) - 'A'] = left;
-    s.DriveDirs[full[0] - 'A'] = full;
-    s.LastSet = full;
+    Remember(full, native);
     return true;
 }
 
@@ -470,6 +585,50 @@ std::string GetDriveCurrentDir(char letter) {
     if (letter >= 'A' && letter <= 'Z' && !Drives().DriveDirs[letter - 'A'].empty())
         return Drives().DriveDirs[letter - 'A'];
     return std::string{letter, ':', '\\'};
+}
+
+bool SetCurrentDirNative(const std::string& nativeDir) {
+    const std::string dos = NativeToDos(nativeDir);
+    struct stat st;
+    if (dos.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (stat(nativeDir.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    KeepFolderBeingLeft();
+    if (chdir(nativeDir.c_str()) != 0)
+        return false;
+    Remember(dos, nativeDir);
+    return true;
+}
+
+// Falls back as GetCurrentDir does, so that the two name one directory.
+std::string GetCurrentDirNative() {
+    TDriveState& s = Drives();
+    if (!s.LastSet.empty() && SameDirectory(s.LastSetNative, "."))
+        return s.LastSetNative;
+    std::string native = NativeCurrentDir();
+    if (!NativeToDos(native).empty())
+        return native;
+    if (!s.LastSet.empty())
+        return s.LastSetNative;
+    return s.Table.empty() ? std::string("/") : s.Table.front().Root;
+}
+
+std::string GetDriveCurrentDirNative(char letter) {
+    letter = Upper(letter);
+    if (GetCurrentDir()[0] == letter)
+        return GetCurrentDirNative();
+    TDriveState& s = Drives();
+    if (letter >= 'A' && letter <= 'Z' && !s.DriveDirs[letter - 'A'].empty())
+        return s.DriveDirsNative[letter - 'A'];
+    const TDriveEntry* drive = FindDrive(letter);
+    return drive ? drive->Root : std::string();
 }
 
 std::string ExtractFileName(const std::string& path) {

@@ -23,15 +23,16 @@ struct TDriveEntry {
     int Type;         // TDriveType of the mount when the table was made
 };
 
-// The drive table: by default C: is "/" and every mount point under /media, /run/media and /mnt gets
-// the next letter from D: on, in path order. Made once on first use.
+// The drive table: by default C: is "/" and every mount point under /media, /run/media and /mnt
+// gets the next letter from D: on, in path order. Made once on first use.
 const std::vector<TDriveEntry>& DriveTable();
 // Replaces the table (tests); also resets the per-drive current directories.
 void SetDriveTable(std::vector<TDriveEntry> table);
 // Rebuilds the default table from the mount table.
 void ResetDriveTable();
 
-// Type of a drive root such as "C:\" (dtNoRootDir when the letter has no entry or its root is gone).
+// Type of a drive root such as "C:\" (dtNoRootDir when the letter has no entry or its root is
+// gone).
 int GetDriveType(const std::string& rootPath);
 
 // The absolute DOS form of a path: a relative path is taken from the current directory ("D:name"
@@ -43,6 +44,11 @@ std::string ExpandFileName(const std::string& path);
 // component whose UTF-8 form does not exist while its raw bytes do maps to the raw bytes.
 std::string DosToNative(const std::string& path);
 
+// The native path of a DOS path relative to a native directory (a listed folder, which its DOS path
+// may not tell apart from another), its names mapped as DosToNative maps them; ".." stops at
+// nativeDir.
+std::string DosToNativeFrom(const std::string& nativeDir, const std::string& relativeDos);
+
 // The DOS path of a native absolute path: the drive whose root is the longest prefix, components
 // converted to CP932 by NativeNameToCp932 (raw bytes that are not UTF-8 are kept as CP932).
 // Empty when no drive's root is a prefix.
@@ -52,8 +58,22 @@ std::string NativeToDos(const std::string& nativePath);
 // 0x7F become "・", as characters CP932 lacks do: the name is shown, exported and printed.
 std::string NativeNameToCp932(const std::string& nativeName);
 
+// A native file name as the window shows it, in UTF-8: the name itself when it is UTF-8, else as
+// its CP932 form reads; control characters (0x00-0x1F, 0x7F) as "・".
+std::string NativeNameToShownUtf8(const std::string& nativeName);
+
+// The native path of a path typed as Unicode text (UTF-8, the native form of its names): a
+// relative path is taken from the native directory nativeDir, "\name" or "/name" from its drive's
+// root, "X:\..." from drive X's root; '\' and '/' separate, "." and ".." are resolved and never
+// climb above the root. The last name is kept as typed; a folder before it that does not exist
+// under its typed name is looked up by its CP932 form as DosToNative does. Empty for an empty text,
+// a drive without an entry, or a nativeDir on no drive.
+std::string TypedPathToNative(const std::string& utf8Path, const std::string& nativeDir);
+
 // Joins a native directory and a native name.
 std::string NativeJoin(const std::string& nativeDir, const std::string& nativeName);
+// True when two native paths are one text, or name one existing file.
+bool SameFileNative(const std::string& a, const std::string& b);
 
 // The process's current directory in DOS form: no final backslash except at a drive root.
 std::string GetCurrentDir();
@@ -62,6 +82,16 @@ std::string GetCurrentDir();
 bool SetCurrentDir(const std::string& path);
 // The directory last made current on a drive ("X:\" when none): Windows keeps one per drive.
 std::string GetDriveCurrentDir(char letter);
+
+// Enters a native directory, so that of two folders with one DOS form the right one is entered;
+// false when it can't be entered or lies on no drive. Its DOS form becomes the drive's current
+// directory.
+bool SetCurrentDirNative(const std::string& nativeDir);
+// The native path of GetCurrentDir(): the one entered (also through a link) while it is still the
+// process's current directory.
+std::string GetCurrentDirNative();
+// The native path of GetDriveCurrentDir(letter); empty for a drive without an entry.
+std::string GetDriveCurrentDirNative(char letter);
 
 // The part after the last '\' or ':' (Shift-JIS aware).
 std::string ExtractFileName(const std::string& path);

@@ -20,8 +20,12 @@ std::vector<std::string> SplitCommandText(const std::string& text) {
     std::string word;
     bool inWord = false;
     bool quoted = false;
-    for (char c : text) {
-        if (c == '"') {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' && quoted && i + 1 < text.size() && text[i + 1] == '"') {
+            word += '"';
+            ++i;
+        } else if (c == '"') {
             quoted = !quoted;
             inWord = true; // so that "" is a word of its own
         } else if (!quoted && (c == ' ' || c == '\t')) {
@@ -37,6 +41,15 @@ std::vector<std::string> SplitCommandText(const std::string& text) {
     if (inWord)
         words.push_back(word);
     return words;
+}
+
+std::string QuoteCommandWord(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos)
+        return word;
+    std::string quoted = "\"";
+    for (char c : word)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + '"';
 }
 
 std::string SearchPathNative(const std::string& name, const std::string& pathEnv,

@@ -14,8 +14,12 @@ enum : int {
 };
 
 // Splits a command text into words: blanks separate, double quotes group (and are removed, also
-// inside a word), a quoted "" is an empty word. Backslashes are plain characters.
+// inside a word), a quoted "" is an empty word, and two quotes inside quotes stand for one quote.
+// Backslashes are plain characters.
 std::vector<std::string> SplitCommandText(const std::string& text);
+// The word as SplitCommandText gives it back as one word: quoted when it holds a blank or a quote
+// or is empty, as it is otherwise.
+std::string QuoteCommandWord(const std::string& word);
 
 // The native path of the first executable regular file called name in the native directories of
 // pathEnv (colon-separated, an empty entry is the current directory); empty when there is none.

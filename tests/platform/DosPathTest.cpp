@@ -194,6 +194,77 @@ TEST_F(DosPathTest, FileNameParts) {
     EXPECT_EQ(ChangeFileExt("C:\\d." + so + "\\f", ".hlp"), "C:\\d." + so + "\\f.hlp");
 }
 
+TEST_F(DosPathTest, NativeNamesAreShownAsTheyAre) {
+    const struct {
+        std::string Native, Shown;
+    } cases[] = {
+        {"café.txt", "café.txt"},
+        {"a\\b:c.txt", "a\\b:c.txt"},
+        {"〜.txt", "〜.txt"},
+        {"caf\x01.txt", "caf・.txt"},
+        {"tab\there\x7F", "tab・here・"},
+        {"\x83\x5C.txt", "ソ.txt"}, // not UTF-8: read as CP932
+        {"caf\xE9", "caf・"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NativeNameToShownUtf8(c.Native), c.Shown) << testing::PrintToString(c.Native);
+}
+
+TEST_F(DosPathTest, TypedPathsReachTheNamesTyped) {
+    ASSERT_TRUE(Temp.MakeDir("c/memo"));
+    ASSERT_TRUE(Temp.MakeDir("c/memo/café"));
+    ASSERT_TRUE(Temp.Write("c/memo/～.txt", "fullwidth tilde"));
+    ASSERT_TRUE(Temp.MakeDir("d/work"));
+    ASSERT_TRUE(SetCurrentDir("D:\\work"));
+    ASSERT_TRUE(SetCurrentDir("C:\\memo"));
+    const std::string memo = C + "/memo";
+    const struct {
+        std::string Typed, Native;
+    } cases[] = {
+        {"〜.txt", memo + "/〜.txt"}, // not the existing ～.txt that shares its CP932 form
+        {"café.txt", memo + "/café.txt"},
+        {"sub\\x.txt", memo + "/sub/x.txt"},
+        {"sub/x.txt", memo + "/sub/x.txt"},
+        {"..\\x.txt", C + "/x.txt"},
+        {"..\\..\\..\\x", C + "/x"},
+        {"\\x.txt", C + "/x.txt"},
+        {"C:\\memo\\.\\y.txt", memo + "/y.txt"},
+        {"d:\\y.txt", D + "/y.txt"},
+        {"D:y.txt", D + "/work/y.txt"},
+        {"caf・\\n.txt", memo + "/café/n.txt"}, // a folder found by the form the list showed
+        {"cafè\\n.txt", memo + "/cafè/n.txt"},  // but never another name's folder
+        {"Q:\\x", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TypedPathToNative(c.Typed, memo), c.Native) << c.Typed;
+    EXPECT_EQ(TypedPathToNative("x", Temp.Path()), ""); // a folder on no drive
+}
+
+TEST_F(DosPathTest, EnteringANativeFolderTellsFoldersWithOneDosPathApart) {
+    ASSERT_TRUE(Temp.MakeDir("c/a\\b"));
+    ASSERT_TRUE(Temp.MakeDir("c/a・b"));
+    ASSERT_TRUE(Temp.Write("c/a\\b/in.txt", ""));
+    const std::string dos = "C:\\a" + Sjis("・") + "b";
+    ASSERT_TRUE(SetCurrentDirNative(C + "/a\\b"));
+    EXPECT_EQ(GetCurrentDir(), dos);
+    EXPECT_EQ(GetCurrentDirNative(), C + "/a\\b");
+    EXPECT_EQ(access("in.txt", F_OK), 0);
+    // The drive keeps its directory by its native path too.
+    ASSERT_TRUE(SetCurrentDir("D:\\"));
+    EXPECT_EQ(GetDriveCurrentDir('C'), dos);
+    EXPECT_EQ(GetDriveCurrentDirNative('c'), C + "/a\\b");
+    EXPECT_EQ(GetDriveCurrentDirNative('D'), D);
+    EXPECT_EQ(GetDriveCurrentDirNative('Q'), "");
+    ASSERT_TRUE(SetCurrentDirNative(C + "/a・b"));
+    EXPECT_EQ(GetCurrentDirNative(), C + "/a・b");
+
+    EXPECT_FALSE(SetCurrentDirNative(Temp.Path())); // on no drive
+    EXPECT_FALSE(SetCurrentDirNative(C + "/a\\b/in.txt"));
+    EXPECT_FALSE(SetCurrentDirNative(C + "/missing"));
+    EXPECT_EQ(GetCurrentDirNative(), C + "/a・b");
+}
+
 TEST(NativeJoinTest, Joins) {
     EXPECT_EQ(NativeJoin("/a", "b"), "/a/b");
     EXPECT_EQ(NativeJoin("/", "b"), "/b");

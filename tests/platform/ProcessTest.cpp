@@ -34,9 +34,22 @@ TEST(SplitCommandText, BlanksSeparateAndQuotesGroup) {
         {"edit \"\" x", {"edit", "", "x"}},
         {"edit \"unclosed quote", {"edit", "unclosed quote"}},
         {"C:\\a\\ b", {"C:\\a\\", "b"}}, // backslashes are plain
+        {"\"a\"\"b\" c", {"a\"b", "c"}}, // two quotes inside quotes are one
+        {"\"\"\"\"", {"\""}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SplitCommandText(c.Text), c.Expected) << c.Text;
+}
+
+TEST(SplitCommandText, AQuotedWordSplitsBackToItself) {
+    const std::string words[] = {
+        "C:\\bin\\ed", "C:\\my tools\\ed", "C:\\a\"b\\ed", "C:\\\"my\" tools\\ed", "", "tab\there"};
+    for (const std::string& word : words) {
+        const std::string quoted = QuoteCommandWord(word);
+        EXPECT_EQ(SplitCommandText(quoted + " -n"), (std::vector<std::string>{word, "-n"}))
+            << quoted;
+    }
+    EXPECT_EQ(QuoteCommandWord("C:\\bin\\ed"), "C:\\bin\\ed"); // hand-written values stay
 }
 
 namespace {

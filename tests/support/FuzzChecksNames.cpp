@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/FileIo.h"
+#include "platform/FileOps.h"
 #include "platform/FileSearch.h"
 #include "support/FuzzCheckTools.h"
 #include "support/FuzzChecks.h"
@@ -167,11 +169,83 @@ std::string Component(std::string_view raw) {
     return c;
 }
 
+// Characters that one CP932 code stands for: a UTF-8 name holding one has twins, names that differ
+// only in which member of its group they hold.
+const std::vector<std::vector<std::string>>& TwinGroups() {
+    static const std::vector<std::vector<std::string>> groups = {
+        {"\\", ":", "\xE3\x83\xBB", "\xC3\xA9", "\xF0\x9F\x98\x80"}, // \ : ・ é 😀
+        {"\xE3\x80\x9C", "\xEF\xBD\x9E"},                            // U+301C U+FF5E
+        {"\xE2\x80\x94", "\xE2\x80\x95"},                            // U+2014 U+2015
+        {"\xE2\x80\x96", "\xE2\x88\xA5"},                            // U+2016 U+2225
+        {"\xE2\x88\x92", "\xEF\xBC\x8D"},                            // U+2212 U+FF0D
+        {"\xC2\xA2", "\xEF\xBF\xA0"},                                // U+00A2 U+FFE0
+        {"\xC2\xA3", "\xEF\xBF\xA1"},                                // U+00A3 U+FFE1
+        {"\xC2\xAC", "\xEF\xBF\xA2"},                                // U+00AC U+FFE2
+    };
+    return groups;
+}
+
+// The name with its first grouped character replaced by another of its group (pick chooses
+// which); empty when it holds none.
+std::string Twin(const std::string& name, unsigned pick) {
+    if (!IsValidUtf8(name))
+        return std::string();
+    for (size_t i = 0; i < name.size(); ++i)
+        for (const auto& group : TwinGroups())
+            for (size_t m = 0; m < group.size(); ++m)
+                if (name.compare(i, group[m].size(), group[m]) == 0) {
+                    const std::string& other =
+                        group[(m + 1 + pick % (group.size() - 1)) % group.size()];
+                    return name.substr(0, i) + other + name.substr(i + group[m].size());
+                }
+    return std::string();
+}
+
+// A UTF-8 name that is asked to have a twin gets a grouped character when it has none.
+void MakeTwinnable(std::string& name, unsigned pick) {
+    if (IsValidUtf8(name) && Twin(name, pick).empty())
+        name += TwinGroups()[0][pick % TwinGroups()[0].size()];
+}
+
+struct TMade {
+    std::string Native;
+    bool Folder = false;
+    bool Twinned = false; // it or a folder above it has a twin: its DOS path names both
+};
+
+// Makes the folders of parts below dir and the file of the last one.
+bool MakeChain(std::string dir, const std::vector<std::string>& parts, size_t from, bool twinned,
+               std::vector<TMade>& made) {
+    for (size_t i = from; i < parts.size(); ++i) {
+        dir += "/" + parts[i];
+        const bool folder = i + 1 < parts.size();
+        if (!(folder ? mkdir(dir.c_str(), 0755) == 0 : WriteNativeFile(dir, "f")))
+            return false;
+        made.push_back({dir, folder, twinned});
+    }
+    return true;
+}
+
+// What can be typed: UTF-8 names, without a separator or a drive colon.
+bool Typeable(const std::vector<std::string>& parts) {
+    for (const std::string& part : parts)
+        if (!IsValidUtf8(part) || part.find_first_of("\\/") != std::string::npos ||
+            (part.size() >= 2 && part[1] == ':'))
+            return false;
+    return true;
+}
+
 } // namespace
 
-// Native names of files and folders, any bytes: the DOS path of each leads back to it, also as a
-// listed folder with its final backslash followed by a name in it.
+// Native names of files and folders, any bytes, and twins of them: names of one CP932 form beside
+// them. The DOS path of a name without a twin leads back to it, also as a listed folder with its
+// final backslash followed by a name in it; that of a twin leads to a name of the same CP932 form
+// or to none. The native ways (typed names, entering a folder, writing a file) reach the very name,
+// twin or not.
 std::string CheckDosPath(std::string_view data) {
+    const unsigned flags = data.empty() ? 0 : static_cast<unsigned char>(data[0]);
+    if (!data.empty())
+        data.remove_prefix(1);
     std::vector<std::string> parts;
     size_t start = 0;
     while (parts.size() < 3 && start <= data.size()) {
@@ -181,31 +255,76 @@ std::string CheckDosPath(std::string_view data) {
         parts.push_back(Component(data.substr(start, slash - start)));
         start = slash + 1;
     }
+    const bool fileTwin = flags & 1, folderTwin = (flags & 2) && parts.size() > 1;
+    const unsigned pick = flags >> 2;
+    if (fileTwin)
+        MakeTwinnable(parts.back(), pick);
+    if (folderTwin)
+        MakeTwinnable(parts[0], pick >> 2);
+
     const std::string base = FuzzRootNative() + "/d";
     RemoveNativeTree(base);
     if (mkdir(base.c_str(), 0755) != 0)
         return "can't make " + base;
-    std::vector<std::string> natives{base};
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const std::string path = natives.back() + "/" + parts[i];
-        const bool made =
-            i + 1 < parts.size() ? mkdir(path.c_str(), 0755) == 0 : WriteNativeFile(path, "f");
-        if (!made)
-            return std::string(); // a name the file system refuses
-        natives.push_back(path);
-    }
-
+    std::vector<TMade> made{{base, true, false}};
+    if (!MakeChain(base, parts, 0, false, made))
+        return std::string(); // a name the file system refuses
+    const std::string file = made.back().Native;
     TPropertyCheck check;
-    for (size_t i = 0; i < natives.size(); ++i) {
-        const std::string& native = natives[i];
+    std::vector<std::string> twins;
+    auto makeTwin = [&](size_t at, unsigned which) {
+        std::vector<std::string> twin = parts;
+        twin[at] = Twin(parts[at], which);
+        if (twin[at].empty())
+            return true; // not UTF-8: no twin
+        check.Equal(NativeNameToCp932(twin[at]), NativeNameToCp932(parts[at]),
+                    "twin \"" + Escaped(twin[at]) + "\" of \"" + Escaped(parts[at]) + "\"");
+        std::string dir = base;
+        for (size_t i = 0; i < at; ++i)
+            dir += "/" + parts[i];
+        const size_t first = made.size();
+        if (!MakeChain(dir, twin, at, true, made))
+            return false;
+        for (size_t i = first; i < made.size(); ++i)
+            if (!made[i].Folder)
+                twins.push_back(made[i].Native);
+        // The originals that share the twin's DOS paths.
+        for (size_t i = 1 + at; i <= parts.size(); ++i)
+            made[i].Twinned = true;
+        return true;
+    };
+    if ((fileTwin && !makeTwin(parts.size() - 1, pick)) || (folderTwin && !makeTwin(0, pick >> 2)))
+        return std::string();
+    if (check.Failed())
+        return check.Result();
+
+    for (const TMade& m : made) {
+        const std::string& native = m.Native;
         const std::string dos = NativeToDos(native);
         const std::string what = "\"" + Escaped(native) + "\" as \"" + Escaped(dos) + "\"";
         check.That(dos.rfind("C:\\", 0) == 0, what + " is no path on C:");
-        check.That(SameInode(DosToNative(dos), native), what + " does not lead back");
         check.Equal(ExpandFileName(dos), dos, "expanded " + what);
-        check.Equal(NativeToDos(DosToNative(dos)), dos, "round trip of " + what);
-        if (i == 0)
-            continue;
+        const std::string back = DosToNative(dos);
+        struct stat st;
+        if (!m.Twinned) {
+            check.Equal(NativeToDos(back), dos, "round trip of " + what);
+            check.That(SameInode(back, native), what + " does not lead back");
+        } else {
+            check.That(lstat(back.c_str(), &st) != 0 || NativeToDos(back) == dos,
+                       what + " leads to another name, \"" + Escaped(back) + "\"");
+        }
+        if (m.Folder) {
+            check.That(SetCurrentDirNative(native) && GetCurrentDirNative() == native &&
+                           SameInode(".", native) && GetCurrentDir() == dos,
+                       "folder " + what + " can't be entered by its native path");
+        }
+    }
+    SetCurrentDir("C:\\");
+    for (size_t i = 1; i < made.size() && i <= parts.size(); ++i) {
+        if (made[i].Twinned)
+            break;
+        const std::string dos = NativeToDos(made[i].Native);
+        const std::string what = "\"" + Escaped(made[i].Native) + "\" as \"" + Escaped(dos) + "\"";
         const std::string name = NativeNameToCp932(parts[i - 1]);
         check.That(!HasLoneLead(name), what + ": the name has a lone lead byte");
         // No trail byte is below 0x20 or 0x7F, so a byte test finds every control character.
@@ -214,14 +333,31 @@ std::string CheckDosPath(std::string_view data) {
                          [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }),
             what + ": the name has a control character");
         check.Equal(ExtractFileName(dos), name, "file name of " + what);
-        if (i + 1 < natives.size()) {
+        if (i < parts.size() && !made[i + 1].Twinned) {
             const std::string dir = AddBackslash(dos);
             const std::string next = NativeNameToCp932(parts[i]);
-            check.That(SameInode(DosToNative(dir), native), "folder " + what + " can't be entered");
-            check.That(SameInode(DosToNative(dir + next), natives[i + 1]),
+            check.That(SameInode(DosToNative(dir), made[i].Native),
+                       "folder " + what + " can't be entered");
+            check.That(SameInode(DosToNative(dir + next), made[i + 1].Native),
                        "\"" + Escaped(next) + "\" in folder " + what + " can't be reached");
         }
     }
+    if (Typeable(parts)) {
+        std::string typed;
+        for (const std::string& part : parts)
+            typed += (typed.empty() ? "" : "\\") + part;
+        check.Equal(TypedPathToNative(typed, base), file, "typed \"" + Escaped(typed) + "\"");
+    }
+    // Writing the file by its native path changes that file and none of its twins.
+    const std::string source = FuzzRootNative() + "/dsrc";
+    check.That(WriteNativeFile(source, "new") && CopyFileNative(source, file),
+               "can't write \"" + Escaped(file) + "\"");
+    std::string text;
+    check.That(ReadWholeFile(file, text) && text == "new", "\"" + Escaped(file) + "\" not written");
+    for (const std::string& twin : twins)
+        check.That(ReadWholeFile(twin, text) && text == "f",
+                   "twin \"" + Escaped(twin) + "\" written instead of \"" + Escaped(file) + "\"");
+    unlink(source.c_str());
     RemoveNativeTree(base);
     return check.Result();
 }

@@ -1,20 +1,23 @@
 #include "support/GuiScriptedDialogs.h"
 
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+
 void TScriptedDialogs::ShowError(const std::string& text) {
-    Calls.push_back({"error", "", "", text, {}, {}});
+    Calls.push_back({"error", "", "", text, {}, {}, ""});
 }
 
 void TScriptedDialogs::ShowMessage(const std::string& text) {
-    Calls.push_back({"message", "", "", text, {}, {}});
+    Calls.push_back({"message", "", "", text, {}, {}, ""});
 }
 
 void TScriptedDialogs::ShowErrorMessage(const std::string& text) {
-    Calls.push_back({"errormessage", "", "", text, {}, {}});
+    Calls.push_back({"errormessage", "", "", text, {}, {}, ""});
 }
 
 bool TScriptedDialogs::Confirm(const std::string& text) {
     RunWhileOpen();
-    Calls.push_back({"confirm", "", "", text, {}, {}});
+    Calls.push_back({"confirm", "", "", text, {}, {}, ""});
     if (Confirms.empty())
         return false;
     bool answer = Confirms.front();
@@ -22,35 +25,53 @@ bool TScriptedDialogs::Confirm(const std::string& text) {
     return answer;
 }
 
+std::optional<TInputAnswer> TScriptedDialogs::NextInput() {
+    if (Inputs.empty())
+        return std::nullopt;
+    std::optional<TInputAnswer> answer = Inputs.front();
+    Inputs.pop_front();
+    return answer;
+}
+
+// A Unicode answer reaches a CP932 box as the real box converts it.
 bool TScriptedDialogs::InputQuery(const std::string& caption, const std::string& prompt,
                                   std::string& value) {
     RunWhileOpen();
-    Calls.push_back({"input", caption, prompt, value, {}, {}});
-    if (Inputs.empty())
-        return false;
-    std::optional<std::string> answer = Inputs.front();
-    Inputs.pop_front();
+    Calls.push_back({"input", caption, prompt, value, {}, {}, Cp932ToUtf8(value)});
+    std::optional<TInputAnswer> answer = NextInput();
     if (!answer)
         return false;
-    value = *answer;
+    value = answer->IsUtf8 ? Utf8ToCp932(answer->Text) : answer->Text;
     return true;
 }
 
-bool TScriptedDialogs::OpenFile(const TOpenDialogSetup& setup, std::string& fileName) {
+bool TScriptedDialogs::InputQueryUtf8(const std::string& caption, const std::string& prompt,
+                                      std::string& value) {
     RunWhileOpen();
-    Calls.push_back({"open", setup.Title, "", setup.FileName, setup, {}});
+    Calls.push_back({"input", caption, prompt, Utf8ToCp932(value), {}, {}, value});
+    std::optional<TInputAnswer> answer = NextInput();
+    if (!answer)
+        return false;
+    value = answer->IsUtf8 ? answer->Text : Cp932ToUtf8(answer->Text);
+    return true;
+}
+
+bool TScriptedDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosen) {
+    RunWhileOpen();
+    Calls.push_back({"open", setup.Title, "", setup.FileName, setup, {}, ""});
     if (Files.empty())
         return false;
-    std::optional<std::string> answer = Files.front();
+    std::optional<TFileAnswer> answer = Files.front();
     Files.pop_front();
     if (!answer)
         return false;
-    fileName = *answer;
+    chosen.Native = answer->IsNative ? answer->Path : DosToNative(answer->Path);
+    chosen.Dos = NativeToDos(chosen.Native);
     return true;
 }
 
 bool TScriptedDialogs::ChooseFont(QFont& font) {
-    Calls.push_back({"font", "", "", "", {}, font});
+    Calls.push_back({"font", "", "", "", {}, font, ""});
     if (Fonts.empty())
         return false;
     std::optional<QFont> answer = Fonts.front();
@@ -62,7 +83,7 @@ bool TScriptedDialogs::ChooseFont(QFont& font) {
 }
 
 bool TScriptedDialogs::ChoosePrinter(QPrinter& printer) {
-    Calls.push_back({"print", "", "", "", {}, {}});
+    Calls.push_back({"print", "", "", "", {}, {}, ""});
     if (Printers.empty())
         return false;
     bool answer = Printers.front();
