@@ -59,6 +59,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class TMainFormProbe; // tests set the dragged border
+
     int& BorderRef(TBorder border);
 
     TLayoutControls C;

@@ -38,6 +38,8 @@ public:
     void FileGridTopLeftChanged();
 
 private:
+    friend class TMainFormProbe; // tests set the next row
+
     TFileList& List;
     const TCurrentDir& Dir;
     TFileGrid& Grid;

@@ -131,7 +131,7 @@ TEST_F(FileGridViewTest, AMemoFilledOnIdleReachesTheViewAsDataChanged) {
     Temp.Write("memo/a.txt", "first memo");
     Temp.Write("memo/b.txt", "second memo");
     StartForm();
-    QAbstractItemModel* model = Form->FileGrid->model();
+    QAbstractItemModel* model = Probe().FileGrid()->model();
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
     RunIdle();
