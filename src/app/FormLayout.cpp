@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "app/WidgetPosition.h"
-#include "settings/ClampedInt.h"
 #include "app/Dialogs.h"
 #include "app/DirListBox.h"
 #include "app/DriveTabs.h"
 #include "app/FileGrid.h"
 #include "app/FontChoice.h"
 #include "app/Guard.h"
+#include "app/WidgetPosition.h"
 #include "memo/MemoScheduler.h"
+#include "settings/ClampedInt.h"
 
 TFormLayout::TFormLayout(TLayoutControls controls, const TFormState& state, TDialogs& dialogs,
                          TMemoScheduler& memos)
@@ -86,8 +86,7 @@ void TFormLayout::BasePanelMouseDown(QWidget* control, Qt::MouseButton button, i
         return;
     DownPoint = ToPanelPoint(control, {x, y});
     C.SplitBar->move(WidgetPosition(Border(Dragged)), C.SplitBar->y());
-    C.SplitBar->resize(C.SplitBar->width(),
-                       std::max(0, C.BasePanel->height() - C.SplitBar->y()));
+    C.SplitBar->resize(C.SplitBar->width(), std::max(0, C.BasePanel->height() - C.SplitBar->y()));
     C.SplitBar->raise();
     C.SplitBar->show();
     Drag = TDragState::Pressed;
@@ -118,9 +117,10 @@ void TFormLayout::BasePanelMouseMove(QWidget* control, int x, int y) {
 
 void TFormLayout::DragSplitBar(int dx) {
     const int64_t x = int64_t{Border(Dragged)} + dx;
-    const int64_t lower = Dragged == TBorder::GridLeft
-                              ? 80
-                              : int64_t{Border(static_cast<TBorder>(static_cast<int>(Dragged) - 1))} + 40;
+    const int64_t lower =
+        Dragged == TBorder::GridLeft
+            ? 80
+            : int64_t{Border(static_cast<TBorder>(static_cast<int>(Dragged) - 1))} + 40;
     if (lower <= x && x < C.BasePanel->width())
         C.SplitBar->move(static_cast<int>(x), C.SplitBar->y());
 }

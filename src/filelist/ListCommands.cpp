@@ -11,9 +11,8 @@
 #include "nav/CurrentDir.h"
 #include "platform/Cp932.h"
 
-TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order,
-                             QAction& time, TDialogs& dialogs, TMemoScheduler& memos,
-                             TCaptionSink caption)
+TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
+                             TDialogs& dialogs, TMemoScheduler& memos, TCaptionSink caption)
     : List(list), Dir(dir), Order(order), Time(time), Dialogs(dialogs), Memos(memos),
       Caption(std::move(caption)) {}
 
@@ -78,8 +77,8 @@ void TListCommands::RefreshList() {
 }
 
 void TListCommands::UpdateCaption() {
-    Caption(ApplicationTitle() + " - " + Dir.Dos + Mask + "  (" +
-            std::to_string(List.FileCount()) + " Files)");
+    Caption(ApplicationTitle() + " - " + Dir.Dos + Mask + "  (" + std::to_string(List.FileCount()) +
+            " Files)");
 }
 
 void TListCommands::MMVMaskClick() {

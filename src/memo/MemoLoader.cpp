@@ -16,8 +16,8 @@
 #include "platform/FileSearch.h"
 #include "settings/IniFile.h"
 
-TMemoLoader::TMemoLoader(TFileList& list, const TCurrentDir& dir, TFileGrid& grid,
-                         QAction& logical, TIdleHook& idle, TDialogs& dialogs)
+TMemoLoader::TMemoLoader(TFileList& list, const TCurrentDir& dir, TFileGrid& grid, QAction& logical,
+                         TIdleHook& idle, TDialogs& dialogs)
     : List(list), Dir(dir), Grid(grid), LogicalItem(logical), Idle(idle), Dialogs(dialogs) {}
 
 bool TMemoLoader::Logical() const {

@@ -16,8 +16,10 @@ TWindowPlacement LoadWindowSettings(const TIniFile& ini, int screenWidth, int sc
     TWindowPlacement p;
     p.Left = ini.ReadIniInt(Window, "Left", SubClamped(screenWidth, current.Width) / 2);
     p.Top = ini.ReadIniInt(Window, "Top", SubClamped(screenHeight, current.Height) / 2);
-    p.Width = SubClamped(ini.ReadIniInt(Window, "Right", AddClamped(p.Left, current.Width)), p.Left);
-    p.Height = SubClamped(ini.ReadIniInt(Window, "Bottom", AddClamped(p.Top, current.Height)), p.Top);
+    p.Width =
+        SubClamped(ini.ReadIniInt(Window, "Right", AddClamped(p.Left, current.Width)), p.Left);
+    p.Height =
+        SubClamped(ini.ReadIniInt(Window, "Bottom", AddClamped(p.Top, current.Height)), p.Top);
     p.GridLeft = ini.ReadIniInt(Window, "Border", current.GridLeft);
     p.NameWidth = ini.ReadIniInt(Window, "Border1", current.NameWidth);
     p.InfoWidth = ini.ReadIniInt(Window, "Border2", current.InfoWidth);
