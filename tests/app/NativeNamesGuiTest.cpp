@@ -21,7 +21,7 @@ class NativeNamesTest : public TMainFormFixture {
 protected:
     std::vector<std::string> GridNames() const {
         std::vector<std::string> names;
-        QAbstractItemModel* model = Form->FileGrid->model();
+        QAbstractItemModel* model = Probe().FileGrid()->model();
         for (int r = 0; r < model->rowCount(); ++r)
             names.push_back(model->index(r, 0).data().toString().toStdString());
         std::sort(names.begin(), names.end());
@@ -29,8 +29,8 @@ protected:
     }
     std::vector<std::string> DirLines() const {
         std::vector<std::string> lines;
-        for (int i = 0; i < Form->DirList->count(); ++i)
-            lines.push_back(Form->DirList->item(i)->text().toStdString());
+        for (int i = 0; i < Probe().DirList()->count(); ++i)
+            lines.push_back(Probe().DirList()->item(i)->text().toStdString());
         return lines;
     }
     // Enters the directory line showing text, with the Enter key.
@@ -38,9 +38,9 @@ protected:
         const std::vector<std::string> lines = DirLines();
         auto it = std::find(lines.begin(), lines.end(), text);
         ASSERT_NE(it, lines.end()) << text;
-        Form->DirList->setCurrentRow(static_cast<int>(it - lines.begin()));
+        Probe().DirList()->setCurrentRow(static_cast<int>(it - lines.begin()));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(Form->DirList, &enter);
+        QCoreApplication::sendEvent(Probe().DirList(), &enter);
     }
 };
 
@@ -69,7 +69,7 @@ TEST_F(NativeNamesTest, TheGridAndTheDirectoryListShowNamesAsTheyAre) {
               (std::vector<std::string>{"a\\b", "a・b", "café", "new・line"}));
 
     Dialogs.Files = {TFileAnswer::Native(Temp.Join("list.txt"))};
-    Form->MMLFileClick();
+    Probe().Output().MMLFileClick();
     std::string exported;
     ASSERT_TRUE(ReadWholeFile(Temp.Join("list.txt"), exported));
     EXPECT_NE(exported.find(lossy), std::string::npos);
@@ -90,11 +90,11 @@ TEST_F(NativeNamesTest, EachDirectoryLineEntersItsOwnFolder) {
 
     EnterLine("a\\b");
     EXPECT_EQ(Names(), (std::vector<std::string>{"backslash.txt"}));
-    EXPECT_EQ(Form->CurDirNative, Memo("a\\b"));
+    EXPECT_EQ(Probe().CurDir().Native, Memo("a\\b"));
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "a\\b"}));
-    Form->DrvTabs->setCurrentIndex(1);
-    EXPECT_EQ(Form->CurDir, "D:\\");
-    Form->DrvTabs->setCurrentIndex(0);
+    Probe().DrvTabs()->setCurrentIndex(1);
+    EXPECT_EQ(Probe().CurDir().Dos, "D:\\");
+    Probe().DrvTabs()->setCurrentIndex(0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"backslash.txt"}));
 
     EnterLine("memo");
@@ -127,9 +127,9 @@ TEST_F(NativeNamesTest, NewFilesGoToTheFolderListedNotItsTwin) {
         return text;
     };
     Dialogs.Confirms = {true, true};
-    Form->MMFCreateClick();
+    Probe().Commands().MMFCreateClick();
     EXPECT_EQ(editorArgs(), Memo("a\\b/newa.txt") + "\n");
-    Form->MMFDuplicateClick();
+    Probe().Commands().MMFDuplicateClick();
     EXPECT_EQ(editorArgs(), Memo("a\\b/newa.txt") + "\n");
     std::string text;
     ASSERT_TRUE(ReadWholeFile(Memo("a\\b/newa.txt"), text));

@@ -26,11 +26,11 @@ protected:
     // Starts, changes a setting so that closing has something to write, and closes.
     void RunOnce() {
         StartForm();
-        ASSERT_EQ(Form->FormState, 1);
-        Form->MMVOrderClick();
+        ASSERT_EQ(Probe().FormState(), TFormState::Running);
+        Probe().Listing().MMVOrderClick();
         CloseForm();
         EXPECT_FALSE(Form->isVisible());
-        EXPECT_EQ(Form->Ini, nullptr);
+        EXPECT_EQ(Probe().Ini(), nullptr);
     }
 };
 
@@ -73,10 +73,10 @@ TEST_F(FaultSettingsTest, ASettingsFileThatIsAFifoOrALinkLoopIsReportedAndLeftAl
         }
         TFileCensus census({Temp.Join("app")});
         StartForm();
-        EXPECT_EQ(Form->MemoLength, 64);
-        EXPECT_EQ(Form->FormState, 1);
+        EXPECT_EQ(Probe().Memos().MemoLength(), 64);
+        EXPECT_EQ(Probe().FormState(), TFormState::Running);
         CloseForm();
-        EXPECT_EQ(Form->Ini, nullptr);
+        EXPECT_EQ(Probe().Ini(), nullptr);
         EXPECT_EQ(Errors(), std::vector<std::string>{WriteError});
         EXPECT_TRUE(census.Lost().empty());
         EXPECT_TRUE(census.Added().empty());
@@ -100,11 +100,11 @@ TEST_F(FaultSettingsTest, AKillDuringClosingLeavesTheOldOrTheNewSettingsWhole) {
                             "[Window]\r\nLeft=10\r\nTop=20\r\nRight=510\r\nBottom=420\r\n";
     ASSERT_TRUE(Temp.Write("app/vellitor.INI", old));
     StartForm();
-    Form->FindMask = "*.new";
-    Form->MMVOrderClick();
-    Form->MemoLength = 50;
-    Form->NewName = "new$.txt";
-    Form->Editor = "C:\\bin\\new";
+    Probe().Listing().SetFindMask("*.new");
+    Probe().Listing().MMVOrderClick();
+    Probe().Memos().SetMemoLength(50);
+    Probe().Commands().SetNewName("new$.txt");
+    Probe().Commands().SetEditor("C:\\bin\\new");
     std::set<std::string> seen;
     int kills = 0;
     TKillOutcome outcome = TKillOutcome::Killed;
@@ -182,10 +182,11 @@ TEST_F(FaultSettingsTest, OddFilesStartCloseAndKeepTheLinesTheProgramDoesNotOwn)
         Form.reset();
 
         StartForm();
-        EXPECT_EQ(Form->MemoLength, odd.Length);
-        EXPECT_EQ(Form->FindMask, odd.FindMask);
-        EXPECT_TRUE(Form->MMVOrder->isChecked()) << "the setting made in the first run was lost";
-        EXPECT_TRUE(Form->Editor.size() <= 1023);
+        EXPECT_EQ(Probe().Memos().MemoLength(), odd.Length);
+        EXPECT_EQ(Probe().Listing().FindMask(), odd.FindMask);
+        EXPECT_TRUE(Probe().MMVOrder()->isChecked())
+            << "the setting made in the first run was lost";
+        EXPECT_TRUE(Probe().Commands().Editor().size() <= 1023);
         CloseForm();
         EXPECT_EQ(Errors(), std::vector<std::string>{});
         Form.reset();

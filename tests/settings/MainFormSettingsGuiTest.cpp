@@ -22,13 +22,13 @@ protected:
     // Hovers over the panel and drags each border as far as the limits let it go.
     void HoverAndDragEveryBorder() {
         for (int x : {0, 100, 118, 400})
-            Form->BasePanelMouseMove(Form->FileGrid, x, 5);
+            Probe().Layout().BasePanelMouseMove(Probe().FileGrid(), x, 5);
         for (int k = 1; k <= 3; ++k) {
-            Form->DragBorder = k;
-            Form->BasePanelMouseDown(Form->FileGrid, Qt::LeftButton, 10, 5);
+            Probe().SetDragBorder(k);
+            Probe().Layout().BasePanelMouseDown(Probe().FileGrid(), Qt::LeftButton, 10, 5);
             for (int x : {12, 14, 300, -300})
-                Form->BasePanelMouseMove(Form->BasePanel, x, 5);
-            Form->BasePanelMouseUp(Form->BasePanel, Qt::LeftButton);
+                Probe().Layout().BasePanelMouseMove(Probe().BasePanel(), x, 5);
+            Probe().Layout().BasePanelMouseUp(Probe().BasePanel(), Qt::LeftButton);
         }
     }
 };
@@ -38,16 +38,16 @@ protected:
 TEST_F(MainFormSettingsTest, AValueThatCantBeWrittenIsReportedOnceAndTheOthersAreWritten) {
     Temp.Write("app/vellitor.INI", "[Config]\r\nInitPath=C:\\memo\\\r\n");
     StartForm();
-    Form->InitPath = "C:\\a\r\nb\\";
-    Form->NewName = "n$.txt";
-    Form->Editor = "C:\\bin\\ed";
+    Probe().Nav().SetInitPath("C:\\a\r\nb\\");
+    Probe().Commands().SetNewName("n$.txt");
+    Probe().Commands().SetEditor("C:\\bin\\ed");
     CloseForm();
     EXPECT_EQ(Errors(), std::vector<std::string>{"C:\\app\\vellitor.INI に書き込めません"});
     EXPECT_TRUE(IniHas("[Config]\r\nInitPath=C:\\memo\\\r\n")) << IniText();
     EXPECT_TRUE(IniHas("NewName=n$.txt\r\nEditor=C:\\bin\\ed\r\n")) << IniText();
     EXPECT_TRUE(IniHas("[Window]\r\nLeft=")) << IniText();
     EXPECT_TRUE(IniHas("Border=120\r\nBorder1=95\r\nBorder2=95\r\n")) << IniText();
-    EXPECT_EQ(Form->Ini, nullptr);
+    EXPECT_EQ(Probe().Ini(), nullptr);
 }
 
 // Positions and widths at the limits of int are used without an overflow while the window loads
@@ -74,13 +74,13 @@ TEST_F(MainFormSettingsTest, WindowValuesAtTheIntegerLimitsAreUsedWithoutOverflo
         Dialogs.Calls.clear();
         ASSERT_TRUE(Temp.Write("app/vellitor.INI", "[Window]\r\n" + c.Window));
         StartForm();
-        EXPECT_EQ(Form->Borders, c.Borders);
+        EXPECT_EQ(Probe().Borders(), c.Borders);
         // No window outgrows the screens together.
         const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
         EXPECT_LE(Form->width(), std::max(desktop.width(), 421));
         EXPECT_LE(Form->height(), std::max(desktop.height(), 295));
-        Form->FormResize();
-        EXPECT_EQ(Form->FileGrid->x(), c.GridLeft);
+        Probe().Layout().FormResize();
+        EXPECT_EQ(Probe().FileGrid()->x(), c.GridLeft);
         CloseForm();
         EXPECT_TRUE(IniHas("Border=" + std::to_string(c.GridLeft) + "\r\n")) << IniText();
         Form.reset();
@@ -102,8 +102,8 @@ TEST_F(MainFormSettingsTest, AHugeMemoLengthIsKeptButAMemoHoldsAtMost4096Bytes) 
         ASSERT_TRUE(Temp.Write("app/vellitor.INI", "[Config]\r\n" + line));
         StartForm();
         RunIdle();
-        EXPECT_EQ(Form->MemoLength, length);
-        EXPECT_EQ(Form->List.Cell(2, 0), std::string(std::min(length, 4096), 'a'));
+        EXPECT_EQ(Probe().Memos().MemoLength(), length);
+        EXPECT_EQ(Probe().List().Cell(2, 0), std::string(std::min(length, 4096), 'a'));
         CloseForm();
         EXPECT_TRUE(IniHas(line)) << IniText();
         Form.reset();
