@@ -18,6 +18,7 @@
 #include "app/QtText.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/SystemInfo.h"
 #include "settings/IniFile.h"
 
 TMainForm::TMainForm(TMainFormEnv env, QWidget* parent) : QMainWindow(parent), Env(std::move(env)) {
@@ -195,7 +196,8 @@ void TMainForm::SelectTab(int index) {
 }
 
 void TMainForm::FormCreate() {
-    Ini = std::make_unique<TIniFile>(ChangeFileExt(Env.ExePath, ".INI"));
+    const TSettingsPlace settings = SettingsPlace(DosToNative(Env.ExePath));
+    Ini = std::make_unique<TIniFile>(NativeToDos(settings.Path), settings.InUserConfig);
     LoadWindowSettings();
     LoadConfig();
     ApplyFontMetrics();
@@ -213,7 +215,7 @@ void TMainForm::FormCreate() {
             Guard([this] { AppActivate(); });
     });
     ActivationHook = true;
-    HelpFileName = ChangeFileExt(Env.ExePath, ".hlp");
+    HelpFileName = NativeToDos(HelpFilePath(DosToNative(Env.ExePath)));
 }
 
 void TMainForm::FormClose() {

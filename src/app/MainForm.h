@@ -20,7 +20,7 @@ class TAboutBox;
 class TPrintForm;
 
 // What the main window is made with: the boxes it asks through, and the executable path (DOS) that
-// names the settings and help files.
+// places and names the settings and help files.
 struct TMainFormEnv {
     TDialogs* Dialogs = nullptr;
     std::string ExePath;
