@@ -28,6 +28,11 @@ QSize DesktopSize() {
     return screen ? screen->virtualSize() : QSize(1024, 768);
 }
 
+// A Wayland compositor places the windows itself and tells no program where they are.
+bool CompositorPlacesWindows() {
+    return QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
 } // namespace
 
 // The window rectangle is the frame's position and the window's own size: X11 window managers add
@@ -39,7 +44,8 @@ void TMainForm::LoadWindowSettings() {
     int top = Ini->ReadIniInt(Window, "Top", (screen.height() - height()) / 2);
     int w = SubClamped(Ini->ReadIniInt(Window, "Right", AddClamped(left, width())), left);
     int h = SubClamped(Ini->ReadIniInt(Window, "Bottom", AddClamped(top, height())), top);
-    move(WidgetPosition(left), WidgetPosition(top));
+    if (!CompositorPlacesWindows())
+        move(WidgetPosition(left), WidgetPosition(top));
     // No larger than the screens together, as window systems hold a window: edges from a
     // hand-edited file would otherwise ask for a backing store of gigabytes.
     const QSize most = DesktopSize().expandedTo(size());
@@ -101,7 +107,8 @@ void TMainForm::SaveConfig() {
 }
 
 // A maximised or minimised window saves the rectangle it would return to, placed by the frame it
-// had then.
+// had then. Where the compositor places the window its size is saved at the place the file held,
+// so that an X11 session opens it there again.
 void TMainForm::SaveWindowSettings() {
     bool restored = !(isMaximized() || isMinimized() || isFullScreen());
     QRect normal = restored ? geometry() : normalGeometry();
@@ -109,6 +116,11 @@ void TMainForm::SaveWindowSettings() {
                                   : QPoint(RestoredFrame.left(), RestoredFrame.top());
     int left = SubClamped(normal.left(), frameOffset.x());
     int top = SubClamped(normal.top(), frameOffset.y());
+    if (CompositorPlacesWindows()) {
+        QSize screen = ScreenSize();
+        left = Ini->ReadIniInt(Window, "Left", (screen.width() - normal.width()) / 2);
+        top = Ini->ReadIniInt(Window, "Top", (screen.height() - normal.height()) / 2);
+    }
     Ini->WriteIniInt(Window, "Left", left);
     Ini->WriteIniInt(Window, "Top", top);
     Ini->WriteIniInt(Window, "Right", AddClamped(left, normal.width()));
