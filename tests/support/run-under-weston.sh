@@ -23,4 +23,8 @@ if [ ! -S "$dir/wayland-test" ]; then
     cat "$dir/weston.log" >&2
     exit 1
 fi
+# Under LeakSanitizer, the leaks of Qt's Wayland client are left out of the report; they are told
+# by their callers, which only a full unwinding finds in system libraries.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/wayland-leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 WAYLAND_DISPLAY=wayland-test QT_QPA_PLATFORM=wayland "$@"
