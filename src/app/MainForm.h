@@ -30,7 +30,7 @@ struct TConfig;
 struct TWindowPlacement;
 
 // What the main window is made with: the boxes it asks through, and the executable path (DOS) that
-// names the settings and help files.
+// places and names the settings and help files.
 struct TMainFormEnv {
     TDialogs* Dialogs = nullptr;
     std::string ExePath;

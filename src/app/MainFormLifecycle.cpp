@@ -19,6 +19,7 @@
 #include "memo/MemoLoader.h"
 #include "nav/Navigator.h"
 #include "platform/DosPath.h"
+#include "platform/SystemInfo.h"
 #include "settings/ClampedInt.h"
 #include "settings/Config.h"
 #include "settings/IniFile.h"
@@ -36,6 +37,11 @@ QSize DesktopSize() {
     return screen ? screen->virtualSize() : QSize(1024, 768);
 }
 
+// A Wayland compositor places the windows itself and tells no program where they are.
+bool CompositorPlacesWindows() {
+    return QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
 TFontSetting FontSetting(const QFont& font) {
     return {FromQt(font.family()), font.pointSize(), font.bold(), font.italic()};
 }
@@ -43,7 +49,8 @@ TFontSetting FontSetting(const QFont& font) {
 } // namespace
 
 void TMainForm::FormCreate() {
-    Ini = std::make_unique<TIniFile>(ChangeFileExt(Env.ExePath, ".INI"));
+    const TSettingsPlace settings = SettingsPlace(DosToNative(Env.ExePath));
+    Ini = std::make_unique<TIniFile>(NativeToDos(settings.Path), settings.InUserConfig);
     const QSize screen = ScreenSize();
     const TWindowPlacement current{
         x(), y(), width(), height(), FileGrid->x(), FileGrid->ColWidth(0), FileGrid->ColWidth(1)};
@@ -64,7 +71,7 @@ void TMainForm::FormCreate() {
             Guard([this] { AppActivate(); });
     });
     ActivationHook = true;
-    HelpFileName = ChangeFileExt(Env.ExePath, ".hlp");
+    HelpFileName = NativeToDos(HelpFilePath(DosToNative(Env.ExePath)));
 }
 
 void TMainForm::FormClose() {
@@ -105,7 +112,8 @@ void TMainForm::MMHAboutClick() {
 // their decoration only after the window is mapped, so a size with it could not be restored
 // exactly.
 void TMainForm::ApplyWindowSettings(const TWindowPlacement& p) {
-    move(WidgetPosition(p.Left), WidgetPosition(p.Top));
+    if (!CompositorPlacesWindows())
+        move(WidgetPosition(p.Left), WidgetPosition(p.Top));
     // No larger than the screens together, as window systems hold a window: edges from a
     // hand-edited file would otherwise ask for a backing store of gigabytes.
     const QSize most = DesktopSize().expandedTo(size());
@@ -135,19 +143,25 @@ void TMainForm::ApplyConfig(const TConfig& c) {
 }
 
 // A maximised or minimised window saves the rectangle it would return to, placed by the frame it
-// had then.
+// had then. Where the compositor places the window its size is saved at the place the file held,
+// so that an X11 session opens it there again.
 TWindowPlacement TMainForm::RestoredPlacement() const {
     bool restored = !(isMaximized() || isMinimized() || isFullScreen());
     QRect normal = restored ? geometry() : normalGeometry();
     QPoint frameOffset = restored ? geometry().topLeft() - frameGeometry().topLeft()
                                   : QPoint(RestoredFrame.left(), RestoredFrame.top());
-    return {SubClamped(normal.left(), frameOffset.x()),
-            SubClamped(normal.top(), frameOffset.y()),
-            normal.width(),
-            normal.height(),
-            FileGrid->x(),
-            FileGrid->ColWidth(0),
-            FileGrid->ColWidth(1)};
+    TWindowPlacement p{SubClamped(normal.left(), frameOffset.x()),
+                       SubClamped(normal.top(), frameOffset.y()),
+                       normal.width(),
+                       normal.height(),
+                       FileGrid->x(),
+                       FileGrid->ColWidth(0),
+                       FileGrid->ColWidth(1)};
+    if (CompositorPlacesWindows()) {
+        const QSize screen = ScreenSize();
+        KeepSavedPlace(*Ini, screen.width(), screen.height(), p);
+    }
+    return p;
 }
 
 TConfig TMainForm::CurrentConfig() const {

@@ -35,3 +35,9 @@ void SaveWindowSettings(TIniFile& ini, const TWindowPlacement& restored) {
     ini.WriteIniInt(Window, "Border1", restored.NameWidth);
     ini.WriteIniInt(Window, "Border2", restored.InfoWidth);
 }
+
+void KeepSavedPlace(const TIniFile& ini, int screenWidth, int screenHeight,
+                    TWindowPlacement& placement) {
+    placement.Left = ini.ReadIniInt(Window, "Left", SubClamped(screenWidth, placement.Width) / 2);
+    placement.Top = ini.ReadIniInt(Window, "Top", SubClamped(screenHeight, placement.Height) / 2);
+}

@@ -25,3 +25,8 @@ TWindowPlacement LoadWindowSettings(const TIniFile& ini, int screenWidth, int sc
 // Writes the edges of the restored rectangle (Right and Bottom are edges, not sizes) and the
 // grid's left edge and column widths.
 void SaveWindowSettings(TIniFile& ini, const TWindowPlacement& restored);
+
+// The place the file holds (Left and Top, centred on the screen when missing) put into placement,
+// for a window whose place is not the program's to know.
+void KeepSavedPlace(const TIniFile& ini, int screenWidth, int screenHeight,
+                    TWindowPlacement& placement);

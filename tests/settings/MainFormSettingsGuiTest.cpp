@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/FileGrid.h"
 #include "platform/Cp932.h"
+#include "platform/FileIo.h"
+#include "platform/FileOps.h"
+#include "platform/FileSearch.h"
+#include "support/FaultTools.h"
 #include "support/GuiMainFormFixture.h"
 
 namespace {
@@ -124,6 +131,66 @@ TEST_F(MainFormSettingsTest, AFontSizeQtCantDrawFallsBackToTheDefault) {
         EXPECT_TRUE(IniHas("FontSize=" + std::to_string(c.Size) + "\r\n")) << IniText();
         Form.reset();
     }
+}
+
+// A program in a folder the user can't write (a system-wide install) keeps its settings in the
+// user's configuration folder: made at the first closing, read at the next start, named in the
+// message when even that can't be written. Its help is found in the prefix's data folder.
+TEST_F(MainFormSettingsTest, AProgramInAnUnwritableFolderKeepsItsSettingsInTheConfigFolder) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ASSERT_TRUE(Temp.MakeDir("user"));
+    ASSERT_TRUE(Temp.MakeDir("share"));
+    ASSERT_TRUE(Temp.MakeDir("share/vellitor"));
+    ASSERT_TRUE(Temp.Write("share/vellitor/vellitor.hlp", "<html></html>"));
+    ASSERT_EQ(chmod(Temp.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Temp.Join("user").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(Temp.Join("app").c_str(), 0555), 0);
+    setenv("XDG_CONFIG_HOME", Temp.Join("user/config").c_str(), 1);
+    const std::string ini = Temp.Join("user/config/vellitor/vellitor.INI");
+    {
+        TOtherUser user;
+        StartForm();
+        EXPECT_FALSE(DirectoryExistsNative(Temp.Join("user/config"))) << "made at the start";
+        EXPECT_EQ(Probe().HelpFile(), "C:\\share\\vellitor\\vellitor.hlp");
+        Probe().Memos().SetMemoLength(40);
+        Probe().Listing().MMVOrderClick();
+        Form->MMFExitClick();
+        EXPECT_FALSE(Form->isVisible());
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(ini, text));
+        EXPECT_NE(text.find("Descend=1\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Length=40\r\n"), std::string::npos) << text;
+        EXPECT_FALSE(FileExistsNative(Temp.Join("app/vellitor.INI")));
+        struct stat st;
+        ASSERT_EQ(stat(Temp.Join("user/config/vellitor").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+        Form.reset();
+        StartForm();
+        EXPECT_EQ(Probe().Memos().MemoLength(), 40);
+        EXPECT_TRUE(Probe().MMVOrder()->isChecked());
+        Form->MMFExitClick();
+        Form.reset();
+    }
+    EXPECT_TRUE(Errors().empty());
+
+    ASSERT_EQ(unlink(ini.c_str()), 0);
+    ASSERT_EQ(rmdir(Temp.Join("user/config/vellitor").c_str()), 0);
+    ASSERT_EQ(rmdir(Temp.Join("user/config").c_str()), 0);
+    ASSERT_TRUE(Temp.Write("user/config", "not a folder"));
+    {
+        TOtherUser user;
+        StartForm();
+        Form->MMFExitClick();
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>{
+                            "C:\\user\\config\\vellitor\\vellitor.INI に書き込めません"});
+    chmod(Temp.Join("app").c_str(), 0755);
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace
