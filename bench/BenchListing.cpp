@@ -71,13 +71,18 @@ void BenchRefreshUnchanged(TBenchRun& run, const std::string& dir, int count, do
     for (int r = 0; r < Runs(count); ++r) {
         auto list = Scan(dir);
         MarkMemos(*list);
-        int resets = 0, changes = 0;
-        list->OnRowsReset = [&] { ++resets; };
-        list->OnRowChanged = [&](int) { ++changes; };
+        struct : TFileListObserver {
+            int Changes = 0;
+            void AboutToReset() override { ++Changes; }
+            void RowsAboutToBeInserted(int, int) override { ++Changes; }
+            void RowsAboutToBeRemoved(int, int) override { ++Changes; }
+            void RowsChanged(int, int) override { ++Changes; }
+        } events;
+        list->SetObserver(&events);
         const double start = Now();
         list->RefreshList(dir, "*.*", SizeFirst, Ascending);
         times.push_back(Now() - start);
-        kept = kept && resets == 0 && changes == 0 && list->FileCount() == count;
+        kept = kept && events.Changes == 0 && list->FileCount() == count;
         for (int i = 0; kept && i < list->RowCount(); ++i)
             kept = list->Row(i).Memo == Marker(list->Row(i));
     }

@@ -13,6 +13,7 @@
 #include "app/MainForm.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "support/GuiMainFormProbe.h"
 
 namespace {
 
@@ -63,11 +64,11 @@ long PeakResidentKiB() {
     return -1;
 }
 
-bool VisibleMemosFilled(const TMainForm& form) {
-    const TFileList& list = form.List;
+bool VisibleMemosFilled(const TMainFormProbe& form) {
+    const TFileList& list = form.List();
     if (list.IsEmpty())
         return true;
-    const int last = std::min(form.MemoLastRow, list.RowCount() - 1);
+    const int last = std::min(form.Memos().MemoLastRow(), list.RowCount() - 1);
     for (int row = list.TopRow(); row <= last; ++row)
         if (list.Cell(fcMemo, row).empty())
             return false;
@@ -91,15 +92,16 @@ int main(int argc, char** argv) {
     if (!SetCurrentDir(std::string("C:\\") + argv[2]))
         return 3;
     TSilentDialogs dialogs;
-    TMainForm form({&dialogs, "C:\\app\\vellitor.exe"});
-    while (form.Idle->IsSet() && Now() - start < 120)
+    TMainForm window({&dialogs, "C:\\app\\vellitor.exe"});
+    const TMainFormProbe form(window);
+    while (form.Idle()->IsSet() && Now() - start < 120)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double listed = Now();
     const bool memos = VisibleMemosFilled(form);
 
     // Read inside the loop: quitting closes the window, which saves the settings.
     long switchesBefore = 0, switchesAfter = 0;
-    const long callsBefore = form.Idle->Calls();
+    const long callsBefore = form.Idle()->Calls();
     const double cpuBefore = CpuSeconds(switchesBefore);
     const double idleStart = Now();
     double idleWall = 0, idleCpu = 0;
@@ -116,8 +118,8 @@ int main(int argc, char** argv) {
 
     std::printf("listed_at=%.6f rows=%d memos=%d boxes=%d idle_cpu=%.6f idle_wall=%.6f "
                 "idle_switches=%ld idle_calls=%ld hwm_kib=%ld\n",
-                listed, form.List.FileCount(), memos ? 1 : 0, dialogs.Asked, idleCpu, idleWall,
-                switchesAfter - switchesBefore, form.Idle->Calls() - callsBefore,
+                listed, form.List().FileCount(), memos ? 1 : 0, dialogs.Asked, idleCpu, idleWall,
+                switchesAfter - switchesBefore, form.Idle()->Calls() - callsBefore,
                 PeakResidentKiB());
     return 0;
 }

@@ -1,5 +1,7 @@
-# Install-time script: the desktop entry with the installed program's and icon's absolute paths, so
-# that it works for any prefix, also one that is not on PATH or in the icon theme's search path.
+# Install-time script: the desktop entry with the installed program's absolute path, so that it
+# works for any prefix, also one that is not on PATH. The icon is named for the icon theme where
+# the prefix's icons are in its search path (/usr, /usr/local), so the desktop takes the size it
+# needs; elsewhere it is the scalable icon's absolute path.
 # Expects VELLITOR_DESKTOP_SOURCE, VELLITOR_STAGING_DIR, VELLITOR_BINDIR and VELLITOR_DATADIR.
 
 # A desktop entry's Exec value: quoted when it needs to be, with the escapes of both the Exec
@@ -18,7 +20,11 @@ function(DesktopExecValue path out)
 endfunction()
 
 set(program "${CMAKE_INSTALL_PREFIX}/${VELLITOR_BINDIR}/vellitor")
-set(icon "${CMAKE_INSTALL_PREFIX}/${VELLITOR_DATADIR}/icons/hicolor/32x32/apps/vellitor.png")
+if(CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/?$" AND VELLITOR_DATADIR STREQUAL "share")
+  set(icon "vellitor")
+else()
+  set(icon "${CMAKE_INSTALL_PREFIX}/${VELLITOR_DATADIR}/icons/hicolor/scalable/apps/vellitor.svg")
+endif()
 DesktopExecValue("${program}" exec)
 string(REPLACE "\\" "\\\\" tryexec "${program}")
 string(REPLACE "\\" "\\\\" icon "${icon}")
@@ -38,6 +44,7 @@ file(READ "${VELLITOR_DESKTOP_SOURCE}" entry)
 SetEntryValue(entry "Exec=vellitor" "${exec}")
 SetEntryValue(entry "TryExec=vellitor" "${tryexec}")
 SetEntryValue(entry "Icon=vellitor" "${icon}")
-file(WRITE "${VELLITOR_STAGING_DIR}/vellitor.desktop" "${entry}")
-file(INSTALL "${VELLITOR_STAGING_DIR}/vellitor.desktop"
+get_filename_component(entryName "${VELLITOR_DESKTOP_SOURCE}" NAME)
+file(WRITE "${VELLITOR_STAGING_DIR}/${entryName}" "${entry}")
+file(INSTALL "${VELLITOR_STAGING_DIR}/${entryName}"
      DESTINATION "${CMAKE_INSTALL_PREFIX}/${VELLITOR_DATADIR}/applications")

@@ -1,24 +1,19 @@
 #!/usr/bin/env bash
 # The layer rules of the source tree. Prints every offending line and fails when there is one.
 #
-#   scripts/check-layers.sh [--window-header] ROOT FILES
+#   scripts/check-layers.sh ROOT FILES
 #
 # ROOT is the source tree; FILES is the list CMake writes at configuration (<build>/layer-files.txt),
 # one "KIND PATH" a line: core (built without Qt), gui, test, help. The rules:
-# - src/platform/ includes nothing from another folder of src/;
+# - src/platform/ includes nothing from another folder of src/, and no file of src/ outside src/app/
+#   includes the window's header app/MainForm.h;
 # - no POSIX header outside src/platform/ in src/ (tests and the benchmark may use POSIX), and no
 #   errno there: below the window, failures travel as results;
 # - no core file includes a Qt header or a GUI file;
-# - no file(GLOB in the build: every source, test and help page is named, and each of them is;
-# - with --window-header only: no file of src/ outside src/app/ includes app/MainForm.h.
+# - no file(GLOB in the build: every source, test and help page is named, and each of them is.
 set -uo pipefail
 shopt -s lastpipe # report runs in this shell, where it can set failed
 
-window_header=0
-if [ "${1:-}" = --window-header ]; then
-    window_header=1
-    shift
-fi
 if [ $# -ne 2 ]; then
     sed -n '4p' "$0" >&2
     exit 2
@@ -41,16 +36,12 @@ of_kind() {
     sed -n "s|^$1 $root/||p" "$files" | sort -u
 }
 
-if [ "$window_header" = 1 ]; then
-    find src -name '*.cpp' -o -name '*.h' | grep -v '^src/app/' | sort |
-        xargs -r grep -nH -E '#include[[:space:]]*"app/MainForm\.h"' |
-        report "app/MainForm.h outside src/app"
-    exit $failed
-fi
-
 find src/platform -name '*.cpp' -o -name '*.h' | sort |
     xargs -r grep -nH -E '#include[[:space:]]*"' | grep -vE '#include[[:space:]]*"platform/' |
     report "src/platform includes another folder"
+find src -name '*.cpp' -o -name '*.h' | grep -v '^src/app/' | sort |
+    xargs -r grep -nH -E '#include[[:space:]]*"app/MainForm\.h"' |
+    report "the window's header outside src/app"
 
 posix='unistd|fcntl|dirent|poll|spawn|pwd|grp|termios|pthread|semaphore|sched|dlfcn|glob|fnmatch|wordexp|iconv|langinfo|libgen|utime|syslog|netdb|sys/[^>]*|linux/[^>]*|netinet/[^>]*|arpa/[^>]*'
 outside=$(find src -name '*.cpp' -o -name '*.h' | grep -v '^src/platform/' | sort)

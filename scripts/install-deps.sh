@@ -2,9 +2,12 @@
 # Installs the Debian packages the build, the program and the tests need (only the missing ones).
 set -euo pipefail
 # clang and its runtime (libFuzzer, the sanitizers) build the fuzz targets; openbox frames the
-# windows of the tests that need a window manager.
+# windows of the tests that need a window manager, weston is the compositor of the Wayland tests;
+# rsvg-convert renders the icons; dpkg-dev computes the package's dependencies, lintian,
+# appstreamcli, desktop-file-validate and man check the package.
 packages=(cmake g++ make qt6-base-dev libgtest-dev fonts-ipafont-mincho fonts-ipafont-gothic
-          qt6-translations-l10n xvfb xauth openbox desktop-file-utils clang libclang-rt-14-dev)
+          qt6-translations-l10n qt6-wayland xvfb xauth openbox weston desktop-file-utils clang
+          libclang-rt-14-dev librsvg2-bin dpkg-dev lintian appstream man-db groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -16,6 +16,8 @@ const std::string& ApplicationTitle() {
 void SetUpApplication() {
     // Not Qt's display name: the window system would append it to every caption.
     QCoreApplication::setApplicationName(ToQt(ApplicationTitle()));
+    // Wayland compositors find the menu entry, and so the icon, by this name.
+    QGuiApplication::setDesktopFileName("io.github.vellitor.Vellitor");
     InsertFontStandIns();
     // Qt's own dialogs (files, fonts, printers) speak the program's language.
     static QTranslator qtTexts;

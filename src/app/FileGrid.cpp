@@ -58,19 +58,24 @@ TFileGrid::TFileGrid(TFileList& list, QWidget* parent)
     for (int col = 0; col < 3; ++col)
         SetColWidth(col, 95);
 
-    FileList.OnRowsReset = [this] {
-        Syncing = true;
-        Model.RowsReset();
+    // While rows change the scroll bar moves with them; the list's top row is followed after.
+    auto hold = [this] { Syncing = true; };
+    auto follow = [this] {
         Syncing = false;
         FollowTopRow();
         FollowSelection();
     };
-    FileList.OnRowChanged = [this](int row) { Model.RowChanged(row); };
-    FileList.OnSelectionChanged = [this] { FollowSelection(); };
-    FileList.OnTopRowChanged = [this] {
+    connect(&Model, &QAbstractItemModel::modelAboutToBeReset, this, hold);
+    connect(&Model, &QAbstractItemModel::modelReset, this, follow);
+    connect(&Model, &QAbstractItemModel::rowsAboutToBeInserted, this, hold);
+    connect(&Model, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(&Model, &QAbstractItemModel::rowsAboutToBeRemoved, this, hold);
+    connect(&Model, &QAbstractItemModel::rowsRemoved, this, follow);
+    connect(&Model, &TFileGridModel::SelectionMoved, this, &TFileGrid::FollowSelection);
+    connect(&Model, &TFileGridModel::TopRowMoved, this, [this] {
         FollowTopRow();
         emit TopLeftChanged();
-    };
+    });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!Syncing)
             FileList.SetTopRow(value);

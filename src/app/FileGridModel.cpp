@@ -4,7 +4,13 @@
 #include "filelist/FileList.h"
 
 TFileGridModel::TFileGridModel(TFileList& list, QObject* parent)
-    : QAbstractTableModel(parent), List(list) {}
+    : QAbstractTableModel(parent), List(list) {
+    List.SetObserver(this);
+}
+
+TFileGridModel::~TFileGridModel() {
+    List.SetObserver(nullptr);
+}
 
 int TFileGridModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : List.RowCount();
@@ -28,13 +34,38 @@ Qt::ItemFlags TFileGridModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-// The list has already changed when it tells; a reset makes every view ask again.
-void TFileGridModel::RowsReset() {
+void TFileGridModel::RowsAboutToBeInserted(int first, int last) {
+    beginInsertRows({}, first, last);
+}
+
+void TFileGridModel::RowsInserted() {
+    endInsertRows();
+}
+
+void TFileGridModel::RowsAboutToBeRemoved(int first, int last) {
+    beginRemoveRows({}, first, last);
+}
+
+void TFileGridModel::RowsRemoved() {
+    endRemoveRows();
+}
+
+void TFileGridModel::AboutToReset() {
     beginResetModel();
+}
+
+void TFileGridModel::Reset() {
     endResetModel();
 }
 
-void TFileGridModel::RowChanged(int row) {
-    if (row >= 0 && row < List.RowCount())
-        emit dataChanged(index(row, 0), index(row, 2));
+void TFileGridModel::RowsChanged(int first, int last) {
+    emit dataChanged(index(first, 0), index(last, 2));
+}
+
+void TFileGridModel::SelectionChanged() {
+    emit SelectionMoved();
+}
+
+void TFileGridModel::TopRowChanged() {
+    emit TopRowMoved();
 }

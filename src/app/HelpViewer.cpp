@@ -76,7 +76,8 @@ void ShowMissing(const std::string& helpFile, const QString& native, bool exists
     Browser->setHtml(Text("<html><head><title>") + what + Text("</title></head><body><h2>") + what +
                      Text("</h2><p>") + ToQt(helpFile).toHtmlEscaped() + Text("<br>(") +
                      native.toHtmlEscaped() + Text(")</p><p>ヘルプファイルは実行ファイルと同じ") +
-                     Text("フォルダーに、実行ファイルと同じ名前で拡張子を .hlp にして置きます。") +
+                     Text("フォルダーか、その上のフォルダーの share/vellitor/ に、実行ファイル") +
+                     Text("と同じ名前で拡張子を .hlp にして置きます。") +
                      Text("</p></body></html>"));
     UpdateTitle();
 }

@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <cstdio>
+#include <string_view>
 
 #include "app/AboutBox.h"
 #include "app/Application.h"
@@ -7,10 +9,63 @@
 #include "output/PrintForm.h"
 #include "platform/SystemInfo.h"
 
+namespace {
+
+const char* const Usage =
+    "usage: vellitor [-h | --help | --version] [Qt options]\n"
+    "Starts the memo lister on the folder it is started in, or on its start-up folder (set in\n"
+    "the program). Only one copy runs per user: another start ends at once, doing nothing.\n"
+    "\n"
+    "  -h, --help       show this text\n"
+    "  --version        show the program's name and version\n"
+    "Qt takes its own options (-platform NAME, -display DISPLAY, -style NAME, ...); any other\n"
+    "argument is refused.\n"
+    "\n"
+    "Files:\n"
+    "  vellitor.INI     the settings, named after the program: beside it when you may write\n"
+    "                   its folder, else in $XDG_CONFIG_HOME/vellitor/ (~/.config/vellitor/),\n"
+    "                   that folder made at the first closing. Read at the start, written when\n"
+    "                   the window closes.\n"
+    "  vellitor.hlp     the help (HTML, its pages in vellitor-help/): beside the program, else\n"
+    "                   in ../share/vellitor/ from its folder (/usr/share/vellitor/).\n"
+    "\n"
+    "Environment:\n"
+    "  XDG_CONFIG_HOME  the configuration folder, when absolute (else ~/.config)\n"
+    "  XDG_RUNTIME_DIR  the single-instance lock's folder, when it is private (mode 0700)\n"
+    "  XDG_CACHE_HOME   else the lock's folder is vellitor/ in it (else ~/.cache/vellitor/)\n"
+    "  QT_QPA_PLATFORM  the window system: xcb (X11) or wayland; under Wayland the window's\n"
+    "                   size is restored and its place left to the compositor\n"
+    "\n"
+    "Exit status: 0 the window was closed, or another copy runs; 2 a wrong argument.\n";
+
+// The program's own options, answered before a display is needed; -1 to go on.
+int OwnOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts("vellitor " VELLITOR_VERSION);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (int done = OwnOptions(argc, argv); done >= 0)
+        return done;
+    QApplication app(argc, argv); // takes Qt's options out of argv
+    if (argc > 1) {
+        std::fprintf(stderr, "vellitor: unknown argument '%s'\nTry 'vellitor --help'.\n", argv[1]);
+        return 2;
+    }
     if (AlreadyRunning("Vellitor Skardel by Quent"))
         return 0;
-    QApplication app(argc, argv);
     SetUpApplication();
     app.setQuitOnLastWindowClosed(true);
     TQtDialogs dialogs;

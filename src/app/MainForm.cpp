@@ -4,23 +4,32 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QMenuBar>
-#include <QTabBar>
 
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
-#include "app/Application.h"
-#include "app/Dialogs.h"
 #include "app/DirListBox.h"
 #include "app/DriveTabs.h"
 #include "app/FileGrid.h"
-#include "app/HelpViewer.h"
+#include "app/FormLayout.h"
+#include "app/Guard.h"
 #include "app/IdleHook.h"
 #include "app/QtText.h"
+#include "commands/FileCommands.h"
+#include "filelist/ListCommands.h"
+#include "memo/MemoLoader.h"
+#include "nav/Navigator.h"
+#include "output/OutputCommands.h"
 #include "platform/Cp932.h"
-#include "platform/DosPath.h"
+#include "settings/Config.h"
 #include "settings/IniFile.h"
+#include "settings/WindowSettings.h"
 
-TMainForm::TMainForm(TMainFormEnv env, QWidget* parent) : QMainWindow(parent), Env(std::move(env)) {
+template <typename F> void TMainForm::OnTriggered(QAction* action, F handler) {
+    connect(action, &QAction::triggered, this, [this, handler] { Guard(handler); });
+}
+
+TMainForm::TMainForm(TMainFormEnv env, QWidget* parent)
+    : QMainWindow(parent), Env(std::move(env)), Dialogs(*Env.Dialogs) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     SetCaption(Sjis("ヴェリトル"));
     setWindowIcon(AppIcon());
@@ -31,6 +40,7 @@ TMainForm::TMainForm(TMainFormEnv env, QWidget* parent) : QMainWindow(parent), E
     Idle = new TIdleHook(this);
     CreateControls();
     CreateMenu();
+    CreateParts();
     ConnectHandlers();
     Guard([this] { FormCreate(); });
 }
@@ -40,15 +50,12 @@ TMainForm::~TMainForm() = default;
 void TMainForm::SetWindows(TAboutBox* aboutBox, TPrintForm* printForm) {
     AboutBox = aboutBox;
     PrintForm = printForm;
+    Output->SetPrintForm(printForm);
 }
 
 void TMainForm::SetCaption(const std::string& caption) {
     CaptionText = caption;
     setWindowTitle(ToQt(caption));
-}
-
-void TMainForm::ShowException(const std::exception& e) {
-    Dialogs().ShowError(e.what());
 }
 
 void TMainForm::CreateControls() {
@@ -80,13 +87,6 @@ void TMainForm::CreateControls() {
 
     setTabOrder(DrvTabs, DirList);
     setTabOrder(DirList, FileGrid);
-
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{this, BasePanel, DrvTabs, DirList, DirList->viewport(),
-                                         FileGrid, FileGrid->viewport(), SplitBar}) {
-        w->setMouseTracking(true);
-        w->installEventFilter(this);
-    }
 }
 
 void TMainForm::CreateMenu() {
@@ -151,103 +151,66 @@ void TMainForm::CreateMenu() {
         object->setObjectName(name);
 }
 
-void TMainForm::OnTriggered(QAction* action, void (TMainForm::*handler)()) {
-    connect(action, &QAction::triggered, this,
-            [this, handler] { Guard([&] { (this->*handler)(); }); });
+void TMainForm::CreateParts() {
+    Memos = std::make_unique<TMemoLoader>(List, CurDir, *FileGrid, *MMVLogical, *Idle, Dialogs);
+    Listing = std::make_unique<TListCommands>(
+        List, CurDir, *MMVOrder, *MMVTime, Dialogs, *Memos,
+        [this](const std::string& caption) { SetCaption(caption); });
+    Layout = std::make_unique<TFormLayout>(
+        TLayoutControls{this, BasePanel, DrvTabs, DirList, FileGrid, SplitBar}, FormState, Dialogs,
+        *Memos);
+    Nav = std::make_unique<TNavigator>(CurDir, *DrvTabs, *DirList, Dialogs, *Listing, *Memos);
+    Commands = std::make_unique<TFileCommands>(List, *Listing, CurDir, Dialogs, *Memos);
+    Output = std::make_unique<TOutputCommands>(
+        List, CurDir, Dialogs, [this]() -> const TIniFile& { return *Ini; }, *this, *Memos);
 }
 
 void TMainForm::ConnectHandlers() {
-    OnTriggered(MMFExit, &TMainForm::MMFExitClick);
-    OnTriggered(MMVMask, &TMainForm::MMVMaskClick);
-    // The view handlers toggle their own check marks, so the automatic toggle is taken back first.
-    auto onToggle = [this](QAction* action, void (TMainForm::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, action, handler] {
-            action->setChecked(!action->isChecked());
-            Guard([&] { (this->*handler)(); });
-        });
-    };
-    onToggle(MMVOrder, &TMainForm::MMVOrderClick);
-    onToggle(MMVTime, &TMainForm::MMVTimeClick);
-    onToggle(MMVLogical, &TMainForm::MMVLogicalClick);
-    OnTriggered(MMCFont, &TMainForm::MMCFontClick);
-    OnTriggered(MMCLength, &TMainForm::MMCLengthClick);
-    OnTriggered(MMCPath, &TMainForm::MMCPathClick);
-    OnTriggered(MMHTopic, &TMainForm::MMHTopicClick);
-    OnTriggered(MMHAbout, &TMainForm::MMHAboutClick);
-    ConnectCommandHandlers();
-    ConnectOutputHandlers();
-
-    connect(DrvTabs, &QTabBar::currentChanged, this, [this] {
-        if (!SettingTab)
-            Guard([this] { DrvTabsChange(); });
-    });
-    connect(DirList, &TDirListBox::Changed, this, [this] { Guard([this] { DirListChange(); }); });
+    ConnectMenu();
+    connect(DrvTabs, &QTabBar::currentChanged, this,
+            [this] { Guard([this] { Nav->DrvTabsChange(); }); });
+    connect(DirList, &TDirListBox::Changed, this,
+            [this] { Guard([this] { Nav->DirListChange(); }); });
     connect(DirList, &TDirListBox::EnterRequested, this,
             [this](const std::string& path) { Guard([&] { DirList->SetDirectory(path); }); });
     connect(FileGrid, &TFileGrid::TopLeftChanged, this,
-            [this] { Guard([this] { FileGridTopLeftChanged(); }); });
+            [this] { Guard([this] { Memos->FileGridTopLeftChanged(); }); });
+    connect(FileGrid, &TFileGrid::DoubleClicked, this,
+            [this] { Guard([this] { Commands->FileGridDblClick(); }); });
+    connect(FileGrid, &TFileGrid::KeyPressed, this,
+            [this](int key) { Guard([&] { Commands->FileGridKeyPress(key); }); });
 }
 
-void TMainForm::SelectTab(int index) {
-    SettingTab = true;
-    DrvTabs->setCurrentIndex(index);
-    SettingTab = false;
-}
-
-void TMainForm::FormCreate() {
-    Ini = std::make_unique<TIniFile>(ChangeFileExt(Env.ExePath, ".INI"));
-    LoadWindowSettings();
-    LoadConfig();
-    ApplyFontMetrics();
-    SelectTab(BuildDriveTabs());
-    show();
-    raise();
-    activateWindow();
-    QApplication::processEvents();
-    EnterInitPath();
-    if (Caption().size() <= ApplicationTitle().size())
-        DirListChange();
-    FormState = 1;
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive && FormState == 1)
-            Guard([this] { AppActivate(); });
-    });
-    ActivationHook = true;
-    HelpFileName = ChangeFileExt(Env.ExePath, ".hlp");
-}
-
-void TMainForm::FormClose() {
-    FormState = 2;
-    try {
-        // One replacement of the file: a crash leaves the old settings or the new ones, and a
-        // value that can't be written holds back none of the others. One report at most.
-        Ini->BeginBatch();
-        SaveConfig();
-        SaveWindowSettings();
-        Ini->CommitBatch();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
-    Ini.reset();
-    CloseHelpViewer();
-}
-
-void TMainForm::AppActivate() {
-    RefreshList();
-    ScheduleMemos();
-}
-
-void TMainForm::MMFExitClick() {
-    close();
-}
-
-void TMainForm::MMHTopicClick() {
-    ShowHelpViewer(this, HelpFileName);
-}
-
-void TMainForm::MMHAboutClick() {
-    if (AboutBox)
-        AboutBox->ShowModal();
+void TMainForm::ConnectMenu() {
+    TFileCommands& c = *Commands;
+    OnTriggered(MMFCreate, [&c] { c.MMFCreateClick(); });
+    OnTriggered(MMFDuplicate, [&c] { c.MMFDuplicateClick(); });
+    OnTriggered(MMFEdit, [&c] { c.MMFEditClick(); });
+    OnTriggered(MMFRename, [&c] { c.MMFRenameClick(); });
+    OnTriggered(MMFDelete, [&c] { c.MMFDeleteClick(); });
+    OnTriggered(MMFCopy, [&c] { c.MMFCopyClick(); });
+    OnTriggered(MMFMove, [&c] { c.MMFMoveClick(); });
+    OnTriggered(MMFExit, [this] { MMFExitClick(); });
+    OnTriggered(MMLPrint, [this] { Output->MMLPrintClick(); });
+    OnTriggered(MMLFile, [this] { Output->MMLFileClick(); });
+    OnTriggered(MMVMask, [this] { Listing->MMVMaskClick(); });
+    // The view handlers toggle their own check marks, so the automatic toggle is taken back first.
+    auto onToggle = [this](QAction* action, auto handler) {
+        connect(action, &QAction::triggered, this, [this, action, handler] {
+            action->setChecked(!action->isChecked());
+            Guard(handler);
+        });
+    };
+    onToggle(MMVOrder, [this] { Listing->MMVOrderClick(); });
+    onToggle(MMVTime, [this] { Listing->MMVTimeClick(); });
+    onToggle(MMVLogical, [this] { Memos->MMVLogicalClick(); });
+    OnTriggered(MMCFont, [this] { Layout->MMCFontClick(); });
+    OnTriggered(MMCLength, [this] { Memos->MMCLengthClick(); });
+    OnTriggered(MMCPath, [this] { Nav->MMCPathClick(); });
+    OnTriggered(MMCName, [&c] { c.MMCNameClick(); });
+    OnTriggered(MMCEditor, [&c] { c.MMCEditorClick(); });
+    OnTriggered(MMHTopic, [this] { MMHTopicClick(); });
+    OnTriggered(MMHAbout, [this] { MMHAboutClick(); });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -261,18 +224,11 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     NoteRestoredFrame();
-    Guard([this] { FormResize(); });
+    if (Layout)
+        Guard([this] { Layout->FormResize(); });
 }
 
 void TMainForm::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     NoteRestoredFrame();
-}
-
-void TMainForm::NoteRestoredFrame() {
-    if (windowState() != Qt::WindowNoState)
-        return;
-    QRect frame = frameGeometry(), client = geometry();
-    RestoredFrame = {client.left() - frame.left(), client.top() - frame.top(),
-                     frame.right() - client.right(), frame.bottom() - client.bottom()};
 }

@@ -1,34 +1,45 @@
 #pragma once
 #include <QMainWindow>
-#include <QPoint>
-#include <array>
+#include <QMargins>
 #include <memory>
 #include <string>
 
+#include "app/FormState.h"
+#include "app/Guard.h"
 #include "filelist/FileList.h"
+#include "nav/CurrentDir.h"
 
 class QAction;
 class QFrame;
 class QMenu;
-class QTabBar;
-struct TChosenFile;
+class TAboutBox;
 class TDialogs;
 class TDirListBox;
+class TDriveTabs;
+class TFileCommands;
 class TFileGrid;
+class TFormLayout;
 class TIdleHook;
 class TIniFile;
-class TAboutBox;
+class TListCommands;
+class TMemoLoader;
+class TNavigator;
+class TOutputCommands;
 class TPrintForm;
+struct TConfig;
+struct TWindowPlacement;
 
 // What the main window is made with: the boxes it asks through, and the executable path (DOS) that
-// names the settings and help files.
+// places and names the settings and help files.
 struct TMainFormEnv {
     TDialogs* Dialogs = nullptr;
     std::string ExePath;
 };
 
-// The main window: drive tabs, directory list, file grid and menu. Handlers of each subsystem are
-// defined beside it (src/settings, src/filelist, src/memo, src/nav, src/commands, src/output).
+// The main window as a shell: it creates the controls, the menu and the objects that handle each
+// part of the window (layout, list, memos, navigation, file commands, output), wires the controls'
+// and the menu's events to them, and runs the window's creation and closing. It holds what they
+// share: the file list, the current directory and the settings file.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -36,16 +47,11 @@ public:
     ~TMainForm() override;
 
     void SetWindows(TAboutBox* aboutBox, TPrintForm* printForm);
-    TPrintForm* PrintWindow() const { return PrintForm; }
 
     // The window's caption as program text.
     const std::string& Caption() const { return CaptionText; }
     void SetCaption(const std::string& caption);
 
-    // Runs a handler; an error it raises is shown in the standard error box and the loop goes on.
-    template <typename F> void Guard(F&& handler);
-
-    // Creation and closing (Part of the application shell).
     void FormCreate();
     void FormClose();
     void AppActivate();
@@ -53,107 +59,48 @@ public:
     void MMHTopicClick();
     void MMHAboutClick();
 
-    // Settings.
-    void LoadWindowSettings();
-    void LoadConfig();
-    void SaveConfig();
-    void SaveWindowSettings();
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
-    // Layout and splitter.
-    void FormResize();
-    QPoint ToPanelPoint(QWidget* control, QPoint p) const;
-    void HitBorder(QPoint p);
-    void BasePanelMouseDown(QWidget* control, Qt::MouseButton button, int x, int y);
-    void BasePanelMouseMove(QWidget* control, int x, int y);
-    void BasePanelMouseUp(QWidget* control, Qt::MouseButton button);
-    void DragSplitBar(int dx);
-    void ApplyFontMetrics();
-    void MMCFontClick();
+private:
+    friend class TMainFormProbe; // tests look inside through it
 
-    // File list.
-    void ClearList();
-    int AppendEntry(const TFoundFile& found);
-    int MergeEntry(const TFoundFile& found);
-    int DeleteRow(int row);
-    int FindRow(const std::string& name) const;
-    void SortRows();
-    void ReverseRows();
-    void ScanDirectory();
-    void RefreshList();
-    void UpdateCaption();
-    void MMVMaskClick();
-    void MMVOrderClick();
-    void ReorderInfo();
-    void MMVTimeClick();
+    void CreateControls();
+    void CreateMenu();
+    void CreateParts();
+    void ConnectHandlers();
+    void ConnectMenu();
+    // Runs handler, guarded, when the action is chosen from the menu.
+    template <typename F> void OnTriggered(QAction* action, F handler);
+    template <typename F> void Guard(F&& handler) { Guarded(Dialogs, std::forward<F>(handler)); }
+    // Creation steps 2 and 3, and closing steps 2 and 3: the settings file's values to the window
+    // and its parts, and back.
+    void ApplyWindowSettings(const TWindowPlacement& placement);
+    void ApplyConfig(const TConfig& config);
+    TWindowPlacement RestoredPlacement() const;
+    TConfig CurrentConfig() const;
+    void NoteRestoredFrame();
 
-    // Memos.
-    void ScheduleMemos();
-    void IdleLoadMemo(bool& done);
-    void LoadMemo(int row);
-    void ClearMemos();
-    void ClearHtmlMemos();
-    void MMVLogicalClick();
-    void MMCLengthClick();
-    void FileGridTopLeftChanged();
-
-    // Editor and file commands.
-    // nativePath, when given, is the file's own native path (a listed file), which path may not
-    // tell apart from another's.
-    bool LaunchEditor(const std::string& editor, const std::string& path,
-                      const std::string& nativePath = {});
-    void FileGridDblClick();
-    void FileGridKeyPress(int key);
-    void MMCEditorClick();
-    void MMCNameClick();
-    void SelectNameRow(const std::string& name);
-    void MMFCreateClick();
-    void MMFDuplicateClick();
-    void MMFEditClick();
-    void MMFRenameClick();
-    void MMFDeleteClick();
-    void MMFCopyClick();
-    void MMFMoveClick();
-
-    // Output.
-    void MMLPrintClick();
-    void MMLFileClick();
-    void OutputList(const TChosenFile& target);
-
-    // Navigation.
-    int BuildDriveTabs();
-    int FindDriveTab(const std::string& path) const;
-    void DrvTabsChange();
-    void DirListChange();
-    void MMCPathClick();
-
-    // The window's state, in the order the program declares it.
+    TMainFormEnv Env;
+    TDialogs& Dialogs;
     std::unique_ptr<TIniFile> Ini;
-    int FormState = 0;
-    QPoint DownPoint;
-    int DragState = 0;
-    std::array<int, 4> Borders{}; // 1..3 used
-    int DragBorder = 0;
-    std::string CurDir;
-    int MemoRow = 0;
-    int MemoLastRow = 0;
-    std::string FindMask;
-    int MemoLength = 0;
-    std::string InitPath;
-    std::string NewName;
-    std::string Editor;
-
-    // The native form of CurDir, so that files are reached without mapping every name again.
-    std::string CurDirNative;
-    // A new file's name whose row is to become current once a re-synchronisation lists it (its
-    // place lay past the last row when it was chosen).
-    std::string PendingSelection;
-    // Files read for memos so far (tests watch that nothing is read twice).
-    long MemoReads = 0;
+    TFormState FormState = TFormState::Creating;
+    TFileList List;
+    TCurrentDir CurDir;
+    std::string CaptionText;
+    std::string HelpFileName;
+    bool ActivationHook = false;
+    bool Closed = false;
+    TAboutBox* AboutBox = nullptr;
+    TPrintForm* PrintForm = nullptr;
+    // The frame's widths around the window in its normal state (a maximised frame differs).
+    QMargins RestoredFrame;
 
     // Controls.
-    TFileList List;
     QFrame* BasePanel = nullptr;
-    QTabBar* DrvTabs = nullptr;
+    TDriveTabs* DrvTabs = nullptr;
     TDirListBox* DirList = nullptr;
     TFileGrid* FileGrid = nullptr;
     QFrame* SplitBar = nullptr;
@@ -170,45 +117,11 @@ public:
             *MMCEditor = nullptr;
     QAction *MMHTopic = nullptr, *MMHAbout = nullptr;
 
-    TDialogs& Dialogs() const { return *Env.Dialogs; }
-    const std::string& HelpFile() const { return HelpFileName; }
-    bool ActivationHooked() const { return ActivationHook; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void CreateControls();
-    void CreateMenu();
-    void ConnectHandlers();
-    // Runs handler, guarded, when the action is chosen from the menu.
-    void OnTriggered(QAction* action, void (TMainForm::*handler)());
-    void ConnectCommandHandlers();
-    void ConnectOutputHandlers();
-    void SelectTab(int index);
-    void EnterInitPath();
-    void ShowException(const std::exception& e);
-    void NoteRestoredFrame();
-
-    TMainFormEnv Env;
-    std::string CaptionText;
-    std::string HelpFileName;
-    bool ActivationHook = false;
-    bool Closed = false;
-    bool SettingTab = false;
-    TAboutBox* AboutBox = nullptr;
-    TPrintForm* PrintForm = nullptr;
-    // The frame's widths around the window in its normal state (a maximised frame differs).
-    QMargins RestoredFrame;
+    // The parts, in the order they are made (each may use those before it).
+    std::unique_ptr<TMemoLoader> Memos;
+    std::unique_ptr<TListCommands> Listing;
+    std::unique_ptr<TFormLayout> Layout;
+    std::unique_ptr<TNavigator> Nav;
+    std::unique_ptr<TFileCommands> Commands;
+    std::unique_ptr<TOutputCommands> Output;
 };
-
-template <typename F> void TMainForm::Guard(F&& handler) {
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
-}

@@ -142,11 +142,13 @@ std::vector<int> SortedOrder(const std::vector<TFileRow>& rows, bool descending)
     return order;
 }
 
-template <typename F> void Notify(int depth, bool& pending, const F& handler) {
+// Outside an update the observer hears at once, inside one at its end.
+template <typename F>
+void Notify(TFileListObserver* observer, int depth, bool& pending, F handler) {
     if (depth > 0)
         pending = true;
-    else if (handler)
-        handler();
+    else if (observer)
+        (observer->*handler)();
 }
 
 template <typename F> void InUpdate(TFileList& list, const F& body) {
@@ -171,15 +173,20 @@ void TFileList::BeginUpdate() {
 void TFileList::EndUpdate() {
     if (UpdateDepth == 0 || --UpdateDepth > 0)
         return;
-    bool reset = std::exchange(ResetPending, false);
-    bool selection = std::exchange(SelectionPending, false);
-    bool top = std::exchange(TopPending, false);
-    if (reset && OnRowsReset)
-        OnRowsReset();
-    if (selection && OnSelectionChanged)
-        OnSelectionChanged();
-    if (top && OnTopRowChanged)
-        OnTopRowChanged();
+    const bool reset = std::exchange(ResetAnnounced, false);
+    const int first = std::exchange(ChangedFirst, -1), last = std::exchange(ChangedLast, -1);
+    const bool selection = std::exchange(SelectionPending, false);
+    const bool top = std::exchange(TopPending, false);
+    if (!Observer)
+        return;
+    if (reset)
+        Observer->Reset();
+    else if (first >= 0)
+        Observer->RowsChanged(first, last);
+    if (selection)
+        Observer->SelectionChanged();
+    if (top)
+        Observer->TopRowChanged();
 }
 
 const std::string& TFileList::Cell(int col, int row) const {
@@ -218,7 +225,7 @@ void TFileList::SetCell(int col, int row, std::string value) {
     default:
         return;
     }
-    RowChanged(row);
+    CellsChanged(row, row);
 }
 
 void TFileList::Select(int row) {
@@ -229,7 +236,7 @@ void TFileList::Select(int row) {
         top = row;
     else if (row >= top + Visible)
         top = row - Visible + 1;
-    Notify(UpdateDepth, SelectionPending, OnSelectionChanged);
+    Notify(Observer, UpdateDepth, SelectionPending, &TFileListObserver::SelectionChanged);
     SetTopRow(top);
 }
 
@@ -238,7 +245,7 @@ void TFileList::SetTopRow(int row) {
     if (row == Top)
         return;
     Top = row;
-    Notify(UpdateDepth, TopPending, OnTopRowChanged);
+    Notify(Observer, UpdateDepth, TopPending, &TFileListObserver::TopRowChanged);
 }
 
 void TFileList::SetVisibleRows(int rows) {
@@ -247,8 +254,9 @@ void TFileList::SetVisibleRows(int rows) {
 
 void TFileList::ClearList() {
     // A fresh vector gives back the memory of a large listing.
+    AboutToChangeRows();
     std::vector<TFileRow>(1).swap(Rows);
-    RowsChanged();
+    RowsReplaced();
     KeepSelectionInRows();
 }
 
@@ -256,10 +264,10 @@ int TFileList::AppendEntry(const TFoundFile& found, bool timeFirst) {
     TFileRow row = MakeRow(TFoundFile(found), timeFirst);
     if (IsEmpty()) {
         Rows[0] = std::move(row);
+        CellsChanged(0, 0);
     } else {
-        Rows.push_back(std::move(row));
+        InsertRowAt(RowCount(), std::move(row));
     }
-    RowsChanged();
     return RowCount() - 1;
 }
 
@@ -269,26 +277,35 @@ int TFileList::MergeEntry(const TFoundFile& found, bool timeFirst, bool descendi
     int row = MatchRow(TRowNames{Rows}, Rows, count, found, descending, at);
     if (row >= 0) {
         if (StoreInfo(Rows[row], FormatEntryInfo(found, timeFirst)))
-            RowChanged(row);
+            CellsChanged(row, row);
         return row;
     }
     TFileRow fresh = MakeRow(TFoundFile(found), timeFirst);
-    if (count == 0)
+    if (count == 0) {
         Rows[0] = std::move(fresh);
-    else
-        Rows.insert(Rows.begin() + at, std::move(fresh));
-    RowsChanged();
+        CellsChanged(0, 0);
+    } else {
+        InsertRowAt(at, std::move(fresh));
+    }
     return at;
 }
 
 int TFileList::DeleteRow(int row) {
     if (row < 0 || row >= RowCount())
         return row;
-    if (RowCount() == 1)
+    if (RowCount() == 1) {
         Rows[0] = TFileRow{};
-    else
+        CellsChanged(0, 0);
+    } else if (UpdateDepth > 0) {
+        AboutToChangeRows();
         Rows.erase(Rows.begin() + row);
-    RowsChanged();
+    } else {
+        if (Observer)
+            Observer->RowsAboutToBeRemoved(row, row);
+        Rows.erase(Rows.begin() + row);
+        if (Observer)
+            Observer->RowsRemoved();
+    }
     KeepSelectionInRows();
     return row;
 }
@@ -299,17 +316,32 @@ int TFileList::FindRow(const std::string& name, bool descending) const {
     return FindIn(TRowNames{Rows}, RowCount(), name, descending);
 }
 
+int TFileList::RowOfFile(const std::string& name, const std::string& native,
+                         bool descending) const {
+    if (IsEmpty())
+        return -1;
+    TFoundFile file;
+    file.Name = name;
+    file.Native = native;
+    int insertAt = 0;
+    return MatchRow(TRowNames{Rows}, Rows, RowCount(), file, descending, insertAt);
+}
+
 void TFileList::SortRows(bool descending) {
     const int n = RowCount();
     if (n < 2)
         return;
     std::vector<int> order = SortedOrder(Rows, descending);
+    bool moves = false;
+    for (int j = 0; j < n && !moves; ++j)
+        moves = order[j] != j;
+    if (!moves)
+        return;
+    AboutToChangeRows();
     // order[j] is the row that belongs at j; follow each cycle once, moving rows, not copying.
-    bool moved = false;
     for (int j = 0; j < n; ++j) {
         if (order[j] == j)
             continue;
-        moved = true;
         TFileRow spare = std::move(Rows[j]);
         int m = j;
         for (;;) {
@@ -323,16 +355,17 @@ void TFileList::SortRows(bool descending) {
             m = s;
         }
     }
-    if (moved)
-        RowsChanged();
+    RowsReplaced();
 }
 
 void TFileList::ReverseRows() {
     if (IsEmpty())
         return;
-    std::reverse(Rows.begin(), Rows.end());
-    if (RowCount() > 1)
-        RowsChanged();
+    if (RowCount() > 1) {
+        AboutToChangeRows();
+        std::reverse(Rows.begin(), Rows.end());
+        RowsReplaced();
+    }
     Select(RowCount() - 1 - SelectedRow);
 }
 
@@ -347,11 +380,11 @@ TResult TFileList::ScanDirectory(const std::string& nativeDir, const std::string
         // Appended unsorted and sorted once: inserting each in order would be quadratic.
         listed = FindFiles(nativeDir, mask, [&](TFoundFile&& found) {
             TFileRow row = MakeRow(std::move(found), timeFirst);
+            AboutToChangeRows();
             if (IsEmpty())
                 Rows[0] = std::move(row);
             else
                 Rows.push_back(std::move(row));
-            RowsChanged();
             if (onFound)
                 onFound();
         });
@@ -376,10 +409,9 @@ void TFileList::RefreshList(const std::string& nativeDir, const std::string& mas
                 if (row >= 0) {
                     seen[static_cast<std::size_t>(row)] = true;
                     if (StoreInfo(Rows[row], FormatEntryInfo(found, timeFirst)))
-                        RowChanged(row);
+                        CellsChanged(row, row);
                 } else {
                     fresh.push_back(MakeRow(std::move(found), timeFirst));
-                    RowsChanged();
                 }
                 if (onStep)
                     onStep();
@@ -397,20 +429,27 @@ void TFileList::DropVanished(const std::string& nativeDir, const std::vector<boo
     if (seen.empty())
         return;
     const TDirectoryProbe probe(nativeDir);
+    std::vector<bool> gone(seen.size(), false);
+    bool anyGone = false;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        gone[i] = !seen[i] && !probe.FileExists(Rows[i].Native);
+        anyGone = anyGone || gone[i];
+    }
+    if (!anyGone)
+        return;
+    AboutToChangeRows();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < Rows.size(); ++i) {
-        if (!seen[i] && !probe.FileExists(Rows[i].Native))
+        if (gone[i])
             continue;
         if (kept != i)
             Rows[kept] = std::move(Rows[i]);
         ++kept;
     }
-    if (kept == Rows.size())
-        return;
     Rows.resize(std::max<std::size_t>(kept, 1));
     if (kept == 0)
         Rows[0] = TFileRow{};
-    RowsChanged();
+    RowsReplaced();
     KeepSelectionInRows();
 }
 
@@ -423,13 +462,14 @@ void TFileList::MergeFresh(std::vector<TFileRow> fresh, bool descending) {
         return Before(a.Name, b.Name, descending);
     };
     std::stable_sort(fresh.begin(), fresh.end(), before);
+    AboutToChangeRows();
     if (IsEmpty())
         Rows.clear();
     const auto sorted = static_cast<std::ptrdiff_t>(Rows.size());
     Rows.insert(Rows.end(), std::make_move_iterator(fresh.begin()),
                 std::make_move_iterator(fresh.end()));
     std::inplace_merge(Rows.begin(), Rows.begin() + sorted, Rows.end(), before);
-    RowsChanged();
+    RowsReplaced();
 }
 
 void TFileList::ReorderInfo(bool timeFirst) {
@@ -437,37 +477,68 @@ void TFileList::ReorderInfo(bool timeFirst) {
         return;
     for (TFileRow& row : Rows)
         row.Info = SwapInfoOrder(row.Info, timeFirst);
-    RowsChanged();
+    CellsChanged(0, RowCount() - 1);
 }
 
 void TFileList::ClearMemos(const std::function<bool(const std::string& name)>& which) {
-    bool changed = false;
-    for (TFileRow& row : Rows) {
+    int first = -1, last = -1;
+    for (int i = 0; i < RowCount(); ++i) {
+        TFileRow& row = Rows[static_cast<std::size_t>(i)];
         if (row.Memo.empty() || (which && !which(row.Name)))
             continue;
         row.Memo.clear();
-        changed = true;
+        if (first < 0)
+            first = i;
+        last = i;
     }
-    if (changed)
-        RowsChanged();
+    if (first >= 0)
+        CellsChanged(first, last);
 }
 
-void TFileList::RowsChanged() {
-    Notify(UpdateDepth, ResetPending, OnRowsReset);
+void TFileList::AboutToChangeRows() {
+    if (UpdateDepth > 0) {
+        if (!std::exchange(ResetAnnounced, true) && Observer)
+            Observer->AboutToReset();
+    } else if (Observer) {
+        Observer->AboutToReset();
+    }
 }
 
-void TFileList::RowChanged(int row) {
-    if (UpdateDepth > 0)
-        ResetPending = true;
-    else if (OnRowChanged)
-        OnRowChanged(row);
+void TFileList::RowsReplaced() {
+    if (UpdateDepth == 0 && Observer)
+        Observer->Reset();
+}
+
+void TFileList::InsertRowAt(int at, TFileRow row) {
+    if (UpdateDepth > 0) {
+        AboutToChangeRows();
+        Rows.insert(Rows.begin() + at, std::move(row));
+        return;
+    }
+    if (Observer)
+        Observer->RowsAboutToBeInserted(at, at);
+    Rows.insert(Rows.begin() + at, std::move(row));
+    if (Observer)
+        Observer->RowsInserted();
+}
+
+void TFileList::CellsChanged(int first, int last) {
+    if (UpdateDepth == 0) {
+        if (Observer)
+            Observer->RowsChanged(first, last);
+        return;
+    }
+    if (ResetAnnounced)
+        return;
+    ChangedFirst = ChangedFirst < 0 ? first : std::min(ChangedFirst, first);
+    ChangedLast = std::max(ChangedLast, last);
 }
 
 // When rows go, the selection and the top row stay within them, as a grid keeps them.
 void TFileList::KeepSelectionInRows() {
     if (SelectedRow >= RowCount()) {
         SelectedRow = RowCount() - 1;
-        Notify(UpdateDepth, SelectionPending, OnSelectionChanged);
+        Notify(Observer, UpdateDepth, SelectionPending, &TFileListObserver::SelectionChanged);
     }
     int maxTop = std::max(0, RowCount() - Visible);
     if (Top > maxTop)

@@ -3,10 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "filelist/FileListObserver.h"
 #include "platform/FileSearch.h"
 
-// One row of the list: three CP932 cells, and the native name that reaches the listed file even when
-// its name has characters CP932 lacks.
+// One row of the list: three CP932 cells, and the native name that reaches the listed file even
+// when its name has characters CP932 lacks.
 struct TFileRow {
     std::string Name;
     std::string Info;
@@ -17,18 +18,14 @@ struct TFileRow {
 enum TFileColumn { fcName = 0, fcInfo = 1, fcMemo = 2 };
 
 // The file list: rows (never fewer than one; an empty list is one row of empty cells, and emptiness
-// is always tested by row 0's name), the selected row, the top visible row. Knows nothing of widgets:
-// a view follows it through the notifications below.
+// is always tested by row 0's name), the selected row, the top visible row. Knows nothing of
+// widgets: a view follows it through the notifications below.
 class TFileList {
 public:
     TFileList();
 
-    // Notifications for a view. Inside BeginUpdate/EndUpdate they are held back and EndUpdate sends
-    // one RowsReset when anything changed.
-    std::function<void()> OnRowsReset;             // rows inserted, deleted or moved
-    std::function<void(int row)> OnRowChanged;     // cells of one row changed
-    std::function<void()> OnSelectionChanged;      // selected row changed (and scrolled into view)
-    std::function<void()> OnTopRowChanged;         // top row changed
+    // The view that follows the list (none by default); see TFileListObserver for what it hears.
+    void SetObserver(TFileListObserver* observer) { Observer = observer; }
     void BeginUpdate();
     void EndUpdate();
 
@@ -44,7 +41,7 @@ public:
     // Moves the selection (0 .. RowCount-1) and scrolls it into view.
     void Select(int row);
     int TopRow() const { return Top; }
-    // Scrolls; clamped to the rows. Sends OnTopRowChanged when it moved.
+    // Scrolls; clamped to the rows. The observer hears when it moved.
     void SetTopRow(int row);
     // How many rows the view shows whole (for scrolling a selection into view).
     void SetVisibleRows(int rows);
@@ -59,6 +56,8 @@ public:
     int DeleteRow(int row);
     // Binary search: the row, or the bitwise NOT of the insertion point; -1 for the empty list.
     int FindRow(const std::string& name, bool descending) const;
+    // The row that holds this very file (the same name and native name), -1 when none does.
+    int RowOfFile(const std::string& name, const std::string& native, bool descending) const;
     // Stable sort by name in the given direction; rows moved along permutation cycles.
     void SortRows(bool descending);
     // Reverses the rows; the same file stays selected.
@@ -68,8 +67,9 @@ public:
     // Fails as the search does (FindFiles) when not every file could be listed.
     TResult ScanDirectory(const std::string& nativeDir, const std::string& mask, bool timeFirst,
                       bool descending, const std::function<void()>& onFound = {});
-    // Re-synchronises with the directory: vanished files go, new ones are merged in, changed ones get
-    // their new info text and an empty memo. onStep runs after each file merged and after the sweep.
+    // Re-synchronises with the directory: vanished files go, new ones are merged in, changed ones
+    // get their new info text and an empty memo. onStep runs after each file merged and after the
+    // sweep.
     void RefreshList(const std::string& nativeDir, const std::string& mask, bool timeFirst,
                      bool descending, const std::function<void()>& onStep = {});
 
@@ -79,8 +79,11 @@ public:
     void ClearMemos(const std::function<bool(const std::string& name)>& which = {});
 
 private:
-    void RowsChanged();
-    void RowChanged(int row);
+    // Announce before and report after each change of rows; CellsChanged after a change of cells.
+    void AboutToChangeRows();
+    void RowsReplaced();
+    void InsertRowAt(int at, TFileRow row);
+    void CellsChanged(int first, int last);
     void KeepSelectionInRows();
     void DropVanished(const std::string& nativeDir, const std::vector<bool>& seen);
     void MergeFresh(std::vector<TFileRow> fresh, bool descending);
@@ -89,8 +92,11 @@ private:
     int SelectedRow = 0;
     int Top = 0;
     int Visible = 1;
+    TFileListObserver* Observer = nullptr;
     int UpdateDepth = 0;
-    bool ResetPending = false;
+    bool ResetAnnounced = false;
+    int ChangedFirst = -1; // cells changed inside an update, when no reset is announced
+    int ChangedLast = -1;
     bool SelectionPending = false;
     bool TopPending = false;
 };

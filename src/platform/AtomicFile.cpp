@@ -262,7 +262,9 @@ TResult TAtomicFile::LinkHidden() {
         std::string temp = NativeDirPart(Target) + "/" + TempName();
         linked = LinkFd(Handle, temp);
         if (linked) {
-            TempPath = temp;
+            // Moved, not copied: nothing may come between the name's birth and the rename that
+            // ends it, not even a system call for memory.
+            TempPath = std::move(temp);
             return linked;
         }
         if (linked.Error() != EEXIST)

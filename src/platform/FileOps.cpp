@@ -167,6 +167,14 @@ bool DeleteFileNative(const std::string& nativePath) {
     return deletable && unlink(nativePath.c_str()) == 0;
 }
 
+bool MakeFoldersNative(const std::string& nativePath, unsigned mode) {
+    for (size_t end = nativePath.find('/', 1); end != std::string::npos;
+         end = nativePath.find('/', end + 1))
+        mkdir(nativePath.substr(0, end).c_str(), static_cast<mode_t>(mode));
+    mkdir(nativePath.c_str(), static_cast<mode_t>(mode));
+    return DirectoryExistsNative(nativePath);
+}
+
 bool DirectoryExistsNative(const std::string& nativePath) {
     struct stat st;
     return stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -32,6 +32,10 @@ bool MoveFile(const std::string& src, const std::string& dst);
 bool DeleteFileNative(const std::string& nativePath);
 bool DeleteFile(const std::string& path);
 
+// Makes the folder and the missing ones above it (as mkdir -p), each new one with mode; true when
+// the path names a folder then.
+bool MakeFoldersNative(const std::string& nativePath, unsigned mode);
+
 // True when the path names a directory (following symbolic links).
 bool DirectoryExistsNative(const std::string& nativePath);
 bool DirectoryExists(const std::string& path);

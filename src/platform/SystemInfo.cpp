@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/DosPath.h"
+#include "platform/PosixFile.h"
 
 namespace {
 
@@ -35,16 +36,22 @@ int OpenPrivateDir(const std::string& path, mode_t forbidden) {
     return -1;
 }
 
-std::string CacheHome() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache && cache[0] == '/')
-        return cache;
+// An XDG base folder: the variable's value when it is absolute (a relative one is to be ignored),
+// else the folder below the home folder; empty without a home.
+std::string UserBaseDir(const char* variable, const char* belowHome) {
+    const char* dir = std::getenv(variable);
+    if (dir && dir[0] == '/')
+        return dir;
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/')
-        return std::string(home) + "/.cache";
+        return std::string(home) + belowHome;
     const struct passwd* user = getpwuid(geteuid());
-    return user && user->pw_dir && user->pw_dir[0] == '/' ? std::string(user->pw_dir) + "/.cache"
+    return user && user->pw_dir && user->pw_dir[0] == '/' ? std::string(user->pw_dir) + belowHome
                                                           : std::string();
+}
+
+std::string CacheHome() {
+    return UserBaseDir("XDG_CACHE_HOME", "/.cache");
 }
 
 // The session's runtime folder when it is private, else "vellitor" in the user's cache folder,
@@ -63,6 +70,36 @@ int OpenLockDir() {
     const std::string dir = cache + "/vellitor";
     mkdir(dir.c_str(), 0700);
     return OpenPrivateDir(dir, 022);
+}
+
+// The executable's name with its extension, if any, replaced by ext.
+std::string NameWithExt(const std::string& path, const std::string& ext) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name + ext;
+}
+
+std::string WithSlash(std::string dir) {
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+std::string Beside(const std::string& path, const std::string& ext) {
+    return WithSlash(NativeDirPart(path)) + NameWithExt(path, ext);
+}
+
+// Whether this user may make and replace files in the folder (effective identity, as the file
+// system sees it).
+bool MayWriteDir(const std::string& dir) {
+    return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -101,4 +138,23 @@ std::string ExecutableNativePath() {
 std::string ExecutablePath() {
     std::string native = ExecutableNativePath();
     return native.empty() ? native : NativeToDos(native);
+}
+
+TSettingsPlace SettingsPlace(const std::string& exeNative) {
+    const std::string beside = Beside(exeNative, ".INI");
+    if (MayWriteDir(NativeDirPart(exeNative)))
+        return {beside, false};
+    const std::string config = UserBaseDir("XDG_CONFIG_HOME", "/.config");
+    if (config.empty())
+        return {beside, false}; // no home either: the write reports the file beside
+    return {config + "/vellitor/" + NameWithExt(exeNative, ".INI"), true};
+}
+
+std::string HelpFilePath(const std::string& exeNative) {
+    const std::string beside = Beside(exeNative, ".hlp");
+    if (IsFile(beside))
+        return beside;
+    const std::string shared = WithSlash(NativeDirPart(NativeDirPart(exeNative))) +
+                               "share/vellitor/" + NameWithExt(exeNative, ".hlp");
+    return IsFile(shared) ? shared : beside;
 }

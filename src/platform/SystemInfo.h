@@ -13,3 +13,18 @@ bool AlreadyRunning(const std::string& name);
 // The running executable: native path and DOS path.
 std::string ExecutableNativePath();
 std::string ExecutablePath();
+
+// Where the settings file lies: beside the executable, bearing its name with the extension ".INI",
+// when this user may make files in the executable's folder; else the same name in "vellitor" in
+// the user's configuration folder ($XDG_CONFIG_HOME when it is absolute, else ~/.config).
+// InUserConfig: that folder may yet have to be made, which is left to the first write.
+struct TSettingsPlace {
+    std::string Path;
+    bool InUserConfig = false;
+};
+TSettingsPlace SettingsPlace(const std::string& exeNative);
+
+// The help file, named after the executable with the extension ".hlp": beside it, else in the
+// data folder of the prefix it lies in ("../share/vellitor/" from its folder). The path beside it
+// when neither exists.
+std::string HelpFilePath(const std::string& exeNative);

@@ -10,6 +10,7 @@
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
+#include "platform/FileOps.h"
 #include "platform/FileSearch.h"
 
 namespace {
@@ -216,7 +217,8 @@ std::string WithValue(const std::string& text, std::string_view section, std::st
 
 } // namespace
 
-TIniFile::TIniFile(std::string path) : Path(std::move(path)), NativePath(DosToNative(Path)) {
+TIniFile::TIniFile(std::string path, bool makeFolder)
+    : Path(std::move(path)), NativePath(DosToNative(Path)), MakeFolder(makeFolder) {
     // A file copied from elsewhere may bear the name in other letter case.
     const std::string found = FileInAnyCase(NativePath);
     if (found == NativePath)
@@ -295,7 +297,12 @@ bool TIniFile::Apply(const std::vector<TWrite>& writes) const {
     std::string changed = text;
     for (const TWrite& write : writes)
         changed = WithValue(changed, write.Section, write.Key, write.Value);
-    return changed == text || WriteFileAtomic(NativePath, changed);
+    if (changed == text)
+        return true;
+    if (MakeFolder &&
+        !MakeFoldersNative(NativePath.substr(0, std::max<size_t>(NativePath.rfind('/'), 1)), 0700))
+        return false;
+    return WriteFileAtomic(NativePath, changed);
 }
 
 bool TryStrToInt(std::string_view text, int& value) {

@@ -20,8 +20,9 @@ public:
 class TIniFile {
 public:
     // path is the file's DOS path, shown in the write error. When it names nothing and one file of
-    // its folder bears its name in other letter case, that file is the settings file.
-    explicit TIniFile(std::string path);
+    // its folder bears its name in other letter case, that file is the settings file. makeFolder:
+    // the first write makes the file's folder (and those above it) when missing, mode 0700.
+    explicit TIniFile(std::string path, bool makeFolder = false);
 
     const std::string& FileName() const { return Path; }
 
@@ -52,6 +53,7 @@ private:
 
     std::string Path;
     std::string NativePath;
+    bool MakeFolder = false;
     bool Batching = false;
     bool BatchRefused = false;
     std::vector<TWrite> Pending;

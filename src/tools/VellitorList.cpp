@@ -35,6 +35,7 @@ const char* const Usage =
     "  --name-len N     width of the name field in bytes, N from 0 to 4096 (default 16)\n"
     "  --info-len N     width of the info field in bytes, N from 0 to 4096 (default 26)\n"
     "  -h, --help       show this text\n"
+    "  --version        show the program's name and version\n"
     "  --               the next argument is DIR, even when it starts with '-'\n"
     "\n"
     "MASK is matched against the names as listed: '*' matches any run of characters, '?' one\n"
@@ -62,6 +63,7 @@ struct TOptions {
     int NameLen = 16;
     int InfoLen = 26;
     bool Help = false;
+    bool Version = false;
 };
 
 class EUsage : public std::exception {
@@ -104,6 +106,8 @@ TOptions ParseOptions(int argc, char** argv) {
             optionsDone = true;
         } else if (arg == "--help" || arg == "-h") {
             o.Help = true;
+        } else if (arg == "--version") {
+            o.Version = true;
         } else if (arg == "-o") {
             o.OutFile = value();
             o.ToFile = true;
@@ -131,7 +135,7 @@ TOptions ParseOptions(int argc, char** argv) {
             throw EUsage("unknown option " + std::string(arg));
         }
     }
-    if (!haveDir && !o.Help)
+    if (!haveDir && !o.Help && !o.Version)
         throw EUsage("DIR is missing");
     return o;
 }
@@ -215,6 +219,10 @@ int main(int argc, char** argv) {
     }
     if (options.Help) {
         std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (options.Version) {
+        std::puts("vellitor-list " VELLITOR_VERSION);
         return 0;
     }
     try {

@@ -31,28 +31,28 @@ TEST_F(MainFormTest, FirstStartListsTheStartDirectoryWithDefaults) {
     EXPECT_EQ(Utf8(Form->Caption()), "ヴェリトル Skardel - C:\\memo\\*.*  (3 Files)");
     EXPECT_EQ(Form->windowTitle().toStdString(), Utf8(Form->Caption()));
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", Sjis("メモ.txt")}));
-    EXPECT_EQ(Form->List.Cell(1, 0).size(), 26u);
-    EXPECT_EQ(Form->List.Cell(1, 0).substr(0, 6), "     5");
-    EXPECT_EQ(Form->FormState, 1);
-    EXPECT_TRUE(Form->ActivationHooked());
-    EXPECT_EQ(Form->HelpFile(), "C:\\app\\vellitor.hlp");
-    EXPECT_EQ(Form->CurDir, "C:\\memo\\");
-    EXPECT_EQ(Form->FindMask, "*.*");
-    EXPECT_EQ(Form->MemoLength, 64);
-    EXPECT_EQ(Form->NewName, "?Y?M?D_$.txt");
-    EXPECT_FALSE(Form->MMVOrder->isChecked());
-    EXPECT_FALSE(Form->MMVTime->isChecked());
-    EXPECT_TRUE(Form->MMVLogical->isChecked());
-    EXPECT_FALSE(Form->Editor.empty());
+    EXPECT_EQ(Probe().List().Cell(1, 0).size(), 26u);
+    EXPECT_EQ(Probe().List().Cell(1, 0).substr(0, 6), "     5");
+    EXPECT_EQ(Probe().FormState(), TFormState::Running);
+    EXPECT_TRUE(Probe().ActivationHooked());
+    EXPECT_EQ(Probe().HelpFile(), "C:\\app\\vellitor.hlp");
+    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
+    EXPECT_EQ(Probe().Listing().FindMask(), "*.*");
+    EXPECT_EQ(Probe().Memos().MemoLength(), 64);
+    EXPECT_EQ(Probe().Commands().NewName(), "?Y?M?D_$.txt");
+    EXPECT_FALSE(Probe().MMVOrder()->isChecked());
+    EXPECT_FALSE(Probe().MMVTime()->isChecked());
+    EXPECT_TRUE(Probe().MMVLogical()->isChecked());
+    EXPECT_FALSE(Probe().Commands().Editor().empty());
 
     QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     EXPECT_EQ(Form->width(), 421);
     EXPECT_EQ(Form->height(), 295);
     EXPECT_EQ(Form->x(), (screen.width() - 421) / 2);
     EXPECT_EQ(Form->y(), (screen.height() - 295) / 2);
-    EXPECT_EQ(Form->Borders[1], 120);
-    EXPECT_EQ(Form->Borders[2], 215);
-    EXPECT_EQ(Form->Borders[3], 310);
+    EXPECT_EQ(Probe().Borders()[1], 120);
+    EXPECT_EQ(Probe().Borders()[2], 215);
+    EXPECT_EQ(Probe().Borders()[3], 310);
     EXPECT_TRUE(Dialogs.Calls.empty());
 }
 
@@ -64,24 +64,25 @@ TEST_F(MainFormTest, MenuCaptionsAreTheProgramsOwn) {
     EXPECT_EQ(captions, (std::vector<std::string>{"ファイル(&F)", "一覧表(&L)", "表示(&V)",
                                                   "設定(&C)", "ヘルプ(&H)"}));
     std::vector<std::string> file;
-    for (QAction* a : Form->MMFile->actions())
+    for (QAction* a : Probe().MMFile()->actions())
         file.push_back(a->isSeparator() ? "-" : a->text().toStdString());
     EXPECT_EQ(file, (std::vector<std::string>{"新規作成(&N)", "複製編集(&U)", "編集(&E)", "-",
                                               "リネーム(&R)...", "削除(&D)", "コピー(&C)...",
                                               "移動(&M)...", "-", "終了(&X)"}));
-    EXPECT_EQ(Form->MMHTopic->text().toStdString(), "ﾄﾋﾟｯｸの検索(&T)...");
-    EXPECT_EQ(Form->MMHAbout->text().toStdString(), "ﾊﾞｰｼﾞｮﾝ情報(&A)");
-    for (QAction* a : {Form->MMVOrder, Form->MMVTime, Form->MMVLogical})
+    EXPECT_EQ(Probe().MMHTopic()->text().toStdString(), "ﾄﾋﾟｯｸの検索(&T)...");
+    EXPECT_EQ(Probe().MMHAbout()->text().toStdString(), "ﾊﾞｰｼﾞｮﾝ情報(&A)");
+    for (QAction* a : {Probe().MMVOrder(), Probe().MMVTime(), Probe().MMVLogical()})
         EXPECT_TRUE(a->isCheckable());
-    for (QMenu* m : {Form->MMFile, Form->MMList, Form->MMView, Form->MMConfig, Form->MMHelp})
+    for (QMenu* m : {Probe().MMFile(), Probe().MMList(), Probe().MMView(), Probe().MMConfig(),
+                     Probe().MMHelp()})
         for (QAction* a : m->actions())
             EXPECT_TRUE(a->shortcut().isEmpty());
 }
 
 TEST_F(MainFormTest, ClosingSavesTheSettingsInWriteOrder) {
     StartForm();
-    Form->FindMask = "*.txt";
-    Form->MMVTimeClick();
+    Probe().Listing().SetFindMask("*.txt");
+    Probe().Listing().MMVTimeClick();
     CloseForm();
     std::string ini = IniText();
     size_t view = ini.find("[ViewType]\r\n"), config = ini.find("[Config]\r\n"),
@@ -97,8 +98,8 @@ TEST_F(MainFormTest, ClosingSavesTheSettingsInWriteOrder) {
     EXPECT_NE(ini.find("Border=120\r\nBorder1=95\r\nBorder2=95"), std::string::npos);
     EXPECT_NE(ini.find(Sjis("FontName=ＭＳ 明朝\r\nFontSize=9\r\nFontStyles=0\r\n")),
               std::string::npos);
-    EXPECT_EQ(Form->FormState, 2);
-    EXPECT_EQ(Form->Ini, nullptr);
+    EXPECT_EQ(Probe().FormState(), TFormState::Closing);
+    EXPECT_EQ(Probe().Ini(), nullptr);
 }
 
 TEST_F(MainFormTest, SettingsComeBackOnTheNextStart) {
@@ -112,16 +113,16 @@ TEST_F(MainFormTest, SettingsComeBackOnTheNextStart) {
     Temp.Write("memo/c.txt", "3");
     StartForm();
     EXPECT_EQ(Names(), (std::vector<std::string>{"b.log", "a.log"}));
-    EXPECT_TRUE(Form->MMVOrder->isChecked());
-    EXPECT_EQ(Form->List.Cell(1, 0)[4], '-'); // date first
-    EXPECT_EQ(Form->MemoLength, 64);
-    EXPECT_EQ(Form->NewName, "n$.txt");
-    EXPECT_EQ(Form->Editor, "C:\\bin\\ed");
+    EXPECT_TRUE(Probe().MMVOrder()->isChecked());
+    EXPECT_EQ(Probe().List().Cell(1, 0)[4], '-'); // date first
+    EXPECT_EQ(Probe().Memos().MemoLength(), 64);
+    EXPECT_EQ(Probe().Commands().NewName(), "n$.txt");
+    EXPECT_EQ(Probe().Commands().Editor(), "C:\\bin\\ed");
     EXPECT_EQ(Form->pos(), QPoint(10, 20));
     EXPECT_EQ(Form->size(), QSize(500, 400));
-    EXPECT_EQ(Form->Borders[1], 130);
-    EXPECT_EQ(Form->Borders[2], 230);
-    EXPECT_EQ(Form->Borders[3], 320);
+    EXPECT_EQ(Probe().Borders()[1], 130);
+    EXPECT_EQ(Probe().Borders()[2], 230);
+    EXPECT_EQ(Probe().Borders()[3], 320);
 }
 
 // The frame's position and the window's own size, also when the window is maximised at closing;
@@ -157,28 +158,28 @@ TEST_F(MainFormTest, ActivationResynchronisesTheList) {
     Temp.Write("memo/c.txt", "c");
     StartForm();
     RunIdle();
-    EXPECT_EQ(Form->List.Cell(2, 0), "a");
+    EXPECT_EQ(Probe().List().Cell(2, 0), "a");
     ASSERT_EQ(::unlink(Memo("b.txt").c_str()), 0);
     Temp.Write("memo/ab.txt", "new");
     Temp.Write("memo/c.txt", "changed");
     Form->AppActivate();
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "ab.txt", "c.txt"}));
-    EXPECT_EQ(Form->List.Cell(2, 0), "a"); // unchanged memo kept
-    EXPECT_EQ(Form->List.Cell(2, 2), "");  // changed: read again
+    EXPECT_EQ(Probe().List().Cell(2, 0), "a"); // unchanged memo kept
+    EXPECT_EQ(Probe().List().Cell(2, 2), "");  // changed: read again
     EXPECT_EQ(Utf8(Form->Caption()), "ヴェリトル Skardel - C:\\memo\\*.*  (3 Files)");
     RunIdle();
-    EXPECT_EQ(Form->List.Cell(2, 1), "new");
-    EXPECT_EQ(Form->List.Cell(2, 2), "changed");
+    EXPECT_EQ(Probe().List().Cell(2, 1), "new");
+    EXPECT_EQ(Probe().List().Cell(2, 2), "changed");
 }
 
 TEST_F(MainFormTest, MaskCommand) {
     Temp.Write("memo/a.txt", "a");
     Temp.Write("memo/b.log", "b");
     StartForm();
-    Form->FindMask = "*.TXT";
+    Probe().Listing().SetFindMask("*.TXT");
     Dialogs.Inputs = {std::string("*.txt")}; // same mask ignoring case: no rescan
-    Form->MMVMaskClick();
-    EXPECT_EQ(Form->FindMask, "*.TXT");
+    Probe().Listing().MMVMaskClick();
+    EXPECT_EQ(Probe().Listing().FindMask(), "*.TXT");
     EXPECT_EQ(Names().size(), 2u);
     ASSERT_EQ(Dialogs.Calls.size(), 1u);
     EXPECT_EQ(Utf8(Dialogs.Calls[0].Caption), "ファイルマスクの変更");
@@ -186,68 +187,68 @@ TEST_F(MainFormTest, MaskCommand) {
     EXPECT_EQ(Dialogs.Calls[0].Text, "*.TXT");
 
     Dialogs.Inputs = {std::string("*.log")};
-    Form->MMVMaskClick();
+    Probe().Listing().MMVMaskClick();
     EXPECT_EQ(Names(), (std::vector<std::string>{"b.log"}));
     EXPECT_EQ(Utf8(Form->Caption()), "ヴェリトル Skardel - C:\\memo\\*.log  (1 Files)");
 
     Dialogs.Inputs = {std::nullopt}; // Cancel
-    Form->MMVMaskClick();
-    EXPECT_EQ(Form->FindMask, "*.log");
+    Probe().Listing().MMVMaskClick();
+    EXPECT_EQ(Probe().Listing().FindMask(), "*.log");
 
     Dialogs.Inputs = {std::string("")};
-    Form->MMVMaskClick();
-    EXPECT_TRUE(Form->List.IsEmpty());
+    Probe().Listing().MMVMaskClick();
+    EXPECT_TRUE(Probe().List().IsEmpty());
     EXPECT_EQ(Utf8(Form->Caption()), "ヴェリトル Skardel - C:\\memo\\  (0 Files)");
 
     Dialogs.Inputs = {std::string("..\\*.*")}; // another folder would be listed: nothing is
-    Form->MMVMaskClick();
-    EXPECT_TRUE(Form->List.IsEmpty());
+    Probe().Listing().MMVMaskClick();
+    EXPECT_TRUE(Probe().List().IsEmpty());
 }
 
 TEST_F(MainFormTest, ReverseOrderKeepsTheSelectedFile) {
     for (const char* name : {"a", "b", "c", "d", "e"})
         Temp.Write(std::string("memo/") + name, name);
     StartForm();
-    Form->List.Select(1);
-    Form->MMVOrderClick();
-    EXPECT_TRUE(Form->MMVOrder->isChecked());
+    Probe().List().Select(1);
+    Probe().Listing().MMVOrderClick();
+    EXPECT_TRUE(Probe().MMVOrder()->isChecked());
     EXPECT_EQ(Names(), (std::vector<std::string>{"e", "d", "c", "b", "a"}));
-    EXPECT_EQ(Form->List.Selected(), 3);
-    EXPECT_EQ(Form->FileGrid->currentIndex().row(), 3);
+    EXPECT_EQ(Probe().List().Selected(), 3);
+    EXPECT_EQ(Probe().FileGrid()->currentIndex().row(), 3);
 }
 
 TEST_F(MainFormTest, TimeFirstRewritesEveryInfoCell) {
     Temp.Write("memo/a", "12345");
     StartForm();
-    std::string before = Form->List.Cell(1, 0);
-    Form->MMVTimeClick();
-    EXPECT_TRUE(Form->MMVTime->isChecked());
-    EXPECT_EQ(Form->List.Cell(1, 0), before.substr(7) + " " + before.substr(0, 6));
-    Form->MMVTimeClick();
-    EXPECT_EQ(Form->List.Cell(1, 0), before);
+    std::string before = Probe().List().Cell(1, 0);
+    Probe().Listing().MMVTimeClick();
+    EXPECT_TRUE(Probe().MMVTime()->isChecked());
+    EXPECT_EQ(Probe().List().Cell(1, 0), before.substr(7) + " " + before.substr(0, 6));
+    Probe().Listing().MMVTimeClick();
+    EXPECT_EQ(Probe().List().Cell(1, 0), before);
 }
 
 TEST_F(MainFormTest, AFailedSettingsWriteIsReportedOnceAndTheWindowStillCloses) {
     StartForm();
     // The settings file's folder replaced by a plain file: no write can succeed, even as root.
-    Form->Ini = std::make_unique<TIniFile>("C:\\app\\blocker\\vellitor.INI");
+    Probe().SetIni(std::make_unique<TIniFile>("C:\\app\\blocker\\vellitor.INI"));
     Temp.Write("app/blocker", "not a folder");
     CloseForm();
     auto errors = Dialogs.Of("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(Utf8(errors[0].Text), "C:\\app\\blocker\\vellitor.INI に書き込めません");
     EXPECT_FALSE(Form->isVisible());
-    EXPECT_EQ(Form->Ini, nullptr);
+    EXPECT_EQ(Probe().Ini(), nullptr);
 }
 
 TEST_F(MainFormTest, AnErrorInAHandlerGoesToTheErrorBox) {
     StartForm();
     Dialogs.Inputs = {std::string("abc")};
-    Form->MMCLength->trigger();
+    Probe().MMCLength()->trigger();
     auto errors = Dialogs.Of("error");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(Utf8(errors[0].Text), "'abc' は整数ではありません");
-    EXPECT_EQ(Form->MemoLength, 64);
+    EXPECT_EQ(Probe().Memos().MemoLength(), 64);
 }
 
 } // namespace

@@ -28,31 +28,31 @@ protected:
     }
     std::string Focused() const {
         QWidget* w = QApplication::focusWidget();
-        return w == Form->DrvTabs    ? "DrvTabs"
-               : w == Form->DirList  ? "DirList"
-               : w == Form->FileGrid ? "FileGrid"
-               : w                   ? w->metaObject()->className()
-                                     : "none";
+        return w == Probe().DrvTabs()    ? "DrvTabs"
+               : w == Probe().DirList()  ? "DirList"
+               : w == Probe().FileGrid() ? "FileGrid"
+               : w                       ? w->metaObject()->className()
+                                         : "none";
     }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     }
     // Sideways, the grid shows the name column at its left edge.
     void ExpectNotScrolledSideways(const std::string& after) {
-        EXPECT_EQ(Form->FileGrid->horizontalScrollBar()->value(), 0) << after;
-        EXPECT_EQ(Form->FileGrid->columnViewportPosition(0), 0) << after;
+        EXPECT_EQ(Probe().FileGrid()->horizontalScrollBar()->value(), 0) << after;
+        EXPECT_EQ(Probe().FileGrid()->columnViewportPosition(0), 0) << after;
     }
 };
 
 TEST_F(KeysTest, TabAndShiftTabGoRoundTheTabsTheListAndTheGrid) {
-    Form->DrvTabs->setFocus();
+    Probe().DrvTabs()->setFocus();
     ASSERT_EQ(Focused(), "DrvTabs");
     for (const char* next : {"DirList", "FileGrid", "DrvTabs", "DirList", "FileGrid"}) {
         Key(Qt::Key_Tab);
         EXPECT_EQ(Focused(), next);
     }
     Key(Qt::Key_Tab); // leaving the grid neither moves its row nor scrolls it
-    EXPECT_EQ(Form->List.Selected(), 0);
+    EXPECT_EQ(Probe().List().Selected(), 0);
     ExpectNotScrolledSideways("Tab");
     for (const char* next : {"FileGrid", "DirList", "DrvTabs", "FileGrid"}) {
         Key(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -66,9 +66,9 @@ TEST_F(KeysTest, TheFocusedControlShowsAFocusFrame) {
         const char* Name;
         QWidget* Control;
         QPoint Frame; // a point of the focus frame
-    } cases[] = {{"DrvTabs", Form->DrvTabs, {2, 9}},
-                 {"DirList", Form->DirList, {0, Form->DirList->height() - 5}},
-                 {"FileGrid", Form->FileGrid, {0, Form->FileGrid->height() - 5}}};
+    } cases[] = {{"DrvTabs", Probe().DrvTabs(), {2, 9}},
+                 {"DirList", Probe().DirList(), {0, Probe().DirList()->height() - 5}},
+                 {"FileGrid", Probe().FileGrid(), {0, Probe().FileGrid()->height() - 5}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         c.Control->setFocus(Qt::OtherFocusReason);
@@ -85,8 +85,8 @@ TEST_F(KeysTest, TheFocusedControlShowsAFocusFrame) {
 // Rows, not cells: the keys move between files, Home and End to the first and the last; nothing
 // ever scrolls the grid sideways.
 TEST_F(KeysTest, KeysMoveBetweenFilesAndNeverScrollSideways) {
-    Form->FileGrid->setFocus();
-    int last = Form->List.RowCount() - 1;
+    Probe().FileGrid()->setFocus();
+    int last = Probe().List().RowCount() - 1;
     const struct {
         const char* Name;
         Qt::Key Key;
@@ -103,13 +103,14 @@ TEST_F(KeysTest, KeysMoveBetweenFilesAndNeverScrollSideways) {
                  {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0}};
     for (const auto& c : cases) {
         Key(c.Key, c.Modifiers);
-        EXPECT_EQ(Form->List.Selected(), c.Row) << c.Name;
-        EXPECT_EQ(Form->FileGrid->currentIndex().row(), c.Row) << c.Name;
+        EXPECT_EQ(Probe().List().Selected(), c.Row) << c.Name;
+        EXPECT_EQ(Probe().FileGrid()->currentIndex().row(), c.Row) << c.Name;
         ExpectNotScrolledSideways(c.Name);
     }
-    EXPECT_EQ(Form->FileGrid->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    ASSERT_GT(Form->FileGrid->horizontalHeader()->length(), Form->FileGrid->viewport()->width());
-    Form->FileGrid->scrollTo(Form->FileGrid->model()->index(5, 2));
+    EXPECT_EQ(Probe().FileGrid()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    ASSERT_GT(Probe().FileGrid()->horizontalHeader()->length(),
+              Probe().FileGrid()->viewport()->width());
+    Probe().FileGrid()->scrollTo(Probe().FileGrid()->model()->index(5, 2));
     ExpectNotScrolledSideways("scrollTo of a memo cell");
 }
 

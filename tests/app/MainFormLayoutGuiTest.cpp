@@ -22,11 +22,13 @@ protected:
         TMainFormFixture::SetUp();
         StartForm();
     }
-    void Move(int x) { Form->BasePanelMouseMove(Form->BasePanel, x, 10); }
+    void Move(int x) { Probe().Layout().BasePanelMouseMove(Probe().BasePanel(), x, 10); }
     void Down(int x, Qt::MouseButton b = Qt::LeftButton) {
-        Form->BasePanelMouseDown(Form->BasePanel, b, x, 10);
+        Probe().Layout().BasePanelMouseDown(Probe().BasePanel(), b, x, 10);
     }
-    void Up(Qt::MouseButton b = Qt::LeftButton) { Form->BasePanelMouseUp(Form->BasePanel, b); }
+    void Up(Qt::MouseButton b = Qt::LeftButton) {
+        Probe().Layout().BasePanelMouseUp(Probe().BasePanel(), b);
+    }
 };
 
 TEST_F(LayoutTest, HitZonesAreFivePixelsAndTheLowerBorderWins) {
@@ -34,24 +36,24 @@ TEST_F(LayoutTest, HitZonesAreFivePixelsAndTheLowerBorderWins) {
         int X, Border;
     } cases[] = {{117, 0}, {118, 1}, {120, 1}, {122, 1}, {123, 0}, {213, 2}, {217, 2}, {308, 3}};
     for (auto& c : cases) {
-        Form->HitBorder({c.X, 0});
-        EXPECT_EQ(Form->DragBorder, c.Border) << c.X;
+        Probe().Layout().HitBorder({c.X, 0});
+        EXPECT_EQ(Probe().DragBorder(), c.Border) << c.X;
     }
-    Form->Borders = {0, 120, 215, 218};
-    Form->HitBorder({217, 5});
-    EXPECT_EQ(Form->DragBorder, 2);
+    Probe().SetBorders({0, 120, 215, 218});
+    Probe().Layout().HitBorder({217, 5});
+    EXPECT_EQ(Probe().DragBorder(), 2);
 }
 
 TEST_F(LayoutTest, PressAndTwoMovesChangeNothing) {
     Move(120);
     Down(120);
-    EXPECT_TRUE(Form->SplitBar->isVisible());
+    EXPECT_TRUE(Probe().SplitBar()->isVisible());
     Move(150);
     Move(160);
     Up();
-    EXPECT_EQ(Form->DragState, 0);
-    EXPECT_FALSE(Form->SplitBar->isVisible());
-    EXPECT_EQ(Form->Borders[1], 120);
+    EXPECT_EQ(Probe().DragState(), 0);
+    EXPECT_FALSE(Probe().SplitBar()->isVisible());
+    EXPECT_EQ(Probe().Borders()[1], 120);
 }
 
 TEST_F(LayoutTest, ADragMovesTheBorderAndTheOnesAfterIt) {
@@ -60,15 +62,15 @@ TEST_F(LayoutTest, ADragMovesTheBorderAndTheOnesAfterIt) {
     Move(220);
     Move(230);
     Move(245); // third move: the bar follows
-    EXPECT_EQ(Form->SplitBar->x(), 245);
+    EXPECT_EQ(Probe().SplitBar()->x(), 245);
     Up(Qt::RightButton); // ignored
-    EXPECT_EQ(Form->DragState, 3);
+    EXPECT_EQ(Probe().DragState(), 3);
     Up();
-    EXPECT_EQ(Form->Borders[2], 245);
-    EXPECT_EQ(Form->Borders[3], 340);
-    EXPECT_EQ(Form->FileGrid->ColWidth(0), 125);
-    EXPECT_EQ(Form->FileGrid->ColWidth(1), 95);
-    EXPECT_GE(Form->FileGrid->ColWidth(2), 40);
+    EXPECT_EQ(Probe().Borders()[2], 245);
+    EXPECT_EQ(Probe().Borders()[3], 340);
+    EXPECT_EQ(Probe().FileGrid()->ColWidth(0), 125);
+    EXPECT_EQ(Probe().FileGrid()->ColWidth(1), 95);
+    EXPECT_GE(Probe().FileGrid()->ColWidth(2), 40);
 }
 
 TEST_F(LayoutTest, BorderOneStopsAtTheLastPositionRightOf80) {
@@ -78,16 +80,16 @@ TEST_F(LayoutTest, BorderOneStopsAtTheLastPositionRightOf80) {
     Move(118);
     Move(85); // dx -35: 85
     Move(70); // dx -50: 70 < 80, the bar stays
-    EXPECT_EQ(Form->SplitBar->x(), 85);
+    EXPECT_EQ(Probe().SplitBar()->x(), 85);
     Up();
-    EXPECT_EQ(Form->Borders[1], 85);
-    EXPECT_EQ(Form->FileGrid->x(), 85);
-    EXPECT_EQ(Form->DirList->width(), 83);
+    EXPECT_EQ(Probe().Borders()[1], 85);
+    EXPECT_EQ(Probe().FileGrid()->x(), 85);
+    EXPECT_EQ(Probe().DirList()->width(), 83);
 }
 
 TEST_F(LayoutTest, RealMouseEventsOnTheGridDragTheNameColumn) {
-    QWidget* viewport = Form->FileGrid->viewport();
-    QPoint inGrid = viewport->mapFrom(Form->BasePanel, QPoint(215, 20));
+    QWidget* viewport = Probe().FileGrid()->viewport();
+    QPoint inGrid = viewport->mapFrom(Probe().BasePanel(), QPoint(215, 20));
     auto send = [&](QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
                     ulong stamp) {
         QMouseEvent e(type, p, viewport->mapToGlobal(p), button, buttons, Qt::NoModifier);
@@ -95,35 +97,35 @@ TEST_F(LayoutTest, RealMouseEventsOnTheGridDragTheNameColumn) {
         QCoreApplication::sendEvent(viewport, &e);
     };
     send(QEvent::MouseMove, inGrid, Qt::NoButton, Qt::NoButton, 1);
-    EXPECT_EQ(Form->DragBorder, 2);
+    EXPECT_EQ(Probe().DragBorder(), 2);
     send(QEvent::MouseButtonPress, inGrid, Qt::LeftButton, Qt::LeftButton, 2);
     for (int i = 1; i <= 4; ++i)
         send(QEvent::MouseMove, inGrid + QPoint(5 * i, 0), Qt::NoButton, Qt::LeftButton, 2 + i);
     send(QEvent::MouseButtonRelease, inGrid + QPoint(20, 0), Qt::LeftButton, Qt::NoButton, 10);
-    EXPECT_EQ(Form->Borders[2], 235);
+    EXPECT_EQ(Probe().Borders()[2], 235);
 }
 
 TEST_F(LayoutTest, TheClientAreaKeepsItsMinimumSize) {
     Form->resize(100, 300);
     QApplication::processEvents();
-    EXPECT_GE(Form->BasePanel->width(), 160);
-    EXPECT_GE(Form->BasePanel->height(), 160);
-    EXPECT_EQ(Form->FileGrid->x(), Form->Borders[1]);
-    EXPECT_GE(Form->FileGrid->ColWidth(2), 40);
+    EXPECT_GE(Probe().BasePanel()->width(), 160);
+    EXPECT_GE(Probe().BasePanel()->height(), 160);
+    EXPECT_EQ(Probe().FileGrid()->x(), Probe().Borders()[1]);
+    EXPECT_GE(Probe().FileGrid()->ColWidth(2), 40);
 }
 
 TEST_F(LayoutTest, FontMetricsSizeRowsAndTabs) {
     QFont font = Form->font();
     font.setPixelSize(12);
     Form->setFont(font);
-    Form->ApplyFontMetrics();
-    EXPECT_EQ(Form->FileGrid->DefaultRowHeight(), 14);
-    ASSERT_EQ(Form->DirList->ItemHeight(), 16);
-    EXPECT_EQ(Form->DrvTabs->height(), 25);
-    EXPECT_EQ(Form->DirList->y(), 4 + 25);
-    if (Form->DrvTabs->count() > 0) {
-        EXPECT_EQ(Form->DrvTabs->tabRect(0).height(), 18);
-        EXPECT_EQ(Form->DrvTabs->tabRect(0).width(), 22);
+    Probe().Layout().ApplyFontMetrics();
+    EXPECT_EQ(Probe().FileGrid()->DefaultRowHeight(), 14);
+    ASSERT_EQ(Probe().DirList()->ItemHeight(), 16);
+    EXPECT_EQ(Probe().DrvTabs()->height(), 25);
+    EXPECT_EQ(Probe().DirList()->y(), 4 + 25);
+    if (Probe().DrvTabs()->count() > 0) {
+        EXPECT_EQ(Probe().DrvTabs()->tabRect(0).height(), 18);
+        EXPECT_EQ(Probe().DrvTabs()->tabRect(0).width(), 22);
     }
 }
 
@@ -131,10 +133,10 @@ TEST_F(LayoutTest, TheFontCommandAppliesTheChosenFont) {
     QFont big = Form->font();
     big.setPixelSize(20);
     Dialogs.Fonts = {big, std::nullopt};
-    Form->MMCFontClick();
-    EXPECT_EQ(Form->FileGrid->DefaultRowHeight(), 22);
-    Form->MMCFontClick(); // cancel changes nothing
-    EXPECT_EQ(Form->FileGrid->DefaultRowHeight(), 22);
+    Probe().Layout().MMCFontClick();
+    EXPECT_EQ(Probe().FileGrid()->DefaultRowHeight(), 22);
+    Probe().Layout().MMCFontClick(); // cancel changes nothing
+    EXPECT_EQ(Probe().FileGrid()->DefaultRowHeight(), 22);
 }
 
 QString Q(const char* utf8) {
@@ -153,13 +155,14 @@ QString PlainFamily() {
 // font's text fits the rows sized from it.
 TEST_F(LayoutTest, TheChosenFontReachesEveryControlAndTheMenus) {
     std::vector<std::pair<std::string, QWidget*>> controls = {
-        {"BasePanel", Form->BasePanel},
-        {"DrvTabs", Form->DrvTabs},
-        {"DirList", Form->DirList},
-        {"FileGrid", Form->FileGrid},
-        {"FileGrid viewport", Form->FileGrid->viewport()},
+        {"BasePanel", Probe().BasePanel()},
+        {"DrvTabs", Probe().DrvTabs()},
+        {"DirList", Probe().DirList()},
+        {"FileGrid", Probe().FileGrid()},
+        {"FileGrid viewport", Probe().FileGrid()->viewport()},
         {"menu bar", Form->menuBar()}};
-    for (QMenu* m : {Form->MMFile, Form->MMList, Form->MMView, Form->MMConfig, Form->MMHelp})
+    for (QMenu* m : {Probe().MMFile(), Probe().MMList(), Probe().MMView(), Probe().MMConfig(),
+                     Probe().MMHelp()})
         controls.push_back({m->objectName().toStdString(), m});
     auto expectFont = [&](const QFont& f) {
         for (auto& [name, w] : controls) {
@@ -173,11 +176,12 @@ TEST_F(LayoutTest, TheChosenFontReachesEveryControlAndTheMenus) {
     QFont small(Q("IPAGothic"), 7);
     small.setBold(true);
     Dialogs.Fonts = {small};
-    Form->MMCFontClick();
+    Probe().Layout().MMCFontClick();
     EXPECT_EQ(Form->font().pointSize(), 7);
     expectFont(Form->font());
-    EXPECT_LE(QFontMetrics(Form->FileGrid->font()).height(), Form->FileGrid->DefaultRowHeight());
-    EXPECT_EQ(Form->DirList->ItemHeight(), 16); // 7 points still fit the design's 16 pixels
+    EXPECT_LE(QFontMetrics(Probe().FileGrid()->font()).height(),
+              Probe().FileGrid()->DefaultRowHeight());
+    EXPECT_EQ(Probe().DirList()->ItemHeight(), 16); // 7 points still fit the design's 16 pixels
 }
 
 // The dialog is loaded with the family that draws the font; what comes back is kept under the name
@@ -205,7 +209,7 @@ TEST_F(LayoutTest, TheFontDialogShowsTheDrawnFamilyAndStandInsKeepTheirSettingsN
         current.setBold(true);
         Form->setFont(current);
         Dialogs.Fonts = {QFont(c.Chosen, c.Size)};
-        Form->MMCFontClick();
+        Probe().Layout().MMCFontClick();
         QFont shown = Dialogs.Of("font").back().Font;
         EXPECT_EQ(shown.family(), QFontInfo(current).family());
         EXPECT_NE(shown.family(), Q("ＭＳ 明朝"));
@@ -233,7 +237,7 @@ TEST_F(RealFontDialogTest, ItOpensAtTheDrawnFontAndAnUnchangedOkKeepsTheSettings
         if (QWidget* w = QApplication::activeModalWidget())
             w->close();
     });
-    Form->MMCFontClick();
+    Probe().Layout().MMCFontClick();
     EXPECT_EQ(opened.family(), QFontInfo(QFont(Q("ＭＳ 明朝"), 9)).family());
     EXPECT_EQ(opened.pointSize(), 9);
     EXPECT_EQ(Form->font().family(), Q("ＭＳ 明朝"));

@@ -18,7 +18,7 @@ class NativeNamesTest : public TMainFormFixture {
 protected:
     std::vector<std::string> GridNames() const {
         std::vector<std::string> names;
-        QAbstractItemModel* model = Form->FileGrid->model();
+        QAbstractItemModel* model = Probe().FileGrid()->model();
         for (int r = 0; r < model->rowCount(); ++r)
             names.push_back(model->index(r, 0).data().toString().toStdString());
         std::sort(names.begin(), names.end());
@@ -26,8 +26,8 @@ protected:
     }
     std::vector<std::string> DirLines() const {
         std::vector<std::string> lines;
-        for (int i = 0; i < Form->DirList->count(); ++i)
-            lines.push_back(Form->DirList->item(i)->text().toStdString());
+        for (int i = 0; i < Probe().DirList()->count(); ++i)
+            lines.push_back(Probe().DirList()->item(i)->text().toStdString());
         return lines;
     }
     // Enters the directory line showing text, with the Enter key.
@@ -35,9 +35,9 @@ protected:
         const std::vector<std::string> lines = DirLines();
         auto it = std::find(lines.begin(), lines.end(), text);
         ASSERT_NE(it, lines.end()) << text;
-        Form->DirList->setCurrentRow(static_cast<int>(it - lines.begin()));
+        Probe().DirList()->setCurrentRow(static_cast<int>(it - lines.begin()));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QCoreApplication::sendEvent(Form->DirList, &enter);
+        QCoreApplication::sendEvent(Probe().DirList(), &enter);
     }
 };
 
@@ -66,7 +66,7 @@ TEST_F(NativeNamesTest, TheGridAndTheDirectoryListShowNamesAsTheyAre) {
               (std::vector<std::string>{"a\\b", "a・b", "café", "new・line"}));
 
     Dialogs.Files = {TFileAnswer::Native(Temp.Join("list.txt"))};
-    Form->MMLFileClick();
+    Probe().Output().MMLFileClick();
     std::string exported;
     ASSERT_TRUE(ReadWholeFile(Temp.Join("list.txt"), exported));
     EXPECT_NE(exported.find(lossy), std::string::npos);
@@ -87,11 +87,11 @@ TEST_F(NativeNamesTest, EachDirectoryLineEntersItsOwnFolder) {
 
     EnterLine("a\\b");
     EXPECT_EQ(Names(), (std::vector<std::string>{"backslash.txt"}));
-    EXPECT_EQ(Form->CurDirNative, Memo("a\\b"));
+    EXPECT_EQ(Probe().CurDir().Native, Memo("a\\b"));
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "a\\b"}));
-    Form->DrvTabs->setCurrentIndex(1);
-    EXPECT_EQ(Form->CurDir, "D:\\");
-    Form->DrvTabs->setCurrentIndex(0);
+    Probe().DrvTabs()->setCurrentIndex(1);
+    EXPECT_EQ(Probe().CurDir().Dos, "D:\\");
+    Probe().DrvTabs()->setCurrentIndex(0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"backslash.txt"}));
 
     EnterLine("memo");
@@ -115,10 +115,10 @@ TEST_F(NativeNamesTest, NewFilesGoToTheFolderListedNotItsTwin) {
     StartForm();
     EnterLine("a\\b");
     Dialogs.Confirms = {true, true};
-    Form->MMFCreateClick();
+    Probe().Commands().MMFCreateClick();
     EXPECT_EQ(RecordedEditorArgs(Temp.Join("args")),
               std::vector<std::string>{Memo("a\\b/newa.txt")});
-    Form->MMFDuplicateClick();
+    Probe().Commands().MMFDuplicateClick();
     EXPECT_EQ(RecordedEditorArgs(Temp.Join("args")),
               std::vector<std::string>{Memo("a\\b/newa.txt")});
     std::string text;

@@ -16,9 +16,9 @@ class ChosenFilesTest : public TMainFormFixture {
 protected:
     // Makes the row of the file with this native name current.
     void SelectNative(const std::string& native) {
-        for (int r = 0; r < Form->List.RowCount(); ++r)
-            if (Form->List.Row(r).Native == native) {
-                Form->List.Select(r);
+        for (int r = 0; r < Probe().List().RowCount(); ++r)
+            if (Probe().List().Row(r).Native == native) {
+                Probe().List().Select(r);
                 return;
             }
         ADD_FAILURE() << "no row for " << native;
@@ -58,11 +58,11 @@ TEST_F(ChosenFilesTest, CopyMoveAndExportWriteTheFileChosen) {
                 const auto before = TakeCensus({Temp.Path()});
                 Dialogs.Files = {TFileAnswer::Native(Memo(chosen))};
                 if (command == TCommand::Copy)
-                    Form->MMFCopyClick();
+                    Probe().Commands().MMFCopyClick();
                 else if (command == TCommand::Move)
-                    Form->MMFMoveClick();
+                    Probe().Commands().MMFMoveClick();
                 else
-                    Form->MMLFileClick();
+                    Probe().Output().MMLFileClick();
                 EXPECT_TRUE(Dialogs.Of("message").empty());
                 auto after = TakeCensus({Temp.Path()});
                 auto expected = before;
@@ -85,9 +85,9 @@ TEST_F(ChosenFilesTest, ATwinOfTheCurrentFileIsAnotherFile) {
     Restart({{"a\\b.txt", "backslash"}, {"a・b.txt", "dot"}});
     SelectNative("a\\b.txt");
     Dialogs.Files = {TFileAnswer::Native(Memo("a\\b.txt")), TFileAnswer::Native(Memo("a・b.txt"))};
-    Form->MMFCopyClick(); // onto itself: nothing
+    Probe().Commands().MMFCopyClick(); // onto itself: nothing
     EXPECT_EQ(Dialogs.Calls.at(0).Setup.FileNameNative, Memo("a\\b.txt"));
-    Form->MMFCopyClick();
+    Probe().Commands().MMFCopyClick();
     EXPECT_TRUE(Dialogs.Of("message").empty());
     std::string text;
     ASSERT_TRUE(ReadWholeFile(Memo("a・b.txt"), text));
@@ -102,10 +102,10 @@ TEST_F(ChosenFilesTest, RenameTakesTheNameAsTyped) {
     Restart({{"x.txt", "x"}, {"～.txt", "fullwidth"}});
     SelectNative("x.txt");
     Dialogs.Inputs = {TInputAnswer::Utf8("〜.txt")};
-    Form->MMFRenameClick();
+    Probe().Commands().MMFRenameClick();
     SelectNative("〜.txt");
     Dialogs.Inputs = {TInputAnswer::Utf8("café.txt")};
-    Form->MMFRenameClick();
+    Probe().Commands().MMFRenameClick();
     EXPECT_TRUE(Dialogs.Of("message").empty());
     const auto inputs = Dialogs.Of("input");
     ASSERT_EQ(inputs.size(), 2u);
@@ -114,20 +114,20 @@ TEST_F(ChosenFilesTest, RenameTakesTheNameAsTyped) {
     EXPECT_EQ(TakeCensus({Temp.Join("memo")}),
               (std::map<std::string, std::string>{{Memo("café.txt"), "x"},
                                                   {Memo("～.txt"), "fullwidth"}}));
-    EXPECT_EQ(Form->List.Row(Form->List.Selected()).Native, "café.txt");
+    EXPECT_EQ(Probe().List().Row(Probe().List().Selected()).Native, "café.txt");
 }
 
 // The template is CP932 text: a character it lacks is refused with a message, never replaced.
 TEST_F(ChosenFilesTest, TheTemplateRefusesACharacterShiftJisLacks) {
     StartForm();
-    const std::string old = Form->NewName;
+    const std::string old = Probe().Commands().NewName();
     Dialogs.Inputs = {TInputAnswer::Utf8("memo〜$.txt"), TInputAnswer::Utf8("café$.txt"),
                       TInputAnswer::Utf8("メモ・$.txt")};
-    Form->MMCNameClick();
-    Form->MMCNameClick();
-    EXPECT_EQ(Form->NewName, old);
-    Form->MMCNameClick();
-    EXPECT_EQ(Form->NewName, Sjis("メモ・$.txt"));
+    Probe().Commands().MMCNameClick();
+    Probe().Commands().MMCNameClick();
+    EXPECT_EQ(Probe().Commands().NewName(), old);
+    Probe().Commands().MMCNameClick();
+    EXPECT_EQ(Probe().Commands().NewName(), Sjis("メモ・$.txt"));
     const auto messages = Dialogs.Of("message");
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(Cp932ToUtf8(messages[0].Text),
@@ -146,9 +146,10 @@ TEST_F(ChosenFilesTest, AnEditorChosenInTheDialogStarts) {
         Temp.MakeDir(folder);
         const std::string script = MakeEditor(std::string(folder) + "/ed");
         Dialogs.Files = {TFileAnswer::Native(script)};
-        Form->MMCEditorClick();
-        EXPECT_EQ(SplitCommandText(Form->Editor), (std::vector<std::string>{NativeToDos(script)}));
-        Form->FileGridDblClick();
+        Probe().Commands().MMCEditorClick();
+        EXPECT_EQ(SplitCommandText(Probe().Commands().Editor()),
+                  (std::vector<std::string>{NativeToDos(script)}));
+        Probe().Commands().FileGridDblClick();
         EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("a.txt")});
     }
     const std::string handWritten[] = {"C:\\plain\\ed --disable-server",
@@ -156,8 +157,8 @@ TEST_F(ChosenFilesTest, AnEditorChosenInTheDialogStarts) {
     const std::vector<std::string> args[] = {{"--disable-server", Memo("a.txt")},
                                              {"-n", "two words", Memo("a.txt")}};
     for (int i = 0; i < 2; ++i) {
-        Form->Editor = handWritten[i];
-        Form->FileGridDblClick();
+        Probe().Commands().SetEditor(handWritten[i]);
+        Probe().Commands().FileGridDblClick();
         EXPECT_EQ(EditorArgs(), args[i]) << handWritten[i];
     }
     EXPECT_TRUE(Dialogs.Of("message").empty());
@@ -170,10 +171,10 @@ TEST_F(ChosenFilesTest, AnEditorPathCp932CannotTellApartIsRefused) {
     Temp.MakeDir("x・y");
     const std::string script = MakeEditor("x\\y/ed");
     MakeEditor("x・y/ed");
-    const std::string old = Form->Editor;
+    const std::string old = Probe().Commands().Editor();
     Dialogs.Files = {TFileAnswer::Native(script)};
-    Form->MMCEditorClick();
-    EXPECT_EQ(Form->Editor, old);
+    Probe().Commands().MMCEditorClick();
+    EXPECT_EQ(Probe().Commands().Editor(), old);
     ASSERT_EQ(Dialogs.Of("message").size(), 1u);
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message")[0].Text),
               "このパスは Shift-JIS で表せないため、エディタに設定できません");

@@ -14,20 +14,20 @@ protected:
         return ::access(Temp.Join(rel).c_str(), F_OK) == 0;
     }
     void SelectName(const std::string& name) {
-        int row = Form->FindRow(name);
+        int row = Probe().Listing().FindRow(name);
         ASSERT_GE(row, 0);
-        Form->List.Select(row);
+        Probe().List().Select(row);
     }
 };
 
 TEST_F(CommandsTest, NewFileOpensTheEditorAndTheFileShowsUpOnActivation) {
     StartForm();
     Dialogs.Confirms = {true};
-    Form->MMFCreateClick();
+    Probe().Commands().MMFCreateClick();
     ASSERT_EQ(Dialogs.Of("confirm").size(), 1u);
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text), "作成ファイル：980315_a.txt");
     EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("980315_a.txt")});
-    EXPECT_TRUE(Form->List.IsEmpty());
+    EXPECT_TRUE(Probe().List().IsEmpty());
     Temp.Write("memo/980315_a.txt", "new memo");
     Form->AppActivate();
     EXPECT_EQ(Names(), (std::vector<std::string>{"980315_a.txt"}));
@@ -38,11 +38,11 @@ TEST_F(CommandsTest, ANewNameSortingLastBecomesCurrentOnceListed) {
     Temp.Write("memo/980201_a.txt", "old");
     StartForm();
     Dialogs.Confirms = {true};
-    Form->MMFCreateClick();
+    Probe().Commands().MMFCreateClick();
     EditorArgs();
     Temp.Write("memo/980315_a.txt", "new");
     Form->AppActivate();
-    EXPECT_EQ(Form->List.Cell(0, Form->List.Selected()), "980315_a.txt");
+    EXPECT_EQ(Probe().List().Cell(0, Probe().List().Selected()), "980315_a.txt");
 }
 
 TEST_F(CommandsTest, NewFileInDescendingOrderSelectsRowZero) {
@@ -51,23 +51,23 @@ TEST_F(CommandsTest, NewFileInDescendingOrderSelectsRowZero) {
     Temp.Write("app/vellitor.INI",
                "[ViewType]\r\nDescend=1\r\n[Config]\r\nEditor=C:\\bin\\ed C:\\args\r\n");
     StartForm();
-    Form->List.Select(1);
+    Probe().List().Select(1);
     Dialogs.Confirms = {true};
-    Form->MMFCreateClick();
+    Probe().Commands().MMFCreateClick();
     EditorArgs();
-    EXPECT_EQ(Form->List.Selected(), 0);
+    EXPECT_EQ(Probe().List().Selected(), 0);
 }
 
 TEST_F(CommandsTest, CancelledBoxesChangeNothing) {
     Temp.Write("memo/a.txt", "a");
     StartForm();
-    Form->MMFCreateClick();
-    Form->MMFDuplicateClick();
-    Form->MMFEditClick();
-    Form->MMFDeleteClick();
-    Form->MMFRenameClick();
-    Form->MMFCopyClick();
-    Form->MMFMoveClick();
+    Probe().Commands().MMFCreateClick();
+    Probe().Commands().MMFDuplicateClick();
+    Probe().Commands().MMFEditClick();
+    Probe().Commands().MMFDeleteClick();
+    Probe().Commands().MMFRenameClick();
+    Probe().Commands().MMFCopyClick();
+    Probe().Commands().MMFMoveClick();
     EXPECT_EQ(Dialogs.Calls.size(), 7u);
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
     EXPECT_EQ(Content("memo/a.txt"), "a");
@@ -76,13 +76,13 @@ TEST_F(CommandsTest, CancelledBoxesChangeNothing) {
 
 TEST_F(CommandsTest, OnAnEmptyListOnlyNewFileAsks) {
     StartForm();
-    Form->MMFDuplicateClick();
-    Form->MMFEditClick();
-    Form->MMFDeleteClick();
-    Form->MMFRenameClick();
-    Form->MMFCopyClick();
-    Form->MMFMoveClick();
-    Form->FileGridDblClick();
+    Probe().Commands().MMFDuplicateClick();
+    Probe().Commands().MMFEditClick();
+    Probe().Commands().MMFDeleteClick();
+    Probe().Commands().MMFRenameClick();
+    Probe().Commands().MMFCopyClick();
+    Probe().Commands().MMFMoveClick();
+    Probe().Commands().FileGridDblClick();
     EXPECT_TRUE(Dialogs.Calls.empty());
 }
 
@@ -90,7 +90,7 @@ TEST_F(CommandsTest, DuplicateCopiesAndEdits) {
     Temp.Write("memo/a.txt", "original");
     StartForm();
     Dialogs.Confirms = {true};
-    Form->MMFDuplicateClick();
+    Probe().Commands().MMFDuplicateClick();
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text),
               "参照ファイル：a.txt\r作成ファイル：980315_a.txt");
     EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("980315_a.txt")});
@@ -106,7 +106,7 @@ TEST_F(CommandsTest, DuplicateNeverCopiesOverAFileOfTheNewName) {
     StartForm();
     SelectName("a.txt");
     Dialogs.Confirms = {true};
-    Form->MMFDuplicateClick();
+    Probe().Commands().MMFDuplicateClick();
     EXPECT_EQ(Content("memo/same.txt"), "keep me");
     auto messages = Dialogs.Of("message");
     ASSERT_EQ(messages.size(), 1u);
@@ -117,11 +117,11 @@ TEST_F(CommandsTest, EditAndDoubleClickOpenTheCurrentFile) {
     Temp.Write("memo/a b \"q\" メモ.txt", "x");
     StartForm();
     Dialogs.Confirms = {true};
-    Form->MMFEditClick();
+    Probe().Commands().MMFEditClick();
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text), "編集ファイル：a b \"q\" メモ.txt");
     EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("a b \"q\" メモ.txt")});
-    Form->FileGridKeyPress('x');
-    Form->FileGridKeyPress(13);
+    Probe().Commands().FileGridKeyPress('x');
+    Probe().Commands().FileGridKeyPress(13);
     EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("a b \"q\" メモ.txt")});
     EXPECT_EQ(Dialogs.Calls.size(), 1u);
 }
@@ -130,7 +130,7 @@ TEST_F(CommandsTest, AMissingEditorIsReportedWithItsCode) {
     Temp.Write("memo/a.txt", "x");
     Temp.Write("app/vellitor.INI", "[Config]\r\nEditor=C:\\bin\\none\r\n");
     StartForm();
-    EXPECT_FALSE(Form->LaunchEditor(Form->Editor, "C:\\memo\\a.txt"));
+    EXPECT_FALSE(Probe().Commands().LaunchEditor(Probe().Commands().Editor(), "C:\\memo\\a.txt"));
     auto messages = Dialogs.Of("message");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(Cp932ToUtf8(messages[0].Text), "エディタを起動できません (Code:2)");
@@ -143,13 +143,13 @@ TEST_F(CommandsTest, RenameWithinTheFolder) {
     StartForm();
     SelectName("d.txt");
     Dialogs.Inputs = {std::string("c.txt")};
-    Form->MMFRenameClick();
+    Probe().Commands().MMFRenameClick();
     auto inputs = Dialogs.Of("input");
     EXPECT_EQ(Cp932ToUtf8(inputs[0].Caption), "ファイル名の変更");
     EXPECT_EQ(Cp932ToUtf8(inputs[0].Prompt), "リネームファイル：");
     EXPECT_EQ(inputs[0].Text, "d.txt");
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
-    EXPECT_EQ(Form->List.Cell(0, Form->List.Selected()), "c.txt");
+    EXPECT_EQ(Probe().List().Cell(0, Probe().List().Selected()), "c.txt");
     EXPECT_EQ(Content("memo/c.txt"), "d.txt");
 }
 
@@ -159,9 +159,9 @@ TEST_F(CommandsTest, RenameFailuresAndNoOps) {
     StartForm();
     SelectName("a.txt");
     Dialogs.Inputs = {std::string("b.txt"), std::string(""), std::string("A.TXT")};
-    Form->MMFRenameClick();
-    Form->MMFRenameClick();
-    Form->MMFRenameClick();
+    Probe().Commands().MMFRenameClick();
+    Probe().Commands().MMFRenameClick();
+    Probe().Commands().MMFRenameClick();
     auto messages = Dialogs.Of("message");
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(Cp932ToUtf8(messages[0].Text), "リネームできません");
@@ -181,7 +181,7 @@ TEST_F(CommandsTest, DeleteRemovesTheFileItAskedAbout) {
         Form->AppActivate();
     };
     Dialogs.Confirms = {true};
-    Form->MMFDeleteClick();
+    Probe().Commands().MMFDeleteClick();
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text), "削除ファイル：b.txt");
     EXPECT_FALSE(Exists("memo/b.txt"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"0.txt", "a.txt", "c.txt"}));
@@ -192,7 +192,7 @@ TEST_F(CommandsTest, DeletingAFileAnotherProgramRemovedIsReported) {
     StartForm();
     ASSERT_EQ(::unlink(Temp.Join("memo/a.txt").c_str()), 0);
     Dialogs.Confirms = {true};
-    Form->MMFDeleteClick();
+    Probe().Commands().MMFDeleteClick();
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text), "削除できません");
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
 }
@@ -203,7 +203,7 @@ TEST_F(CommandsTest, CopyAsksForATargetAndReplacesIt) {
     StartForm();
     SelectName("a.txt");
     Dialogs.Files = {std::string("C:\\memo\\b.txt"), std::string("c:\\MEMO\\A.TXT")};
-    Form->MMFCopyClick();
+    Probe().Commands().MMFCopyClick();
     const TOpenDialogSetup& setup = Dialogs.Calls[0].Setup;
     EXPECT_EQ(Cp932ToUtf8(setup.Title), "コピー先");
     EXPECT_EQ(Cp932ToUtf8(setup.Filter), "全てのファイル(*.*)|*.*");
@@ -212,7 +212,7 @@ TEST_F(CommandsTest, CopyAsksForATargetAndReplacesIt) {
     EXPECT_EQ(setup.InitialDir, "");
     EXPECT_EQ(setup.FileName, "a.txt");
     EXPECT_EQ(Content("memo/b.txt"), "source");
-    Form->MMFCopyClick(); // onto itself in other letter case: nothing, no message
+    Probe().Commands().MMFCopyClick(); // onto itself in other letter case: nothing, no message
     EXPECT_TRUE(Dialogs.Of("message").empty());
     EXPECT_EQ(Content("memo/a.txt"), "source");
 }
@@ -223,7 +223,7 @@ TEST_F(CommandsTest, CopyOntoTheSameFileThroughAHardLinkIsRefused) {
     StartForm();
     SelectName("a.txt");
     Dialogs.Files = {std::string("C:\\memo\\link.txt")};
-    Form->MMFCopyClick();
+    Probe().Commands().MMFCopyClick();
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text), "コピーできません");
     EXPECT_EQ(Content("memo/a.txt"), "only copy");
     EXPECT_EQ(Content("memo/link.txt"), "only copy");
@@ -236,12 +236,12 @@ TEST_F(CommandsTest, MoveNeverReplacesAndTakesTheRowOut) {
     StartForm();
     SelectName("a.txt");
     Dialogs.Files = {std::string("C:\\memo\\b.txt"), std::string("C:\\other\\a.txt")};
-    Form->MMFMoveClick();
+    Probe().Commands().MMFMoveClick();
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Setup.Title), "移動先");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text), "移動できません");
     EXPECT_EQ(Content("memo/a.txt"), "a");
     EXPECT_EQ(Content("memo/b.txt"), "b");
-    Form->MMFMoveClick();
+    Probe().Commands().MMFMoveClick();
     EXPECT_EQ(Content("other/a.txt"), "a");
     EXPECT_FALSE(Exists("memo/a.txt"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"b.txt"}));
@@ -249,10 +249,10 @@ TEST_F(CommandsTest, MoveNeverReplacesAndTakesTheRowOut) {
 
 TEST_F(CommandsTest, EditorAndTemplateSettings) {
     StartForm();
-    std::string editor = Form->Editor;
+    std::string editor = Probe().Commands().Editor();
     Dialogs.Files = {std::nullopt, std::string("C:\\bin\\ed")};
-    Form->MMCEditorClick();
-    EXPECT_EQ(Form->Editor, editor);
+    Probe().Commands().MMCEditorClick();
+    EXPECT_EQ(Probe().Commands().Editor(), editor);
     const TOpenDialogSetup& setup = Dialogs.Calls[0].Setup;
     EXPECT_EQ(Cp932ToUtf8(setup.Title), "起動エディタ");
     EXPECT_EQ(Cp932ToUtf8(setup.Filter),
@@ -260,15 +260,15 @@ TEST_F(CommandsTest, EditorAndTemplateSettings) {
     EXPECT_EQ(setup.FilterIndex, 1);
     EXPECT_EQ(setup.DefaultExt, "exe");
     EXPECT_EQ(setup.FileName, editor);
-    Form->MMCEditorClick();
-    EXPECT_EQ(Form->Editor, "C:\\bin\\ed");
+    Probe().Commands().MMCEditorClick();
+    EXPECT_EQ(Probe().Commands().Editor(), "C:\\bin\\ed");
 
     Dialogs.Inputs = {std::string(""), std::nullopt, std::string("memo%.txt")};
-    Form->MMCNameClick();
-    Form->MMCNameClick();
-    EXPECT_EQ(Form->NewName, "?Y?M?D_$.txt");
-    Form->MMCNameClick();
-    EXPECT_EQ(Form->NewName, "memo%.txt");
+    Probe().Commands().MMCNameClick();
+    Probe().Commands().MMCNameClick();
+    EXPECT_EQ(Probe().Commands().NewName(), "?Y?M?D_$.txt");
+    Probe().Commands().MMCNameClick();
+    EXPECT_EQ(Probe().Commands().NewName(), "memo%.txt");
     auto inputs = Dialogs.Of("input");
     EXPECT_EQ(Cp932ToUtf8(inputs[0].Caption), "ファイル名の設定");
     EXPECT_EQ(Cp932ToUtf8(inputs[0].Prompt), "新規ファイル名");

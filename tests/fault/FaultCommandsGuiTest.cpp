@@ -14,8 +14,8 @@ class FaultCommandsTest : public TFaultFormFixture {
 protected:
     std::vector<std::string> Rows() const {
         std::vector<std::string> rows;
-        for (int i = 0; i < Form->List.FileCount(); ++i)
-            rows.push_back(Form->List.Row(i).Native);
+        for (int i = 0; i < Probe().List().FileCount(); ++i)
+            rows.push_back(Probe().List().Row(i).Native);
         return rows;
     }
 };
@@ -23,7 +23,7 @@ protected:
 struct TCommandCase {
     const char* Name;
     std::function<void(TScriptedDialogs&)> Answer;
-    void (TMainForm::*Command)();
+    void (TFileCommands::*Command)();
     const char* Message; // nullptr: none
     bool EditorRuns;
 };
@@ -33,18 +33,18 @@ struct TCommandCase {
 TEST_F(FaultCommandsTest, EveryCommandOnAFileAnotherProgramRemoved) {
     const TCommandCase cases[] = {
         {"duplicate", [](TScriptedDialogs& d) { d.Confirms = {true}; },
-         &TMainForm::MMFDuplicateClick, nullptr, true},
-        {"edit", [](TScriptedDialogs& d) { d.Confirms = {true}; }, &TMainForm::MMFEditClick,
+         &TFileCommands::MMFDuplicateClick, nullptr, true},
+        {"edit", [](TScriptedDialogs& d) { d.Confirms = {true}; }, &TFileCommands::MMFEditClick,
          nullptr, true},
         {"rename", [](TScriptedDialogs& d) { d.Inputs = {std::string("renamed.txt")}; },
-         &TMainForm::MMFRenameClick, "リネームできません", false},
-        {"delete", [](TScriptedDialogs& d) { d.Confirms = {true}; }, &TMainForm::MMFDeleteClick,
+         &TFileCommands::MMFRenameClick, "リネームできません", false},
+        {"delete", [](TScriptedDialogs& d) { d.Confirms = {true}; }, &TFileCommands::MMFDeleteClick,
          "削除できません", false},
         {"copy", [](TScriptedDialogs& d) { d.Files = {std::string("C:\\memo\\copy.txt")}; },
-         &TMainForm::MMFCopyClick, "コピーできません", false},
+         &TFileCommands::MMFCopyClick, "コピーできません", false},
         {"move", [](TScriptedDialogs& d) { d.Files = {std::string("C:\\other\\moved.txt")}; },
-         &TMainForm::MMFMoveClick, "移動できません", false},
-        {"double-click", [](TScriptedDialogs&) {}, &TMainForm::FileGridDblClick, nullptr, true},
+         &TFileCommands::MMFMoveClick, "移動できません", false},
+        {"double-click", [](TScriptedDialogs&) {}, &TFileCommands::FileGridDblClick, nullptr, true},
     };
     ASSERT_TRUE(Temp.MakeDir("other"));
     for (const TCommandCase& c : cases) {
@@ -60,12 +60,12 @@ TEST_F(FaultCommandsTest, EveryCommandOnAFileAnotherProgramRemoved) {
             ::unlink(Memo("a.txt").c_str());
             census.emplace(std::vector<std::string>{Temp.Join("memo"), Temp.Join("other")});
         };
-        if (c.Command == &TMainForm::FileGridDblClick)
+        if (c.Command == &TFileCommands::FileGridDblClick)
             remove();
         else
             Dialogs.WhileOpen = remove;
         c.Answer(Dialogs);
-        (Form.get()->*c.Command)();
+        (Probe().Commands().*c.Command)();
         ASSERT_TRUE(census) << "no box was open";
 
         EXPECT_EQ(Texts("message"),
@@ -94,15 +94,16 @@ TEST_F(FaultCommandsTest, CopyAndMoveAcrossFileSystemsCutShortLeaveNoPartialTarg
     StartForm();
     const struct {
         const char* Name;
-        void (TMainForm::*Command)();
+        void (TFileCommands::*Command)();
         std::string Target;
         const char* Message;
     } cases[] = {
-        {"copy to a new file", &TMainForm::MMFCopyClick, "C:\\memo\\copy.txt", "コピーできません"},
-        {"copy over a file", &TMainForm::MMFCopyClick, "C:\\memo\\old.txt", "コピーできません"},
-        {"copy to another file system", &TMainForm::MMFCopyClick, "D:\\copy.txt",
+        {"copy to a new file", &TFileCommands::MMFCopyClick, "C:\\memo\\copy.txt",
          "コピーできません"},
-        {"move to another file system", &TMainForm::MMFMoveClick, "D:\\moved.txt",
+        {"copy over a file", &TFileCommands::MMFCopyClick, "C:\\memo\\old.txt", "コピーできません"},
+        {"copy to another file system", &TFileCommands::MMFCopyClick, "D:\\copy.txt",
+         "コピーできません"},
+        {"move to another file system", &TFileCommands::MMFMoveClick, "D:\\moved.txt",
          "移動できません"},
     };
     for (const auto& c : cases) {
@@ -114,7 +115,7 @@ TEST_F(FaultCommandsTest, CopyAndMoveAcrossFileSystemsCutShortLeaveNoPartialTarg
         {
             TFileSizeLimit limit(100000);
             ASSERT_TRUE(limit.Ok());
-            (Form.get()->*c.Command)();
+            (Probe().Commands().*c.Command)();
         }
         EXPECT_EQ(Texts("message"), std::vector<std::string>{c.Message});
         EXPECT_TRUE(census.Lost().empty());
@@ -126,7 +127,7 @@ TEST_F(FaultCommandsTest, CopyAndMoveAcrossFileSystemsCutShortLeaveNoPartialTarg
     SelectNative("big.txt");
     TFileCensus census({Temp.Join("memo"), other.Path()});
     Dialogs.Files = {std::string("D:\\moved.txt")};
-    Form->MMFMoveClick();
+    Probe().Commands().MMFMoveClick();
     EXPECT_TRUE(census.Lost({{Memo("big.txt"), other.Path() + "/moved.txt"}}).empty());
     EXPECT_FALSE(FileExists("C:\\memo\\big.txt"));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"old.txt"}));
@@ -143,7 +144,7 @@ TEST_F(FaultCommandsTest, AnExportThatFailsPartWayReportsItAndTouchesNoListedFil
     SetDriveTable({{'C', Temp.Path(), dtFixed}, {'E', "/dev", dtFixed}});
     StartForm();
     Dialogs.Files = {std::string("C:\\out\\whole.txt")};
-    Form->MMLFile->trigger();
+    Probe().MMLFile()->trigger();
     const std::string whole = Content("out/whole.txt");
     ASSERT_GT(whole.size(), 10000u);
 
@@ -166,7 +167,7 @@ TEST_F(FaultCommandsTest, AnExportThatFailsPartWayReportsItAndTouchesNoListedFil
         Dialogs.Files = {c.Target};
         {
             TFileSizeLimit limit(c.Limit ? c.Limit : RLIM_INFINITY);
-            Form->MMLFile->trigger();
+            Probe().MMLFile()->trigger();
         }
         EXPECT_EQ(Texts("error"), std::vector<std::string>{c.Error});
         EXPECT_TRUE(census.Lost().empty());
@@ -203,7 +204,7 @@ TEST_F(FaultCommandsTest, APrintToAFileThatCannotBeWrittenIsReportedAndLeavesNoF
         {
             TFileSizeLimit limit(4096);
             ASSERT_TRUE(limit.Ok());
-            Form->MMLPrint->trigger();
+            Probe().MMLPrint()->trigger();
         }
         EXPECT_EQ(Texts("error"),
                   std::vector<std::string>{c.Shown + std::string(" に書き込めません")});
@@ -214,7 +215,7 @@ TEST_F(FaultCommandsTest, APrintToAFileThatCannotBeWrittenIsReportedAndLeavesNoF
 
     Dialogs.Calls.clear();
     Dialogs.Printers = {true};
-    Form->MMLPrint->trigger();
+    Probe().MMLPrint()->trigger();
     EXPECT_TRUE(Texts("error").empty());
     EXPECT_EQ(Content("out/old.pdf").rfind("%PDF-", 0), 0u);
 }

@@ -70,10 +70,14 @@ TEST(FaultCopyCrashTest, AKilledCopyOrMoveLeavesWholeFilesAndNoTemporary) {
                     ASSERT_TRUE(WriteFileAtomic(dst, oldText));
                 }
                 TFileCensus census({temp.Join("src")});
-                outcome = RunKilledAtCall(n, [&] {
-                    SetNamedTemporariesForTest(named);
-                    c.Run(src, dst);
-                });
+                long killedCall = -1;
+                outcome = RunKilledAtCall(
+                    n,
+                    [&] {
+                        SetNamedTemporariesForTest(named);
+                        c.Run(src, dst);
+                    },
+                    &killedCall);
                 if (outcome == TKillOutcome::NoTracing)
                     GTEST_SKIP() << "system calls can't be traced here";
                 std::string now;
@@ -81,8 +85,14 @@ TEST(FaultCopyCrashTest, AKilledCopyOrMoveLeavesWholeFilesAndNoTemporary) {
                 EXPECT_TRUE(now == data || (c.OldTarget ? now == oldText : !there))
                     << "killed at call " << n << ": " << now.size() << " bytes at the target";
                 EXPECT_TRUE(census.Lost({{src, dst}}).empty()) << "killed at call " << n;
-                if (HasHidden(dir))
+                if (HasHidden(dir)) {
                     ++leftBehind;
+                    // An unnamed temporary has a name only on its way over an old target.
+                    EXPECT_TRUE(named ||
+                                (c.OldTarget && (killedCall < 0 || IsRenameCall(killedCall))))
+                        << "killed at call " << n << " (system call " << killedCall
+                        << ") with the temporary file named";
+                }
                 ASSERT_TRUE(WriteFileAtomic(dir + "/next.txt", "the next write"));
                 EXPECT_FALSE(HasHidden(dir)) << "killed at call " << n << ", then another write";
                 std::filesystem::remove(dir + "/next.txt");
@@ -92,8 +102,6 @@ TEST(FaultCopyCrashTest, AKilledCopyOrMoveLeavesWholeFilesAndNoTemporary) {
             EXPECT_TRUE(ReadWholeFile(dst, copied) && copied == data);
             if (named) {
                 EXPECT_GT(leftBehind, 0) << "no kill fell while the temporary file had a name";
-            } else {
-                EXPECT_LE(leftBehind, c.OldTarget ? 1 : 0);
             }
         }
 }

@@ -43,9 +43,9 @@ TEST_F(FaultEditorTest, ShellMetacharactersRunNothingButTheEditor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         TFileCensus census({Temp.Path()});
-        Form->Editor = c.Editor;
+        Probe().Commands().SetEditor(c.Editor);
         SelectNative(c.File);
-        Form->FileGridDblClick();
+        Probe().Commands().FileGridDblClick();
         std::vector<std::string> want = c.Options;
         want.push_back(Memo(c.File));
         EXPECT_EQ(EditorArgs(), want);
@@ -82,14 +82,15 @@ TEST_F(FaultEditorTest, OddNamesAreReadAndEditedAsTheirOwnFile) {
     StartForm();
     Form->resize(600, 900);
     RunIdle();
-    ASSERT_EQ(Form->List.FileCount(), static_cast<int>(names.size()));
+    ASSERT_EQ(Probe().List().FileCount(), static_cast<int>(names.size()));
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         SelectNative(name);
-        const int row = Form->List.Selected();
-        EXPECT_EQ(Form->List.Cell(2, row), MemoOfText("memo of " + name, Form->MemoLength, false));
+        const int row = Probe().List().Selected();
+        EXPECT_EQ(Probe().List().Cell(2, row),
+                  MemoOfText("memo of " + name, Probe().Memos().MemoLength(), false));
         Dialogs.Confirms = {true};
-        Form->MMFEditClick();
+        Probe().Commands().MMFEditClick();
         EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo(name)});
     }
 }

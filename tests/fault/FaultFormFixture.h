@@ -16,9 +16,9 @@ protected:
         return texts;
     }
     void SelectNative(const std::string& native) {
-        for (int i = 0; i < Form->List.FileCount(); ++i)
-            if (Form->List.Row(i).Native == native)
-                return Form->List.Select(i);
+        for (int i = 0; i < Probe().List().FileCount(); ++i)
+            if (Probe().List().Row(i).Native == native)
+                return Probe().List().Select(i);
         ADD_FAILURE() << native << " is not listed";
     }
 };

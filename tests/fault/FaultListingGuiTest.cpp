@@ -24,8 +24,9 @@ protected:
         return close(fd) == 0 && ok;
     }
     void ExpectSortedOnce() const {
-        for (int i = 1; i < Form->List.FileCount(); ++i)
-            ASSERT_LT(CompareNames(Form->List.Cell(0, i - 1), Form->List.Cell(0, i)), 0) << i;
+        for (int i = 1; i < Probe().List().FileCount(); ++i)
+            ASSERT_LT(CompareNames(Probe().List().Cell(0, i - 1), Probe().List().Cell(0, i)), 0)
+                << i;
     }
 };
 
@@ -36,14 +37,14 @@ TEST_F(FaultListingWindowTest, AHundredThousandFiles) {
     for (int i = 0; i < Files; ++i)
         ASSERT_TRUE(Make(i)) << i;
     StartForm();
-    ASSERT_EQ(Form->List.FileCount(), Files);
+    ASSERT_EQ(Probe().List().FileCount(), Files);
     EXPECT_TRUE(Form->Caption().ends_with("  (100000 Files)")) << Form->Caption();
     ExpectSortedOnce();
     RunIdle();
-    const long reads = Form->MemoReads;
+    const long reads = Probe().Memos().MemoReads();
     EXPECT_GT(reads, 0);
-    EXPECT_LE(reads, Form->MemoLastRow - Form->List.TopRow() + 1);
-    EXPECT_EQ(Form->List.Cell(2, 0), "memo 0");
+    EXPECT_LE(reads, Probe().Memos().MemoLastRow() - Probe().List().TopRow() + 1);
+    EXPECT_EQ(Probe().List().Cell(2, 0), "memo 0");
 
     // A thousand go and a thousand others come; the visible memos are not read again.
     for (int i = 0; i < 1000; ++i) {
@@ -52,11 +53,11 @@ TEST_F(FaultListingWindowTest, AHundredThousandFiles) {
     }
     Form->AppActivate();
     RunIdle();
-    ASSERT_EQ(Form->List.FileCount(), Files);
-    EXPECT_EQ(Form->List.Cell(0, Files - 1), NameOf(Files + 999));
-    EXPECT_EQ(Form->List.Cell(0, Files - 1001), NameOf(Files - 1001));
+    ASSERT_EQ(Probe().List().FileCount(), Files);
+    EXPECT_EQ(Probe().List().Cell(0, Files - 1), NameOf(Files + 999));
+    EXPECT_EQ(Probe().List().Cell(0, Files - 1001), NameOf(Files - 1001));
     ExpectSortedOnce();
-    EXPECT_EQ(Form->MemoReads, reads);
+    EXPECT_EQ(Probe().Memos().MemoReads(), reads);
 }
 
 } // namespace

@@ -51,10 +51,14 @@ TEST_F(FaultSettingsCrashTest, ACrashAtEveryStepOfAWriteLeavesTheOldOrTheNewFile
                 else
                     std::filesystem::remove(Temp.Join("vellitor.INI"));
                 TFileCensus census({Temp.Path()});
-                outcome = RunKilledAtCall(n, [named] {
-                    SetNamedTemporariesForTest(named);
-                    TIniFile("C:\\vellitor.INI").WriteIniText("Config", "Length", "99");
-                });
+                long killedCall = -1;
+                outcome = RunKilledAtCall(
+                    n,
+                    [named] {
+                        SetNamedTemporariesForTest(named);
+                        TIniFile("C:\\vellitor.INI").WriteIniText("Config", "Length", "99");
+                    },
+                    &killedCall);
                 if (outcome == TKillOutcome::NoTracing)
                     GTEST_SKIP() << "system calls can't be traced here";
                 const std::string now = Text();
@@ -66,8 +70,13 @@ TEST_F(FaultSettingsCrashTest, ACrashAtEveryStepOfAWriteLeavesTheOldOrTheNewFile
                 }
                 const int length = TIniFile("C:\\vellitor.INI").ReadIniInt("Config", "Length", 80);
                 EXPECT_TRUE(length == 80 || length == 99) << "killed at call " << n;
-                if (HasTemporary())
+                if (HasTemporary()) {
                     ++leftBehind;
+                    // An unnamed temporary has its name only on its way over the target.
+                    EXPECT_TRUE(named || killedCall < 0 || IsRenameCall(killedCall))
+                        << "killed at call " << n << " (system call " << killedCall
+                        << ") with the temporary file named";
+                }
                 ASSERT_TRUE(WriteFileAtomic(Temp.Join("next.txt"), "the next write"));
                 EXPECT_FALSE(HasTemporary()) << "killed at call " << n << ", then another write";
                 std::filesystem::remove(Temp.Join("next.txt"));
@@ -76,8 +85,6 @@ TEST_F(FaultSettingsCrashTest, ACrashAtEveryStepOfAWriteLeavesTheOldOrTheNewFile
             EXPECT_EQ(Text(), hadFile ? fresh : "[Config]\r\nLength=99\r\n");
             if (named) {
                 EXPECT_GT(leftBehind, 0) << "no crash fell while the temporary file had a name";
-            } else {
-                EXPECT_LE(leftBehind, 1) << "the temporary file had a name for longer than a call";
             }
         }
 }

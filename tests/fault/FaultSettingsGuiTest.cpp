@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -26,37 +27,50 @@ protected:
     // Starts, changes a setting so that closing has something to write, and closes.
     void RunOnce() {
         StartForm();
-        ASSERT_EQ(Form->FormState, 1);
-        Form->MMVOrderClick();
+        ASSERT_EQ(Probe().FormState(), TFormState::Running);
+        Probe().Listing().MMVOrderClick();
         CloseForm();
         EXPECT_FALSE(Form->isVisible());
-        EXPECT_EQ(Form->Ini, nullptr);
+        EXPECT_EQ(Probe().Ini(), nullptr);
     }
 };
 
-// The settings can't be written: one message, the program still ends, the old file whole.
+// The settings can't be written: one message, the program still ends, the old file whole. A
+// read-only folder sends the settings to the user's configuration folder, here one that can't be
+// made either.
 TEST_F(FaultSettingsTest, AnUnwritableFileOrFolderIsReportedOnceAndKeepsTheOldFile) {
     const std::string old = "[Config]\r\nLength=80\r\n; hand-written\r\n";
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = config ? config : "";
+    ASSERT_TRUE(Temp.MakeDir("locked"));
+    ASSERT_EQ(chmod(Temp.Join("locked").c_str(), 0555), 0);
+    setenv("XDG_CONFIG_HOME", Temp.Join("locked/config").c_str(), 1);
     for (const bool folder : {false, true}) {
         SCOPED_TRACE(folder ? "read-only folder" : "read-only file");
         Dialogs.Calls.clear();
         ASSERT_TRUE(Temp.Write("app/vellitor.INI", old));
         // The temporary root must be passable for the other user.
         ASSERT_EQ(chmod(Temp.Path().c_str(), 0755), 0);
-        ASSERT_EQ(
-            chmod(Temp.Join(folder ? "app" : "app/vellitor.INI").c_str(), folder ? 0555 : 0444), 0);
-        TFileCensus census({Temp.Join("app")});
+        ASSERT_EQ(chmod(Temp.Join("app").c_str(), folder ? 0555 : 0777), 0);
+        ASSERT_EQ(chmod(IniPath().c_str(), folder ? 0644 : 0444), 0);
+        TFileCensus census({Temp.Join("app"), Temp.Join("locked")});
         {
             TOtherUser user;
             RunOnce();
         }
-        EXPECT_EQ(Errors(), std::vector<std::string>{WriteError});
+        EXPECT_EQ(Errors(), std::vector<std::string>{folder ? "C:\\locked\\config\\vellitor\\"
+                                                              "vellitor.INI に書き込めません"
+                                                            : WriteError});
         EXPECT_TRUE(census.Lost().empty());
         EXPECT_TRUE(census.Added().empty()) << "a temporary file was left";
         ASSERT_EQ(chmod(Temp.Join("app").c_str(), 0755), 0);
         ASSERT_EQ(chmod(IniPath().c_str(), 0644), 0);
         Form.reset();
     }
+    if (config)
+        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 // A settings file that is no file: nothing waits on it, the defaults serve, the closing reports
@@ -73,10 +87,10 @@ TEST_F(FaultSettingsTest, ASettingsFileThatIsAFifoOrALinkLoopIsReportedAndLeftAl
         }
         TFileCensus census({Temp.Join("app")});
         StartForm();
-        EXPECT_EQ(Form->MemoLength, 64);
-        EXPECT_EQ(Form->FormState, 1);
+        EXPECT_EQ(Probe().Memos().MemoLength(), 64);
+        EXPECT_EQ(Probe().FormState(), TFormState::Running);
         CloseForm();
-        EXPECT_EQ(Form->Ini, nullptr);
+        EXPECT_EQ(Probe().Ini(), nullptr);
         EXPECT_EQ(Errors(), std::vector<std::string>{WriteError});
         EXPECT_TRUE(census.Lost().empty());
         EXPECT_TRUE(census.Added().empty());
@@ -100,11 +114,11 @@ TEST_F(FaultSettingsTest, AKillDuringClosingLeavesTheOldOrTheNewSettingsWhole) {
                             "[Window]\r\nLeft=10\r\nTop=20\r\nRight=510\r\nBottom=420\r\n";
     ASSERT_TRUE(Temp.Write("app/vellitor.INI", old));
     StartForm();
-    Form->FindMask = "*.new";
-    Form->MMVOrderClick();
-    Form->MemoLength = 50;
-    Form->NewName = "new$.txt";
-    Form->Editor = "C:\\bin\\new";
+    Probe().Listing().SetFindMask("*.new");
+    Probe().Listing().MMVOrderClick();
+    Probe().Memos().SetMemoLength(50);
+    Probe().Commands().SetNewName("new$.txt");
+    Probe().Commands().SetEditor("C:\\bin\\new");
     std::set<std::string> seen;
     int kills = 0;
     TKillOutcome outcome = TKillOutcome::Killed;
@@ -182,10 +196,11 @@ TEST_F(FaultSettingsTest, OddFilesStartCloseAndKeepTheLinesTheProgramDoesNotOwn)
         Form.reset();
 
         StartForm();
-        EXPECT_EQ(Form->MemoLength, odd.Length);
-        EXPECT_EQ(Form->FindMask, odd.FindMask);
-        EXPECT_TRUE(Form->MMVOrder->isChecked()) << "the setting made in the first run was lost";
-        EXPECT_TRUE(Form->Editor.size() <= 1023);
+        EXPECT_EQ(Probe().Memos().MemoLength(), odd.Length);
+        EXPECT_EQ(Probe().Listing().FindMask(), odd.FindMask);
+        EXPECT_TRUE(Probe().MMVOrder()->isChecked())
+            << "the setting made in the first run was lost";
+        EXPECT_TRUE(Probe().Commands().Editor().size() <= 1023);
         CloseForm();
         EXPECT_EQ(Errors(), std::vector<std::string>{});
         Form.reset();

@@ -53,13 +53,17 @@ TEST(FileListScanTest, ListsVisiblePlainFilesInOrder) {
     list.AppendEntry({"older", 1, 0, 0, "older"}, false);
     list.SetCell(fcMemo, 0, "stale");
     list.Select(1);
-    int resets = 0, found = 0;
-    list.OnRowsReset = [&] { ++resets; };
+    struct : TFileListObserver {
+        int Resets = 0;
+        void Reset() override { ++Resets; }
+    } events;
+    list.SetObserver(&events);
+    int found = 0;
 
     list.ScanDirectory(dir.Path(), "*.*", false, false, [&] { ++found; });
     EXPECT_EQ(Names(list), (std::vector<std::string>{"A.txt", "b.txt", "c.TXT"}));
     EXPECT_EQ(found, 3);
-    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(events.Resets, 1);
     EXPECT_EQ(list.Selected(), 0);
     EXPECT_EQ(list.TopRow(), 0);
     EXPECT_EQ(list.Cell(fcMemo, 0), "");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,14 +36,29 @@ void Fill(TFileList& list, const std::vector<std::string>& names) {
         list.AppendEntry(Found(n), false);
 }
 
-struct TEvents {
-    int Resets = 0, Changed = 0, Selections = 0, Tops = 0;
-    void Attach(TFileList& list) {
-        list.OnRowsReset = [this] { ++Resets; };
-        list.OnRowChanged = [this](int) { ++Changed; };
-        list.OnSelectionChanged = [this] { ++Selections; };
-        list.OnTopRowChanged = [this] { ++Tops; };
+// Counts what a view hears; a change of rows must be announced before it is reported.
+struct TEvents : TFileListObserver {
+    int Resets = 0, Changed = 0, Selections = 0, Tops = 0, Inserts = 0, Removes = 0;
+    bool Announced = false, OutOfOrder = false;
+    void Attach(TFileList& list) { list.SetObserver(this); }
+    void Announce() {
+        OutOfOrder = OutOfOrder || Announced;
+        Announced = true;
     }
+    void Report(int& count) {
+        OutOfOrder = OutOfOrder || !Announced;
+        Announced = false;
+        ++count;
+    }
+    void RowsAboutToBeInserted(int, int) override { Announce(); }
+    void RowsInserted() override { Report(Inserts); }
+    void RowsAboutToBeRemoved(int, int) override { Announce(); }
+    void RowsRemoved() override { Report(Removes); }
+    void AboutToReset() override { Announce(); }
+    void Reset() override { Report(Resets); }
+    void RowsChanged(int, int) override { ++Changed; }
+    void SelectionChanged() override { ++Selections; }
+    void TopRowChanged() override { ++Tops; }
 };
 
 TEST(FileListTest, NewAndClearedListIsOneEmptyRow) {
@@ -283,7 +299,8 @@ TEST(FileListTest, DeleteRow) {
     list.DeleteRow(1); // the selected last row
     EXPECT_EQ(Names(list), (std::vector<std::string>{"a"}));
     EXPECT_EQ(list.Selected(), 0);
-    EXPECT_EQ(events.Resets, 1);
+    EXPECT_EQ(events.Removes, 1);
+    EXPECT_EQ(events.Resets, 0);
     EXPECT_EQ(events.Selections, 1);
 }
 
@@ -347,6 +364,71 @@ TEST(FileListTest, UpdatesHoldNotificationsBackUntilTheOutermostEnd) {
 
     list.SetCell(fcMemo, 2, "y");
     EXPECT_EQ(events.Changed, 1);
+}
+
+// A view hears each change as the smallest thing that tells it: one inserted or removed row, a
+// range of changed cells, or a reset for rows moved; always announced before the rows change.
+TEST(FileListTest, ViewsHearRowRangesAnnouncedBeforeTheChange) {
+    struct {
+        const char* What;
+        std::function<void(TFileList&)> Change;
+        int Inserts, Removes, Resets, Changed;
+    } cases[] = {
+        {"merge a new name", [](TFileList& l) { l.MergeEntry(Found("bb"), false, false); }, 1, 0, 0,
+         0},
+        {"merge a changed file", [](TFileList& l) { l.MergeEntry(Found("b", 9), false, false); }, 0,
+         0, 0, 1},
+        {"merge an unchanged file", [](TFileList& l) { l.MergeEntry(Found("b"), false, false); }, 0,
+         0, 0, 0},
+        {"append", [](TFileList& l) { l.AppendEntry(Found("a0"), false); }, 1, 0, 0, 0},
+        {"delete", [](TFileList& l) { l.DeleteRow(0); }, 0, 1, 0, 0},
+        {"memo", [](TFileList& l) { l.SetCell(fcMemo, 1, "m"); }, 0, 0, 0, 1},
+        {"sort sorted rows", [](TFileList& l) { l.SortRows(false); }, 0, 0, 0, 0},
+        {"sort the other way", [](TFileList& l) { l.SortRows(true); }, 0, 0, 1, 0},
+        {"reverse", [](TFileList& l) { l.ReverseRows(); }, 0, 0, 1, 0},
+        {"clear", [](TFileList& l) { l.ClearList(); }, 0, 0, 1, 0},
+        {"reorder info", [](TFileList& l) { l.ReorderInfo(true); }, 0, 0, 0, 1},
+        {"batch of cells",
+         [](TFileList& l) {
+             l.BeginUpdate();
+             l.SetCell(fcMemo, 0, "x");
+             l.SetCell(fcMemo, 2, "y");
+             l.EndUpdate();
+         },
+         0, 0, 0, 1},
+        {"batch of rows",
+         [](TFileList& l) {
+             l.BeginUpdate();
+             l.SetCell(fcMemo, 0, "x");
+             l.MergeEntry(Found("aa"), false, false);
+             l.DeleteRow(3);
+             l.EndUpdate();
+         },
+         0, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        TFileList list;
+        Fill(list, {"a", "b", "c"});
+        TEvents events;
+        events.Attach(list);
+        c.Change(list);
+        EXPECT_FALSE(events.OutOfOrder) << c.What;
+        EXPECT_FALSE(events.Announced) << c.What << ": announced, never reported";
+        EXPECT_EQ(events.Inserts, c.Inserts) << c.What;
+        EXPECT_EQ(events.Removes, c.Removes) << c.What;
+        EXPECT_EQ(events.Resets, c.Resets) << c.What;
+        EXPECT_EQ(events.Changed, c.Changed) << c.What;
+    }
+
+    // The list's one empty row is reused and emptied, never inserted or removed.
+    TFileList list;
+    TEvents events;
+    events.Attach(list);
+    list.AppendEntry(Found("a"), false);
+    list.DeleteRow(0);
+    list.MergeEntry(Found("b"), false, false);
+    EXPECT_EQ(events.Inserts + events.Removes + events.Resets, 0);
+    EXPECT_EQ(events.Changed, 3);
 }
 
 TEST(FileListTest, ReorderInfoAndClearMemos) {

@@ -22,8 +22,8 @@ protected:
     }
     int FilledRows() const {
         int filled = 0;
-        for (int i = 0; i < Form->List.RowCount(); ++i)
-            filled += !Form->List.Cell(2, i).empty();
+        for (int i = 0; i < Probe().List().RowCount(); ++i)
+            filled += !Probe().List().Cell(2, i).empty();
         return filled;
     }
     void ProcessFor(int ms) {
@@ -37,32 +37,32 @@ protected:
 TEST_F(MemoLoaderTest, OnlyTheVisibleRowsAreReadAndTheLoaderUnhooksItself) {
     MakeFiles(100);
     StartForm();
-    int last =
-        Form->List.TopRow() + (Form->FileGrid->height() - 3) / Form->FileGrid->DefaultRowHeight();
+    int last = Probe().List().TopRow() +
+               (Probe().FileGrid()->height() - 3) / Probe().FileGrid()->DefaultRowHeight();
     RunIdle();
-    EXPECT_FALSE(Form->Idle->IsSet());
-    EXPECT_EQ(Form->MemoRow, last + 1);
-    EXPECT_EQ(Form->MemoReads, last + 1);
+    EXPECT_FALSE(Probe().Idle()->IsSet());
+    EXPECT_EQ(Probe().Memos().MemoRow(), last + 1);
+    EXPECT_EQ(Probe().Memos().MemoReads(), last + 1);
     EXPECT_EQ(FilledRows(), last + 1);
-    EXPECT_EQ(Form->List.Cell(2, 0), "text 0 next line");
-    EXPECT_TRUE(Form->List.Cell(2, last + 1).empty());
+    EXPECT_EQ(Probe().List().Cell(2, 0), "text 0 next line");
+    EXPECT_TRUE(Probe().List().Cell(2, last + 1).empty());
 
     // Idle now: nothing more is called or read.
-    long calls = Form->Idle->Calls();
+    long calls = Probe().Idle()->Calls();
     ProcessFor(200);
-    EXPECT_EQ(Form->Idle->Calls(), calls);
+    EXPECT_EQ(Probe().Idle()->Calls(), calls);
 
     // Scrolling down reads the new rows only; scrolling back reads nothing.
-    long reads = Form->MemoReads;
-    Form->FileGrid->verticalScrollBar()->setValue(40);
-    EXPECT_EQ(Form->List.TopRow(), 40);
+    long reads = Probe().Memos().MemoReads();
+    Probe().FileGrid()->verticalScrollBar()->setValue(40);
+    EXPECT_EQ(Probe().List().TopRow(), 40);
     RunIdle();
-    EXPECT_EQ(Form->MemoReads - reads, last + 1);
-    EXPECT_EQ(Form->List.Cell(2, 40), "text 40 next line");
-    reads = Form->MemoReads;
-    Form->FileGrid->verticalScrollBar()->setValue(0);
+    EXPECT_EQ(Probe().Memos().MemoReads() - reads, last + 1);
+    EXPECT_EQ(Probe().List().Cell(2, 40), "text 40 next line");
+    reads = Probe().Memos().MemoReads();
+    Probe().FileGrid()->verticalScrollBar()->setValue(0);
     RunIdle();
-    EXPECT_EQ(Form->MemoReads, reads);
+    EXPECT_EQ(Probe().Memos().MemoReads(), reads);
 }
 
 TEST_F(MemoLoaderTest, RangeReachingPastTheLastRowEndsAtTheRange) {
@@ -70,33 +70,33 @@ TEST_F(MemoLoaderTest, RangeReachingPastTheLastRowEndsAtTheRange) {
     StartForm();
     RunIdle();
     EXPECT_EQ(FilledRows(), 3);
-    EXPECT_FALSE(Form->Idle->IsSet());
+    EXPECT_FALSE(Probe().Idle()->IsSet());
 }
 
 TEST_F(MemoLoaderTest, EmptyListSchedulesNothing) {
     StartForm();
     RunIdle();
-    Form->MemoRow = 7;
-    Form->ScheduleMemos();
-    EXPECT_FALSE(Form->Idle->IsSet());
-    EXPECT_EQ(Form->MemoRow, 7);
+    Probe().SetMemoRow(7);
+    Probe().Memos().ScheduleMemos();
+    EXPECT_FALSE(Probe().Idle()->IsSet());
+    EXPECT_EQ(Probe().Memos().MemoRow(), 7);
 }
 
 TEST_F(MemoLoaderTest, LengthCommand) {
     Temp.Write("memo/a.txt", std::string(100, 'x'));
     StartForm();
     RunIdle();
-    EXPECT_EQ(Form->List.Cell(2, 0).size(), 64u);
+    EXPECT_EQ(Probe().List().Cell(2, 0).size(), 64u);
     struct {
         const char* Answer;
         int Length;
     } cases[] = {{"10", 32}, {"1000", 255}, {" $40", 64}, {"-5", 32}};
     for (auto& c : cases) {
         Dialogs.Inputs = {std::string(c.Answer)};
-        Form->MMCLengthClick();
-        EXPECT_EQ(Form->MemoLength, c.Length) << c.Answer;
+        Probe().Memos().MMCLengthClick();
+        EXPECT_EQ(Probe().Memos().MemoLength(), c.Length) << c.Answer;
         RunIdle();
-        EXPECT_EQ(Form->List.Cell(2, 0).size(), static_cast<size_t>(std::min(c.Length, 100)))
+        EXPECT_EQ(Probe().List().Cell(2, 0).size(), static_cast<size_t>(std::min(c.Length, 100)))
             << c.Answer;
     }
     auto inputs = Dialogs.Of("input");
@@ -104,12 +104,12 @@ TEST_F(MemoLoaderTest, LengthCommand) {
     EXPECT_EQ(Cp932ToUtf8(inputs[0].Prompt), "カラム数：");
     EXPECT_EQ(inputs[0].Text, "64");
 
-    long reads = Form->MemoReads; // the current value, or Cancel, reloads nothing
+    long reads = Probe().Memos().MemoReads(); // the current value, or Cancel, reloads nothing
     Dialogs.Inputs = {std::string("32"), std::nullopt};
-    Form->MMCLengthClick();
-    Form->MMCLengthClick();
+    Probe().Memos().MMCLengthClick();
+    Probe().Memos().MMCLengthClick();
     RunIdle();
-    EXPECT_EQ(Form->MemoReads, reads);
+    EXPECT_EQ(Probe().Memos().MemoReads(), reads);
 }
 
 TEST_F(MemoLoaderTest, LogicalDisplayReloadsOnlyHtmlMemos) {
@@ -118,16 +118,16 @@ TEST_F(MemoLoaderTest, LogicalDisplayReloadsOnlyHtmlMemos) {
     Temp.Write("memo/c.txt", "<b>plain</b>");
     StartForm();
     RunIdle();
-    EXPECT_EQ(Form->List.Cell(2, 0), "bold text");
-    EXPECT_EQ(Form->List.Cell(2, 1), "x");
-    EXPECT_EQ(Form->List.Cell(2, 2), "<b>plain</b>");
-    long reads = Form->MemoReads;
-    Form->MMVLogicalClick();
-    EXPECT_FALSE(Form->MMVLogical->isChecked());
+    EXPECT_EQ(Probe().List().Cell(2, 0), "bold text");
+    EXPECT_EQ(Probe().List().Cell(2, 1), "x");
+    EXPECT_EQ(Probe().List().Cell(2, 2), "<b>plain</b>");
+    long reads = Probe().Memos().MemoReads();
+    Probe().Memos().MMVLogicalClick();
+    EXPECT_FALSE(Probe().MMVLogical()->isChecked());
     RunIdle();
-    EXPECT_EQ(Form->MemoReads - reads, 2);
-    EXPECT_EQ(Form->List.Cell(2, 0), "<b>bold</b> text");
-    EXPECT_EQ(Form->List.Cell(2, 1), "<i>x</i>");
+    EXPECT_EQ(Probe().Memos().MemoReads() - reads, 2);
+    EXPECT_EQ(Probe().List().Cell(2, 0), "<b>bold</b> text");
+    EXPECT_EQ(Probe().List().Cell(2, 1), "<i>x</i>");
 }
 
 TEST_F(MemoLoaderTest, UnopenableFileGetsASpaceAndIsNotReadAgain) {
@@ -137,11 +137,11 @@ TEST_F(MemoLoaderTest, UnopenableFileGetsASpaceAndIsNotReadAgain) {
     ASSERT_EQ(::unlink(Memo("a.txt").c_str()), 0);
     ASSERT_EQ(::mkfifo(Memo("a.txt").c_str(), 0600), 0);
     RunIdle();
-    EXPECT_EQ(Form->List.Cell(2, 0), " ");
-    long reads = Form->MemoReads;
-    Form->ScheduleMemos();
+    EXPECT_EQ(Probe().List().Cell(2, 0), " ");
+    long reads = Probe().Memos().MemoReads();
+    Probe().Memos().ScheduleMemos();
     RunIdle();
-    EXPECT_EQ(Form->MemoReads, reads);
+    EXPECT_EQ(Probe().Memos().MemoReads(), reads);
 }
 
 } // namespace

@@ -28,36 +28,36 @@ protected:
     }
     std::vector<std::string> Tabs() const {
         std::vector<std::string> tabs;
-        for (int i = 0; i < Form->DrvTabs->count(); ++i)
-            tabs.push_back(Form->DrvTabs->tabText(i).toStdString());
+        for (int i = 0; i < Probe().DrvTabs()->count(); ++i)
+            tabs.push_back(Probe().DrvTabs()->tabText(i).toStdString());
         return tabs;
     }
     std::vector<std::string> DirLines() const {
         std::vector<std::string> lines;
-        for (int i = 0; i < Form->DirList->count(); ++i)
-            lines.push_back(Form->DirList->item(i)->text().toStdString());
+        for (int i = 0; i < Probe().DirList()->count(); ++i)
+            lines.push_back(Probe().DirList()->item(i)->text().toStdString());
         return lines;
     }
-    void ChooseTab(int index) { Form->DrvTabs->setCurrentIndex(index); }
+    void ChooseTab(int index) { Probe().DrvTabs()->setCurrentIndex(index); }
 };
 
 TEST_F(NavTest, TabsInLetterOrderAndTheStartDrivesTabSelected) {
     StartForm();
     EXPECT_EQ(Tabs(), (std::vector<std::string>{"C:", "D:"}));
-    EXPECT_EQ(Form->DrvTabs->currentIndex(), 0);
-    EXPECT_EQ(Form->FindDriveTab("d:\\x"), 1);
-    EXPECT_EQ(Form->FindDriveTab("E:\\"), -1);
+    EXPECT_EQ(Probe().DrvTabs()->currentIndex(), 0);
+    EXPECT_EQ(Probe().Nav().FindDriveTab("d:\\x"), 1);
+    EXPECT_EQ(Probe().Nav().FindDriveTab("E:\\"), -1);
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "sub", "Zeta"}));
 }
 
 TEST_F(NavTest, SwitchingDrivesListsTheDriveAndRemembersEachDrivesDirectory) {
     StartForm();
     ChooseTab(1);
-    EXPECT_EQ(Form->CurDir, "D:\\");
+    EXPECT_EQ(Probe().CurDir().Dos, "D:\\");
     EXPECT_EQ(Names(), (std::vector<std::string>{"root.txt"}));
     EXPECT_EQ(GetCurrentDir(), "D:\\");
     ChooseTab(0);
-    EXPECT_EQ(Form->CurDir, "C:\\memo\\");
+    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
     EXPECT_TRUE(Dialogs.Calls.empty());
 }
 
@@ -67,15 +67,15 @@ TEST_F(NavTest, EachDrivesTabReturnsToItsLastFolderTheStartFolderIncluded) {
     SetDriveTable({{'C', Temp.Path(), dtFixed}, {'D', Temp.Path() + "/d", dtRemovable}});
     ASSERT_EQ(chdir((Temp.Path() + "/memo").c_str()), 0);
     StartForm();
-    ASSERT_EQ(Form->CurDir, "C:\\memo\\");
+    ASSERT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
     ChooseTab(1);
-    EXPECT_EQ(Form->CurDir, "D:\\");
+    EXPECT_EQ(Probe().CurDir().Dos, "D:\\");
     ChooseTab(0);
-    EXPECT_EQ(Form->CurDir, "C:\\memo\\");
-    Form->DirList->SetDirectory("C:\\memo\\sub");
+    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
+    Probe().DirList()->SetDirectory("C:\\memo\\sub");
     ChooseTab(1);
     ChooseTab(0);
-    EXPECT_EQ(Form->CurDir, "C:\\memo\\sub\\");
+    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\sub\\");
 }
 
 TEST_F(NavTest, ADriveThatVanishedIsReportedAndThePreviousDriveStays) {
@@ -85,26 +85,26 @@ TEST_F(NavTest, ADriveThatVanishedIsReportedAndThePreviousDriveStays) {
     auto messages = Dialogs.Of("errormessage");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].Text, Sjis("ドライブを変更できません。\r\rカレントドライブに移します。"));
-    EXPECT_EQ(Form->DrvTabs->currentIndex(), 0);
-    EXPECT_EQ(Form->CurDir, "C:\\memo\\");
-    EXPECT_EQ(Form->DirList->Directory(), "C:\\memo");
+    EXPECT_EQ(Probe().DrvTabs()->currentIndex(), 0);
+    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
+    EXPECT_EQ(Probe().DirList()->Directory(), "C:\\memo");
 }
 
 TEST_F(NavTest, EnteringALineWithEnterListsItOnce) {
     StartForm();
     int changes = 0;
-    QObject::connect(Form->DirList, &TDirListBox::Changed, [&] { ++changes; });
-    Form->DirList->setCurrentRow(2); // "sub"
+    QObject::connect(Probe().DirList(), &TDirListBox::Changed, [&] { ++changes; });
+    Probe().DirList()->setCurrentRow(2); // "sub"
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form->DirList, &enter);
+    QCoreApplication::sendEvent(Probe().DirList(), &enter);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(Form->CurDir, "C:\\memo\\sub\\");
+    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\sub\\");
     EXPECT_EQ(Names(), (std::vector<std::string>{"in.txt"}));
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "sub"}));
 
-    Form->DirList->setCurrentRow(0); // the root
-    QCoreApplication::sendEvent(Form->DirList, &enter);
-    EXPECT_EQ(Form->CurDir, "C:\\");
+    Probe().DirList()->setCurrentRow(0); // the root
+    QCoreApplication::sendEvent(Probe().DirList(), &enter);
+    EXPECT_EQ(Probe().CurDir().Dos, "C:\\");
     EXPECT_EQ(changes, 2);
 }
 
@@ -112,66 +112,66 @@ TEST_F(NavTest, EnteringALineWithEnterListsItOnce) {
 TEST_F(NavTest, AFailedEntryLeavesTheListedFolderCurrentInTheList) {
     StartForm();
     std::filesystem::remove_all(Temp.Path() + "/memo/sub");
-    Form->DirList->setCurrentRow(2); // "sub"
+    Probe().DirList()->setCurrentRow(2); // "sub"
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(Form->DirList, &enter);
+    QCoreApplication::sendEvent(Probe().DirList(), &enter);
     ASSERT_EQ(Dialogs.Of("error").size(), 1u);
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("error")[0].Text), "I/O エラー 2"); // file not found
-    EXPECT_EQ(Form->CurDir, "C:\\memo\\");
+    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "Zeta"}));
-    ASSERT_NE(Form->DirList->currentItem(), nullptr);
-    EXPECT_EQ(Form->DirList->currentItem()->text().toStdString(), "memo");
-    EXPECT_EQ(Form->DirList->selectedItems().size(), 1);
-    EXPECT_TRUE(Form->DirList->currentItem()->isSelected());
+    ASSERT_NE(Probe().DirList()->currentItem(), nullptr);
+    EXPECT_EQ(Probe().DirList()->currentItem()->text().toStdString(), "memo");
+    EXPECT_EQ(Probe().DirList()->selectedItems().size(), 1);
+    EXPECT_TRUE(Probe().DirList()->currentItem()->isSelected());
 }
 
 TEST_F(NavTest, StartUpPathCommand) {
     StartForm();
     Dialogs.Inputs = {std::string("..")};
-    Form->MMCPathClick();
+    Probe().Nav().MMCPathClick();
     EXPECT_EQ(Dialogs.Calls[0].Text, "C:\\memo\\");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Caption), "検索パスの設定");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Prompt), "標準検索パス");
-    EXPECT_EQ(Form->InitPath, "C:\\");
-    EXPECT_EQ(Form->CurDir, "C:\\");
+    EXPECT_EQ(Probe().Nav().InitPath(), "C:\\");
+    EXPECT_EQ(Probe().CurDir().Dos, "C:\\");
 
     Dialogs.Inputs = {std::string("c:\\")}; // only the case differs
-    Form->MMCPathClick();
-    EXPECT_EQ(Form->InitPath, "C:\\");
+    Probe().Nav().MMCPathClick();
+    EXPECT_EQ(Probe().Nav().InitPath(), "C:\\");
     Dialogs.Inputs = {std::string("")};
-    Form->MMCPathClick();
-    EXPECT_EQ(Form->InitPath, "C:\\");
+    Probe().Nav().MMCPathClick();
+    EXPECT_EQ(Probe().Nav().InitPath(), "C:\\");
     Dialogs.Inputs = {std::nullopt};
-    Form->MMCPathClick();
-    EXPECT_EQ(Form->InitPath, "C:\\");
+    Probe().Nav().MMCPathClick();
+    EXPECT_EQ(Probe().Nav().InitPath(), "C:\\");
 
     Dialogs.Inputs = {std::string("D:\\")};
-    Form->MMCPathClick();
-    EXPECT_EQ(Form->InitPath, "D:\\");
-    EXPECT_EQ(Form->DrvTabs->currentIndex(), 1);
-    EXPECT_EQ(Form->CurDir, "D:\\");
+    Probe().Nav().MMCPathClick();
+    EXPECT_EQ(Probe().Nav().InitPath(), "D:\\");
+    EXPECT_EQ(Probe().DrvTabs()->currentIndex(), 1);
+    EXPECT_EQ(Probe().CurDir().Dos, "D:\\");
 }
 
 TEST_F(NavTest, AStartUpPathIsListedOnce) {
     Temp.Write("app/vellitor.INI", "[Config]\r\nInitPath=C:\\memo\\sub\r\n");
     ASSERT_TRUE(SetCurrentDir("D:\\"));
     StartForm();
-    EXPECT_EQ(Form->InitPath, "C:\\memo\\sub\\");
-    EXPECT_EQ(Form->CurDir, "C:\\memo\\sub\\");
-    EXPECT_EQ(Form->DrvTabs->currentIndex(), 0);
+    EXPECT_EQ(Probe().Nav().InitPath(), "C:\\memo\\sub\\");
+    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\sub\\");
+    EXPECT_EQ(Probe().DrvTabs()->currentIndex(), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"in.txt"}));
-    EXPECT_EQ(Form->FormState, 1);
+    EXPECT_EQ(Probe().FormState(), TFormState::Running);
 }
 
 TEST_F(NavTest, AStartUpPathThatCantBeEnteredIsReportedAndTheCurrentDirectoryListed) {
     Temp.Write("app/vellitor.INI", "[Config]\r\nInitPath=C:\\gone\\\r\n");
     StartForm();
     ASSERT_EQ(Dialogs.Of("error").size(), 1u);
-    EXPECT_EQ(Form->CurDir, "C:\\memo\\");
-    EXPECT_EQ(Form->FormState, 1);
-    EXPECT_TRUE(Form->ActivationHooked());
-    EXPECT_EQ(Form->HelpFile(), "C:\\app\\vellitor.hlp");
-    EXPECT_EQ(Form->DrvTabs->currentIndex(), 0);
+    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
+    EXPECT_EQ(Probe().FormState(), TFormState::Running);
+    EXPECT_TRUE(Probe().ActivationHooked());
+    EXPECT_EQ(Probe().HelpFile(), "C:\\app\\vellitor.hlp");
+    EXPECT_EQ(Probe().DrvTabs()->currentIndex(), 0);
 }
 
 } // namespace

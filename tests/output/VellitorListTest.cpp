@@ -201,9 +201,13 @@ TEST_F(VellitorListTest, HelpTellsTheWholeUsage) {
     EXPECT_EQ(help.Exit, 0);
     EXPECT_EQ(help.Out.rfind("usage: vellitor-list", 0), 0u);
     EXPECT_EQ(Run({"-h"}).Out, help.Out);
-    for (const char* told : {"-h, --help", "Shift-JIS", "CR LF", "N from 0 to 4096", "a?.txt",
-                             "a?? matches a, ab and abc", "either case", "*.*", "Exit status",
-                             "0 the list was written", "1 the folder", "2 the options"})
+    TRun version = Run({"--version"});
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_EQ(version.Out, "vellitor-list " VELLITOR_VERSION "\n");
+    for (const char* told :
+         {"-h, --help", "--version", "Shift-JIS", "CR LF", "N from 0 to 4096", "a?.txt",
+          "a?? matches a, ab and abc", "either case", "*.*", "Exit status",
+          "0 the list was written", "1 the folder", "2 the options"})
         EXPECT_NE(help.Out.find(told), std::string::npos) << told;
 }
 

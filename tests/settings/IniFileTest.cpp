@@ -7,6 +7,7 @@
 
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
+#include "platform/FileOps.h"
 #include "settings/IniFile.h"
 #include "support/TempDir.h"
 
@@ -405,6 +406,35 @@ TEST_F(IniFileTest, ReadOnlyFileAndUnwritableFolderRaiseTheMessage) {
     const std::string blocked = "C:\\blocker\\vellitor.INI";
     TIniFile under(blocked);
     ExpectRefused(under, "Config", "Length", "64", blocked);
+}
+
+// A file in the user's configuration folder: its folders are made by the first write, private,
+// and not before; where they can't be made the message names the file.
+TEST_F(IniFileTest, AFileWhoseFolderMayBeMissingGetsItAtTheFirstWrite) {
+    const std::string path = "C:\\config\\vellitor\\vellitor.INI";
+    TIniFile ini(path, true);
+    EXPECT_EQ(ini.ReadIniInt("Config", "Length", 64), 64);
+    ini.BeginBatch();
+    ini.WriteIniInt("Config", "Length", 64);
+    EXPECT_FALSE(DirectoryExistsNative(Temp.Join("config"))) << "made before the write";
+    ini.CommitBatch();
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(Temp.Join("config/vellitor/vellitor.INI"), text));
+    EXPECT_EQ(text, "[Config]\r\nLength=64\r\n");
+    for (const char* dir : {"config", "config/vellitor"}) {
+        struct stat st;
+        ASSERT_EQ(stat(Temp.Join(dir).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << dir;
+    }
+    EXPECT_EQ(TIniFile(path, true).ReadIniInt("Config", "Length", 0), 64);
+
+    // Without the request no folder is made; a plain file in the way stops the request too.
+    TIniFile plain("C:\\other\\vellitor.INI");
+    ExpectRefused(plain, "Config", "Length", "64", "C:\\other\\vellitor.INI");
+    EXPECT_FALSE(DirectoryExistsNative(Temp.Join("other")));
+    Temp.Write("blocker", "not a folder");
+    TIniFile blocked("C:\\blocker\\vellitor\\vellitor.INI", true);
+    ExpectRefused(blocked, "Config", "Length", "64", "C:\\blocker\\vellitor\\vellitor.INI");
 }
 
 TEST_F(IniFileTest, AFileThatCantBeReadIsNotReplaced) {

@@ -3,9 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/FileGrid.h"
 #include "platform/Cp932.h"
+#include "platform/FileIo.h"
+#include "platform/FileOps.h"
+#include "platform/FileSearch.h"
+#include "support/FaultTools.h"
 #include "support/GuiMainFormFixture.h"
 
 namespace {
@@ -22,13 +29,13 @@ protected:
     // Hovers over the panel and drags each border as far as the limits let it go.
     void HoverAndDragEveryBorder() {
         for (int x : {0, 100, 118, 400})
-            Form->BasePanelMouseMove(Form->FileGrid, x, 5);
+            Probe().Layout().BasePanelMouseMove(Probe().FileGrid(), x, 5);
         for (int k = 1; k <= 3; ++k) {
-            Form->DragBorder = k;
-            Form->BasePanelMouseDown(Form->FileGrid, Qt::LeftButton, 10, 5);
+            Probe().SetDragBorder(k);
+            Probe().Layout().BasePanelMouseDown(Probe().FileGrid(), Qt::LeftButton, 10, 5);
             for (int x : {12, 14, 300, -300})
-                Form->BasePanelMouseMove(Form->BasePanel, x, 5);
-            Form->BasePanelMouseUp(Form->BasePanel, Qt::LeftButton);
+                Probe().Layout().BasePanelMouseMove(Probe().BasePanel(), x, 5);
+            Probe().Layout().BasePanelMouseUp(Probe().BasePanel(), Qt::LeftButton);
         }
     }
 };
@@ -38,16 +45,16 @@ protected:
 TEST_F(MainFormSettingsTest, AValueThatCantBeWrittenIsReportedOnceAndTheOthersAreWritten) {
     Temp.Write("app/vellitor.INI", "[Config]\r\nInitPath=C:\\memo\\\r\n");
     StartForm();
-    Form->InitPath = "C:\\a\r\nb\\";
-    Form->NewName = "n$.txt";
-    Form->Editor = "C:\\bin\\ed";
+    Probe().Nav().SetInitPath("C:\\a\r\nb\\");
+    Probe().Commands().SetNewName("n$.txt");
+    Probe().Commands().SetEditor("C:\\bin\\ed");
     CloseForm();
     EXPECT_EQ(Errors(), std::vector<std::string>{"C:\\app\\vellitor.INI に書き込めません"});
     EXPECT_TRUE(IniHas("[Config]\r\nInitPath=C:\\memo\\\r\n")) << IniText();
     EXPECT_TRUE(IniHas("NewName=n$.txt\r\nEditor=C:\\bin\\ed\r\n")) << IniText();
     EXPECT_TRUE(IniHas("[Window]\r\nLeft=")) << IniText();
     EXPECT_TRUE(IniHas("Border=120\r\nBorder1=95\r\nBorder2=95\r\n")) << IniText();
-    EXPECT_EQ(Form->Ini, nullptr);
+    EXPECT_EQ(Probe().Ini(), nullptr);
 }
 
 // Positions and widths at the limits of int are used without an overflow while the window loads
@@ -74,13 +81,13 @@ TEST_F(MainFormSettingsTest, WindowValuesAtTheIntegerLimitsAreUsedWithoutOverflo
         Dialogs.Calls.clear();
         ASSERT_TRUE(Temp.Write("app/vellitor.INI", "[Window]\r\n" + c.Window));
         StartForm();
-        EXPECT_EQ(Form->Borders, c.Borders);
+        EXPECT_EQ(Probe().Borders(), c.Borders);
         // No window outgrows the screens together.
         const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
         EXPECT_LE(Form->width(), std::max(desktop.width(), 421));
         EXPECT_LE(Form->height(), std::max(desktop.height(), 295));
-        Form->FormResize();
-        EXPECT_EQ(Form->FileGrid->x(), c.GridLeft);
+        Probe().Layout().FormResize();
+        EXPECT_EQ(Probe().FileGrid()->x(), c.GridLeft);
         CloseForm();
         EXPECT_TRUE(IniHas("Border=" + std::to_string(c.GridLeft) + "\r\n")) << IniText();
         Form.reset();
@@ -102,8 +109,8 @@ TEST_F(MainFormSettingsTest, AHugeMemoLengthIsKeptButAMemoHoldsAtMost4096Bytes) 
         ASSERT_TRUE(Temp.Write("app/vellitor.INI", "[Config]\r\n" + line));
         StartForm();
         RunIdle();
-        EXPECT_EQ(Form->MemoLength, length);
-        EXPECT_EQ(Form->List.Cell(2, 0), std::string(std::min(length, 4096), 'a'));
+        EXPECT_EQ(Probe().Memos().MemoLength(), length);
+        EXPECT_EQ(Probe().List().Cell(2, 0), std::string(std::min(length, 4096), 'a'));
         CloseForm();
         EXPECT_TRUE(IniHas(line)) << IniText();
         Form.reset();
@@ -124,6 +131,66 @@ TEST_F(MainFormSettingsTest, AFontSizeQtCantDrawFallsBackToTheDefault) {
         EXPECT_TRUE(IniHas("FontSize=" + std::to_string(c.Size) + "\r\n")) << IniText();
         Form.reset();
     }
+}
+
+// A program in a folder the user can't write (a system-wide install) keeps its settings in the
+// user's configuration folder: made at the first closing, read at the next start, named in the
+// message when even that can't be written. Its help is found in the prefix's data folder.
+TEST_F(MainFormSettingsTest, AProgramInAnUnwritableFolderKeepsItsSettingsInTheConfigFolder) {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ASSERT_TRUE(Temp.MakeDir("user"));
+    ASSERT_TRUE(Temp.MakeDir("share"));
+    ASSERT_TRUE(Temp.MakeDir("share/vellitor"));
+    ASSERT_TRUE(Temp.Write("share/vellitor/vellitor.hlp", "<html></html>"));
+    ASSERT_EQ(chmod(Temp.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Temp.Join("user").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(Temp.Join("app").c_str(), 0555), 0);
+    setenv("XDG_CONFIG_HOME", Temp.Join("user/config").c_str(), 1);
+    const std::string ini = Temp.Join("user/config/vellitor/vellitor.INI");
+    {
+        TOtherUser user;
+        StartForm();
+        EXPECT_FALSE(DirectoryExistsNative(Temp.Join("user/config"))) << "made at the start";
+        EXPECT_EQ(Probe().HelpFile(), "C:\\share\\vellitor\\vellitor.hlp");
+        Probe().Memos().SetMemoLength(40);
+        Probe().Listing().MMVOrderClick();
+        Form->MMFExitClick();
+        EXPECT_FALSE(Form->isVisible());
+        std::string text;
+        ASSERT_TRUE(ReadWholeFile(ini, text));
+        EXPECT_NE(text.find("Descend=1\r\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Length=40\r\n"), std::string::npos) << text;
+        EXPECT_FALSE(FileExistsNative(Temp.Join("app/vellitor.INI")));
+        struct stat st;
+        ASSERT_EQ(stat(Temp.Join("user/config/vellitor").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+        Form.reset();
+        StartForm();
+        EXPECT_EQ(Probe().Memos().MemoLength(), 40);
+        EXPECT_TRUE(Probe().MMVOrder()->isChecked());
+        Form->MMFExitClick();
+        Form.reset();
+    }
+    EXPECT_TRUE(Errors().empty());
+
+    ASSERT_EQ(unlink(ini.c_str()), 0);
+    ASSERT_EQ(rmdir(Temp.Join("user/config/vellitor").c_str()), 0);
+    ASSERT_EQ(rmdir(Temp.Join("user/config").c_str()), 0);
+    ASSERT_TRUE(Temp.Write("user/config", "not a folder"));
+    {
+        TOtherUser user;
+        StartForm();
+        Form->MMFExitClick();
+    }
+    EXPECT_EQ(Errors(), std::vector<std::string>{
+                            "C:\\user\\config\\vellitor\\vellitor.INI に書き込めません"});
+    chmod(Temp.Join("app").c_str(), 0755);
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,7 +110,11 @@ bool MountSmallTmpfs(const std::string& path, size_t bytes) {
     return mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
-TKillOutcome RunKilledAtCall(int n, const std::function<void()>& body) {
+bool IsRenameCall(long call) {
+    return call == SYS_rename || call == SYS_renameat || call == SYS_renameat2;
+}
+
+TKillOutcome RunKilledAtCall(int n, const std::function<void()>& body, long* killedCall) {
     pid_t pid = fork();
     if (pid < 0)
         return TKillOutcome::NoTracing;
@@ -143,6 +148,13 @@ TKillOutcome RunKilledAtCall(int n, const std::function<void()>& body) {
             continue;
         }
         if (!inCall && ++calls == n) {
+            if (killedCall) {
+                __ptrace_syscall_info info{};
+                const bool told = ptrace(PTRACE_GET_SYSCALL_INFO, pid,
+                                         reinterpret_cast<void*>(sizeof info), &info) > 0 &&
+                                  info.op == PTRACE_SYSCALL_INFO_ENTRY;
+                *killedCall = told ? static_cast<long>(info.entry.nr) : -1;
+            }
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             return TKillOutcome::Killed;

@@ -58,5 +58,11 @@ bool MountSmallTmpfs(const std::string& path, size_t bytes);
 enum class TKillOutcome { Killed, Finished, NoTracing };
 
 // Runs body in a child that is killed as it enters its n-th system call (n from 1), which is a
-// crash just before that call. Finished: the body ended before its n-th call.
-TKillOutcome RunKilledAtCall(int n, const std::function<void()>& body);
+// crash just before that call. Finished: the body ended before its n-th call. killedCall, when
+// given, gets the number of the call the child was killed entering (-1 when it can't be told).
+TKillOutcome RunKilledAtCall(int n, const std::function<void()>& body, long* killedCall = nullptr);
+
+// True for the calls that give a file a name in place of another's (rename and its kin): the only
+// calls a killed atomic write may be entering while its temporary file has a name. The numbering
+// of calls differs from run to run under a sanitizer's runtime, so tests ask this, not the count.
+bool IsRenameCall(long call);

@@ -35,15 +35,15 @@ void TMainFormFixture::CloseForm() {
 void TMainFormFixture::RunIdle() {
     QElapsedTimer timer;
     timer.start();
-    while (Form->Idle->IsSet() && timer.elapsed() < 5000)
+    while (Probe().Idle()->IsSet() && timer.elapsed() < 5000)
         QApplication::processEvents();
     QApplication::processEvents();
 }
 
 std::vector<std::string> TMainFormFixture::Names() const {
     std::vector<std::string> names;
-    for (int i = 0; i < Form->List.RowCount(); ++i)
-        names.push_back(Form->List.Cell(0, i));
+    for (int i = 0; i < Probe().List().RowCount(); ++i)
+        names.push_back(Probe().List().Cell(0, i));
     return names;
 }
 

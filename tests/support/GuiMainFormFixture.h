@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "support/GuiMainFormProbe.h"
 #include "support/GuiScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -21,6 +22,9 @@ protected:
     void CloseForm();
     // Lets the event loop run until the idle loader has unhooked itself (bounded).
     void RunIdle();
+
+    // The window's inside, for tests.
+    TMainFormProbe Probe() const { return TMainFormProbe(*Form); }
 
     std::vector<std::string> Names() const;
     std::string IniText() const;

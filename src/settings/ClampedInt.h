@@ -17,10 +17,3 @@ inline int AddClamped(int a, int b) {
 inline int SubClamped(int a, int b) {
     return ClampToInt(int64_t{a} - b);
 }
-
-// Qt keeps a widget's edges as ints (left + width - 1): a position is held within Qt's largest
-// widget size, so that no edge of a widget placed there overflows. Nothing there is on a screen.
-inline int WidgetPosition(int value) {
-    constexpr int Most = 16777215; // QWIDGETSIZE_MAX
-    return std::clamp(value, -Most, Most);
-}

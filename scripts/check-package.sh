@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Checks a built package (default: the one scripts/package.sh made): lintian finds no error and no
+# warning, and the menu entry, the AppStream metadata and the manual pages it holds pass their own
+# validators.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+deb=${1:-$(ls build-deb/vellitor_*_amd64.deb)}
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+echo "== lintian $deb"
+lintian --fail-on error,warning --display-level ">=pedantic" "$deb"
+dpkg-deb -x "$deb" "$dir"
+echo "== desktop-file-validate"
+desktop-file-validate "$dir"/usr/share/applications/*.desktop
+echo "== appstreamcli validate --no-net"
+appstreamcli validate --no-net "$dir"/usr/share/metainfo/*.metainfo.xml
+echo "== man -l"
+for page in "$dir"/usr/share/man/man1/*.1.gz; do
+    warnings=$(MANWIDTH=80 man -l -Tutf8 "$page" 2>&1 >/dev/null)
+    if [ -n "$warnings" ]; then
+        echo "$page: $warnings" >&2
+        exit 1
+    fi
+    echo "$(basename "$page"): no warnings"
+done
+echo "package checked"

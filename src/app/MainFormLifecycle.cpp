@@ -1,0 +1,187 @@
+// The main window's creation and closing, and the settings that pass between them and the file.
+#include <QApplication>
+#include <QScreen>
+#include <algorithm>
+
+#include "app/AboutBox.h"
+#include "app/Application.h"
+#include "app/DirListBox.h"
+#include "app/DriveTabs.h"
+#include "app/FileGrid.h"
+#include "app/FormLayout.h"
+#include "app/HelpViewer.h"
+#include "app/MainForm.h"
+#include "app/QtText.h"
+#include "app/WidgetPosition.h"
+#include "commands/DefaultEditor.h"
+#include "commands/FileCommands.h"
+#include "filelist/ListCommands.h"
+#include "memo/MemoLoader.h"
+#include "nav/Navigator.h"
+#include "platform/DosPath.h"
+#include "platform/SystemInfo.h"
+#include "settings/ClampedInt.h"
+#include "settings/Config.h"
+#include "settings/IniFile.h"
+#include "settings/WindowSettings.h"
+
+namespace {
+
+QSize ScreenSize() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize(1024, 768);
+}
+
+QSize DesktopSize() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualSize() : QSize(1024, 768);
+}
+
+// A Wayland compositor places the windows itself and tells no program where they are.
+bool CompositorPlacesWindows() {
+    return QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
+TFontSetting FontSetting(const QFont& font) {
+    return {FromQt(font.family()), font.pointSize(), font.bold(), font.italic()};
+}
+
+} // namespace
+
+void TMainForm::FormCreate() {
+    const TSettingsPlace settings = SettingsPlace(DosToNative(Env.ExePath));
+    Ini = std::make_unique<TIniFile>(NativeToDos(settings.Path), settings.InUserConfig);
+    const QSize screen = ScreenSize();
+    const TWindowPlacement current{
+        x(), y(), width(), height(), FileGrid->x(), FileGrid->ColWidth(0), FileGrid->ColWidth(1)};
+    ApplyWindowSettings(LoadWindowSettings(*Ini, screen.width(), screen.height(), current));
+    ApplyConfig(LoadConfig(*Ini, FontSetting(font()), DefaultEditor));
+    Layout->ApplyFontMetrics();
+    Nav->SelectTab(Nav->BuildDriveTabs());
+    show();
+    raise();
+    activateWindow();
+    QApplication::processEvents();
+    Nav->EnterInitPath();
+    if (Caption().size() <= ApplicationTitle().size())
+        Nav->DirListChange();
+    FormState = TFormState::Running;
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive && FormState == TFormState::Running)
+            Guard([this] { AppActivate(); });
+    });
+    ActivationHook = true;
+    HelpFileName = NativeToDos(HelpFilePath(DosToNative(Env.ExePath)));
+}
+
+void TMainForm::FormClose() {
+    FormState = TFormState::Closing;
+    try {
+        // One replacement of the file: a crash leaves the old settings or the new ones, and a
+        // value that can't be written holds back none of the others. One report at most.
+        Ini->BeginBatch();
+        SaveConfig(*Ini, CurrentConfig());
+        SaveWindowSettings(*Ini, RestoredPlacement());
+        Ini->CommitBatch();
+    } catch (const std::exception& e) {
+        Dialogs.ShowError(e.what());
+    }
+    Ini.reset();
+    CloseHelpViewer();
+}
+
+void TMainForm::AppActivate() {
+    Listing->RefreshList();
+    Memos->ScheduleMemos();
+}
+
+void TMainForm::MMFExitClick() {
+    close();
+}
+
+void TMainForm::MMHTopicClick() {
+    ShowHelpViewer(this, HelpFileName);
+}
+
+void TMainForm::MMHAboutClick() {
+    if (AboutBox)
+        AboutBox->ShowModal();
+}
+
+// The window rectangle is the frame's position and the window's own size: X11 window managers add
+// their decoration only after the window is mapped, so a size with it could not be restored
+// exactly.
+void TMainForm::ApplyWindowSettings(const TWindowPlacement& p) {
+    if (!CompositorPlacesWindows())
+        move(WidgetPosition(p.Left), WidgetPosition(p.Top));
+    // No larger than the screens together, as window systems hold a window: edges from a
+    // hand-edited file would otherwise ask for a backing store of gigabytes.
+    const QSize most = DesktopSize().expandedTo(size());
+    resize(std::min(p.Width, most.width()), std::min(p.Height, most.height()));
+    FileGrid->move(WidgetPosition(p.GridLeft), FileGrid->y());
+    FileGrid->SetColWidth(0, p.NameWidth);
+    FileGrid->SetColWidth(1, p.InfoWidth);
+    const int nameEnd = AddClamped(p.GridLeft, FileGrid->ColWidth(0));
+    Layout->SetBorders(p.GridLeft, nameEnd, AddClamped(nameEnd, FileGrid->ColWidth(1)));
+}
+
+void TMainForm::ApplyConfig(const TConfig& c) {
+    Listing->SetFindMask(c.FindMask);
+    MMVOrder->setChecked(c.Descend);
+    MMVTime->setChecked(c.TimeFirst);
+    MMVLogical->setChecked(c.Logical);
+    QFont f = font();
+    f.setFamily(ToQt(c.Font.Name));
+    f.setPointSize(c.Font.Size);
+    f.setBold(c.Font.Bold);
+    f.setItalic(c.Font.Italic);
+    setFont(f);
+    Memos->SetMemoLength(c.MemoLength);
+    Nav->SetInitPath(c.InitPath);
+    Commands->SetNewName(c.NewName);
+    Commands->SetEditor(c.Editor);
+}
+
+// A maximised or minimised window saves the rectangle it would return to, placed by the frame it
+// had then. Where the compositor places the window its size is saved at the place the file held,
+// so that an X11 session opens it there again.
+TWindowPlacement TMainForm::RestoredPlacement() const {
+    bool restored = !(isMaximized() || isMinimized() || isFullScreen());
+    QRect normal = restored ? geometry() : normalGeometry();
+    QPoint frameOffset = restored ? geometry().topLeft() - frameGeometry().topLeft()
+                                  : QPoint(RestoredFrame.left(), RestoredFrame.top());
+    TWindowPlacement p{SubClamped(normal.left(), frameOffset.x()),
+                       SubClamped(normal.top(), frameOffset.y()),
+                       normal.width(),
+                       normal.height(),
+                       FileGrid->x(),
+                       FileGrid->ColWidth(0),
+                       FileGrid->ColWidth(1)};
+    if (CompositorPlacesWindows()) {
+        const QSize screen = ScreenSize();
+        KeepSavedPlace(*Ini, screen.width(), screen.height(), p);
+    }
+    return p;
+}
+
+TConfig TMainForm::CurrentConfig() const {
+    TConfig c;
+    c.FindMask = Listing->FindMask();
+    c.Descend = MMVOrder->isChecked();
+    c.TimeFirst = MMVTime->isChecked();
+    c.Logical = MMVLogical->isChecked();
+    c.Font = FontSetting(font());
+    c.MemoLength = Memos->MemoLength();
+    c.InitPath = Nav->InitPath();
+    c.NewName = Commands->NewName();
+    c.Editor = Commands->Editor();
+    return c;
+}
+
+void TMainForm::NoteRestoredFrame() {
+    if (windowState() != Qt::WindowNoState)
+        return;
+    QRect frame = frameGeometry(), client = geometry();
+    RestoredFrame = {client.left() - frame.left(), client.top() - frame.top(),
+                     frame.right() - client.right(), frame.bottom() - client.bottom()};
+}

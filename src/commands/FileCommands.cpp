@@ -1,0 +1,248 @@
+#include "commands/FileCommands.h"
+
+#include <cstdio>
+
+#include "app/Dialogs.h"
+#include "app/WaitCursor.h"
+#include "commands/NameTemplate.h"
+#include "filelist/CompareNames.h"
+#include "filelist/FileList.h"
+#include "filelist/ListCommands.h"
+#include "memo/MemoScheduler.h"
+#include "nav/CurrentDir.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/FileOps.h"
+#include "platform/FileSearch.h"
+#include "platform/Process.h"
+
+namespace {
+
+const char* AllFilesFilter = "全てのファイル(*.*)|*.*";
+
+// The code of the first character of a UTF-8 text that CP932 can't hold as it is, 0 when there is
+// none (a twin such as U+301C, which CP932 keeps as U+FF5E, counts).
+unsigned FirstCharNotInCp932(const std::string& utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::string ch = utf8.substr(i, length);
+        i += length;
+        if (lead < 0x80 || Cp932ToUtf8(Utf8ToCp932(ch)) == ch)
+            continue;
+        unsigned code = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (size_t k = 1; k < ch.size(); ++k)
+            code = code << 6 | (static_cast<unsigned char>(ch[k]) & 0x3F);
+        return code ? code : 0xFFFD;
+    }
+    return 0;
+}
+
+// The name the list gives a file renamed to a typed text; a text with a folder part names no row.
+std::string ListedName(const std::string& typedUtf8) {
+    return typedUtf8.find_first_of("\\/") == std::string::npos ? NativeNameToCp932(typedUtf8)
+                                                               : Utf8ToCp932(typedUtf8);
+}
+
+// The chosen target is the source itself when its name is the same ignoring case; of two names
+// with one CP932 form, only the native path tells which one was chosen.
+bool IsSource(const TChosenFile& target, const std::string& dos, const std::string& native) {
+    return CompareNames(target.Dos, dos) == 0 && CompareNames(target.Native, native) == 0;
+}
+
+} // namespace
+
+TFileCommands::TFileCommands(TFileList& list, TListCommands& listing, const TCurrentDir& dir,
+                             TDialogs& dialogs, TMemoScheduler& memos)
+    : List(list), Listing(listing), Dir(dir), Dialogs(dialogs), Memos(memos) {}
+
+bool TFileCommands::LaunchEditor(const std::string& editor, const std::string& path,
+                                 const std::string& nativePath) {
+    TStartCode code;
+    {
+        TWaitCursor wait;
+        code = nativePath.empty() ? StartProgram(editor, path)
+                                  : StartProgramNative(editor, nativePath);
+    }
+    RestoreDefaultCursor();
+    if (code == TStartCode::Started)
+        return true;
+    Dialogs.ShowMessage(Sjis("エディタを起動できません (Code:") +
+                        std::to_string(static_cast<int>(code)) + ")");
+    return false;
+}
+
+void TFileCommands::FileGridDblClick() {
+    if (List.IsEmpty())
+        return;
+    const TFileRow& cur = List.Row(List.Selected());
+    LaunchEditor(EditorText, Dir.Dos + cur.Name, NativeJoin(Dir.Native, cur.Native));
+}
+
+void TFileCommands::FileGridKeyPress(int key) {
+    if (key == 13)
+        FileGridDblClick();
+}
+
+void TFileCommands::MMCEditorClick() {
+    TOpenDialogSetup setup;
+    setup.Title = Sjis("起動エディタ");
+    setup.Filter =
+        Sjis("実行ファイル(*.exe)|*.exe|PIFファイル(*.PIF)|*.pif|全てのファイル(*.*)|*.*");
+    setup.FilterIndex = 1;
+    setup.DefaultExt = "exe";
+    setup.FileName = EditorText;
+    TChosenFile chosen;
+    if (!Dialogs.OpenFile(setup, chosen) || chosen.Native.empty())
+        return;
+    // The setting is CP932 text: a path whose CP932 form leads to another file can't be kept.
+    if (!SameFileNative(DosToNative(chosen.Dos), chosen.Native)) {
+        Dialogs.ShowMessage(Sjis("このパスは Shift-JIS で表せないため、エディタに設定できません"));
+        return;
+    }
+    // Quoted, so that a path holding blanks or quotes stays one word when the text is split.
+    EditorText = QuoteCommandWord(chosen.Dos);
+}
+
+// The template is kept in CP932 (in the settings file, and in every name made from it): a typed
+// character that CP932 lacks would turn into another one, so the text is refused instead.
+void TFileCommands::MMCNameClick() {
+    const std::string shown = Cp932ToUtf8(Template);
+    std::string name = shown;
+    if (!Dialogs.InputQueryUtf8(Sjis("ファイル名の設定"), Sjis("新規ファイル名"), name) ||
+        name.empty() || name == shown)
+        return;
+    if (unsigned code = FirstCharNotInCp932(name)) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", code);
+        Dialogs.ShowMessage(Sjis("新規ファイル名に Shift-JIS にない文字 (") + hex +
+                            Sjis(") は使えません"));
+        return;
+    }
+    Template = Utf8ToCp932(name);
+}
+
+// New names are made and reached in the listed folder by its native path: its DOS path may name
+// another folder too.
+void TFileCommands::MMFCreateClick() {
+    std::string name = MakeNewFileName(Template, Dir.Dos, Dir.Native);
+    if (!Dialogs.Confirm(Sjis("作成ファイル：") + name))
+        return;
+    LaunchEditor(EditorText, Dir.Dos + name, DosToNativeFrom(Dir.Native, name));
+    Listing.SelectNameRow(name);
+}
+
+// The new name can already name a file (no sequence marker, or every sequence character taken):
+// that file is never copied over, and the command ends with the copy failure's message.
+void TFileCommands::MMFDuplicateClick() {
+    if (List.IsEmpty())
+        return;
+    std::string fresh = MakeNewFileName(Template, Dir.Dos, Dir.Native);
+    TFileRow cur = List.Row(List.Selected());
+    if (!Dialogs.Confirm(Sjis("参照ファイル：") + cur.Name + "\r" + Sjis("作成ファイル：") + fresh))
+        return;
+    std::string target = Dir.Dos + fresh;
+    std::string targetNative = DosToNativeFrom(Dir.Native, fresh);
+    if (FileExistsNative(targetNative) || DirectoryExistsNative(targetNative)) {
+        Dialogs.ShowMessage(Sjis("コピーできません"));
+        return;
+    }
+    CopyFileNoReplaceNative(NativeJoin(Dir.Native, cur.Native), targetNative);
+    LaunchEditor(EditorText, target, targetNative);
+    Listing.SelectNameRow(fresh);
+}
+
+void TFileCommands::MMFEditClick() {
+    if (List.IsEmpty())
+        return;
+    TFileRow cur = List.Row(List.Selected());
+    if (!Dialogs.Confirm(Sjis("編集ファイル：") + cur.Name))
+        return;
+    LaunchEditor(EditorText, Dir.Dos + cur.Name, NativeJoin(Dir.Native, cur.Native));
+}
+
+void TFileCommands::MMFRenameClick() {
+    if (List.IsEmpty())
+        return;
+    TFileRow cur = List.Row(List.Selected());
+    // The box holds the name as the list shows it, and the new name is taken as typed.
+    const std::string shown = NativeNameToShownUtf8(cur.Native);
+    std::string fresh = shown;
+    Dialogs.InputQueryUtf8(Sjis("ファイル名の変更"), Sjis("リネームファイル："), fresh);
+    if (CompareNames(fresh, shown) == 0)
+        return;
+    const std::string target = TypedPathToNative(fresh, Dir.Native);
+    if (target.empty() || !MoveFileNative(NativeJoin(Dir.Native, cur.Native), target)) {
+        Dialogs.ShowMessage(Sjis("リネームできません"));
+        return;
+    }
+    int row = Listing.RowOfFile(cur);
+    if (row >= 0)
+        Listing.DeleteRow(row);
+    Listing.SelectNameRow(ListedName(fresh));
+    Listing.RefreshList();
+    Memos.ScheduleMemos();
+}
+
+void TFileCommands::MMFDeleteClick() {
+    if (List.IsEmpty())
+        return;
+    TFileRow cur = List.Row(List.Selected());
+    if (!Dialogs.Confirm(Sjis("削除ファイル：") + cur.Name))
+        return;
+    if (!DeleteFileNative(NativeJoin(Dir.Native, cur.Native))) {
+        Dialogs.ShowMessage(Sjis("削除できません"));
+        return;
+    }
+    int row = Listing.RowOfFile(cur);
+    if (row >= 0)
+        Listing.DeleteRow(row);
+}
+
+namespace {
+
+TOpenDialogSetup TargetDialog(const std::string& title, const std::string& name,
+                              const std::string& native) {
+    TOpenDialogSetup setup;
+    setup.Title = title;
+    setup.Filter = Sjis(AllFilesFilter);
+    setup.FilterIndex = 1;
+    setup.FileName = name;
+    setup.FileNameNative = native;
+    return setup;
+}
+
+} // namespace
+
+void TFileCommands::MMFCopyClick() {
+    if (List.IsEmpty())
+        return;
+    TFileRow cur = List.Row(List.Selected());
+    const std::string source = NativeJoin(Dir.Native, cur.Native);
+    TChosenFile target;
+    if (!Dialogs.OpenFile(TargetDialog(Sjis("コピー先"), cur.Name, source), target))
+        return;
+    if (IsSource(target, Dir.Dos + cur.Name, source))
+        return;
+    if (!CopyFileNative(source, target.Native))
+        Dialogs.ShowMessage(Sjis("コピーできません"));
+}
+
+void TFileCommands::MMFMoveClick() {
+    if (List.IsEmpty())
+        return;
+    TFileRow cur = List.Row(List.Selected());
+    const std::string source = NativeJoin(Dir.Native, cur.Native);
+    TChosenFile target;
+    if (!Dialogs.OpenFile(TargetDialog(Sjis("移動先"), cur.Name, source), target))
+        return;
+    if (IsSource(target, Dir.Dos + cur.Name, source))
+        return;
+    if (!MoveFileNative(source, target.Native)) {
+        Dialogs.ShowMessage(Sjis("移動できません"));
+        return;
+    }
+    int row = Listing.RowOfFile(cur);
+    if (row >= 0)
+        Listing.DeleteRow(row);
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <string>
+
+class TDialogs;
+class TFileList;
+class TListCommands;
+class TMemoScheduler;
+struct TCurrentDir;
+
+// The commands of the File menu that act on files (new, duplicate, edit, rename, delete, copy,
+// move), opening a file from the grid, and the two settings they use: the new-file name template
+// and the editor.
+class TFileCommands {
+public:
+    TFileCommands(TFileList& list, TListCommands& listing, const TCurrentDir& dir,
+                  TDialogs& dialogs, TMemoScheduler& memos);
+
+    const std::string& NewName() const { return Template; }
+    void SetNewName(std::string name) { Template = std::move(name); }
+    const std::string& Editor() const { return EditorText; }
+    void SetEditor(std::string editor) { EditorText = std::move(editor); }
+
+    // nativePath, when given, is the file's own native path (a listed file), which path may not
+    // tell apart from another's.
+    bool LaunchEditor(const std::string& editor, const std::string& path,
+                      const std::string& nativePath = {});
+    void FileGridDblClick();
+    void FileGridKeyPress(int key);
+    void MMCEditorClick();
+    void MMCNameClick();
+    void MMFCreateClick();
+    void MMFDuplicateClick();
+    void MMFEditClick();
+    void MMFRenameClick();
+    void MMFDeleteClick();
+    void MMFCopyClick();
+    void MMFMoveClick();
+
+private:
+    TFileList& List;
+    TListCommands& Listing;
+    const TCurrentDir& Dir;
+    TDialogs& Dialogs;
+    TMemoScheduler& Memos;
+    std::string Template;
+    std::string EditorText;
+};

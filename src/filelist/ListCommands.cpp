@@ -1,0 +1,125 @@
+#include "filelist/ListCommands.h"
+
+#include <QAction>
+
+#include "app/Application.h"
+#include "app/Dialogs.h"
+#include "app/WaitCursor.h"
+#include "filelist/CompareNames.h"
+#include "filelist/FileList.h"
+#include "memo/MemoScheduler.h"
+#include "nav/CurrentDir.h"
+#include "platform/Cp932.h"
+
+TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
+                             TDialogs& dialogs, TMemoScheduler& memos, TCaptionSink caption)
+    : List(list), Dir(dir), Order(order), Time(time), Dialogs(dialogs), Memos(memos),
+      Caption(std::move(caption)) {}
+
+bool TListCommands::Descending() const {
+    return Order.isChecked();
+}
+
+bool TListCommands::TimeFirst() const {
+    return Time.isChecked();
+}
+
+void TListCommands::ClearList() {
+    List.ClearList();
+}
+
+int TListCommands::AppendEntry(const TFoundFile& found) {
+    return List.AppendEntry(found, TimeFirst());
+}
+
+int TListCommands::MergeEntry(const TFoundFile& found) {
+    return List.MergeEntry(found, TimeFirst(), Descending());
+}
+
+int TListCommands::DeleteRow(int row) {
+    return List.DeleteRow(row);
+}
+
+int TListCommands::FindRow(const std::string& name) const {
+    return List.FindRow(name, Descending());
+}
+
+void TListCommands::SortRows() {
+    List.SortRows(Descending());
+}
+
+void TListCommands::ReverseRows() {
+    List.ReverseRows();
+}
+
+// The caption is set once the listing is complete: nothing is drawn while a scan runs, so the
+// window system would never show the counts in between, and pushing a title per file costs more
+// than the listing itself.
+void TListCommands::ScanDirectory() {
+    TWaitCursor wait;
+    PendingSelection.clear();
+    UpdateCaption();
+    List.ScanDirectory(Dir.Native, Mask, TimeFirst(), Descending());
+    UpdateCaption();
+}
+
+void TListCommands::RefreshList() {
+    TWaitCursor wait;
+    List.RefreshList(Dir.Native, Mask, TimeFirst(), Descending());
+    UpdateCaption();
+    if (!PendingSelection.empty()) {
+        int row = FindRow(PendingSelection);
+        if (row >= 0) {
+            List.Select(row);
+            PendingSelection.clear();
+        }
+    }
+}
+
+void TListCommands::UpdateCaption() {
+    Caption(ApplicationTitle() + " - " + Dir.Dos + Mask + "  (" + std::to_string(List.FileCount()) +
+            " Files)");
+}
+
+void TListCommands::MMVMaskClick() {
+    std::string answer = Dialogs.InputBox(Sjis("ファイルマスクの変更"), Sjis("検索マスク:"), Mask);
+    if (CompareNames(answer, Mask) != 0) {
+        Mask = answer;
+        ScanDirectory();
+        Memos.ScheduleMemos();
+    }
+}
+
+void TListCommands::MMVOrderClick() {
+    Order.setChecked(!Order.isChecked());
+    ReverseRows();
+    Memos.ScheduleMemos();
+}
+
+void TListCommands::ReorderInfo() {
+    List.ReorderInfo(TimeFirst());
+}
+
+void TListCommands::MMVTimeClick() {
+    Time.setChecked(!Time.isChecked());
+    ReorderInfo();
+    Memos.ScheduleMemos();
+}
+
+// A name that sorts after every row has no row yet: the last row becomes current now, and the
+// file's own row once a re-synchronisation lists it.
+void TListCommands::SelectNameRow(const std::string& name) {
+    int r = FindRow(name);
+    int target = r >= 0 ? r : ~r;
+    PendingSelection.clear();
+    if (target >= List.RowCount()) {
+        PendingSelection = name;
+        target = List.RowCount() - 1;
+    }
+    if (target != List.Selected())
+        List.Select(target);
+}
+
+int TListCommands::RowOfFile(const TFileRow& file) const {
+    return List.RowOfFile(file.Name, file.Native, Descending());
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/FileSearch.h"
+
+class QAction;
+class TDialogs;
+class TFileList;
+class TMemoScheduler;
+struct TCurrentDir;
+struct TFileRow;
+
+// The list operations as the window runs them (in the current direction and info layout, with the
+// caption following the listing), and the view commands that act on the list as a whole: the file
+// mask, reverse order, date first.
+class TListCommands {
+public:
+    using TCaptionSink = std::function<void(const std::string& caption)>;
+
+    // order and time are the menu items whose check marks are the descending and date-first flags.
+    TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
+                  TDialogs& dialogs, TMemoScheduler& memos, TCaptionSink caption);
+
+    const std::string& FindMask() const { return Mask; }
+    void SetFindMask(std::string mask) { Mask = std::move(mask); }
+    bool Descending() const;
+    bool TimeFirst() const;
+
+    void ClearList();
+    int AppendEntry(const TFoundFile& found);
+    int MergeEntry(const TFoundFile& found);
+    int DeleteRow(int row);
+    int FindRow(const std::string& name) const;
+    void SortRows();
+    void ReverseRows();
+    void ScanDirectory();
+    void RefreshList();
+    void UpdateCaption();
+    void MMVMaskClick();
+    void MMVOrderClick();
+    void ReorderInfo();
+    void MMVTimeClick();
+
+    // Makes current the row where name is listed or would be inserted.
+    void SelectNameRow(const std::string& name);
+    // The row that shows this very file (name and native name), -1 when it is not listed.
+    int RowOfFile(const TFileRow& file) const;
+
+private:
+    TFileList& List;
+    const TCurrentDir& Dir;
+    QAction& Order;
+    QAction& Time;
+    TDialogs& Dialogs;
+    TMemoScheduler& Memos;
+    TCaptionSink Caption;
+    std::string Mask;
+    // A new file's name whose row is to become current once a re-synchronisation lists it (its
+    // place lay past the last row when it was chosen).
+    std::string PendingSelection;
+};

@@ -1,0 +1,53 @@
+#pragma once
+#include <string>
+
+#include "memo/MemoScheduler.h"
+
+class QAction;
+class TDialogs;
+class TFileGrid;
+class TFileList;
+class TIdleHook;
+struct TCurrentDir;
+
+// Fills the memo column lazily: the visible rows only, one file per idle call, so that input is
+// handled between two files; unhooked from the idle event once the visible rows are done. Also the
+// commands that change what a memo looks like (logical display, memo length) and the grid's scroll.
+class TMemoLoader : public TMemoScheduler {
+public:
+    // logical is the menu item whose check mark is the logical display flag.
+    TMemoLoader(TFileList& list, const TCurrentDir& dir, TFileGrid& grid, QAction& logical,
+                TIdleHook& idle, TDialogs& dialogs);
+
+    int MemoLength() const { return Length; }
+    void SetMemoLength(int length) { Length = length; }
+    bool Logical() const;
+    // The next row the loader fills and the last of its range.
+    int MemoRow() const { return Row; }
+    int MemoLastRow() const { return LastRow; }
+    // Files read for memos so far (tests watch that nothing is read twice).
+    long MemoReads() const { return Reads; }
+
+    void ScheduleMemos() override;
+    void IdleLoadMemo(bool& done);
+    void LoadMemo(int row);
+    void ClearMemos();
+    void ClearHtmlMemos();
+    void MMVLogicalClick();
+    void MMCLengthClick();
+    void FileGridTopLeftChanged();
+
+private:
+    friend class TMainFormProbe; // tests set the next row
+
+    TFileList& List;
+    const TCurrentDir& Dir;
+    TFileGrid& Grid;
+    QAction& LogicalItem;
+    TIdleHook& Idle;
+    TDialogs& Dialogs;
+    int Row = 0;
+    int LastRow = 0;
+    int Length = 0;
+    long Reads = 0;
+};

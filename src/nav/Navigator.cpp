@@ -1,0 +1,104 @@
+#include "nav/Navigator.h"
+
+#include <QSignalBlocker>
+#include <QTabBar>
+
+#include "app/Dialogs.h"
+#include "app/DirListBox.h"
+#include "filelist/ListCommands.h"
+#include "memo/MemoScheduler.h"
+#include "nav/AddBackslash.h"
+#include "nav/CurrentDir.h"
+#include "platform/AsciiText.h"
+#include "platform/Cp932.h"
+#include "platform/DosPath.h"
+#include "platform/InOutError.h"
+
+TNavigator::TNavigator(TCurrentDir& dir, QTabBar& tabs, TDirListBox& dirList, TDialogs& dialogs,
+                       TListCommands& listing, TMemoScheduler& memos)
+    : Dir(dir), Tabs(tabs), DirList(dirList), Dialogs(dialogs), Listing(listing), Memos(memos) {}
+
+int TNavigator::BuildDriveTabs() {
+    std::string current = GetCurrentDir();
+    char c = current.empty() ? '\0' : AsciiUpper(current[0]);
+    int result = -1;
+    const QSignalBlocker quiet(Tabs);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        int type = GetDriveType(std::string(1, letter) + ":\\");
+        if (type == dtUnknown || type == dtNoRootDir)
+            continue;
+        int index = Tabs.addTab(QString(QChar(letter)) + ":");
+        if (letter == c)
+            result = index;
+    }
+    return result;
+}
+
+int TNavigator::FindDriveTab(const std::string& path) const {
+    if (path.empty())
+        return -1;
+    QChar c = QChar(AsciiUpper(path[0]));
+    for (int i = 0; i < Tabs.count(); ++i)
+        if (Tabs.tabText(i).startsWith(c))
+            return i;
+    return -1;
+}
+
+void TNavigator::SelectTab(int index) {
+    const QSignalBlocker quiet(Tabs);
+    Tabs.setCurrentIndex(index);
+}
+
+void TNavigator::DrvTabsChange() {
+    char old = DirList.Drive();
+    int index = Tabs.currentIndex();
+    if (index < 0)
+        return;
+    try {
+        DirList.SetDrive(Tabs.tabText(index).at(0).toLatin1());
+    } catch (const EInOutError&) {
+        Dialogs.ShowErrorMessage(
+            Sjis("ドライブを変更できません。\r\rカレントドライブに移します。"));
+        SelectTab(FindDriveTab(GetCurrentDir()));
+        if (old)
+            DirList.SetDrive(old);
+    }
+}
+
+void TNavigator::DirListChange() {
+    Dir.Dos = AddBackslash(DirList.Directory());
+    Dir.Native = DirList.DirectoryNative();
+    Listing.ScanDirectory();
+    Memos.ScheduleMemos();
+}
+
+void TNavigator::MMCPathClick() {
+    std::string s = StartPath.empty() ? AddBackslash(GetCurrentDir()) : StartPath;
+    if (!Dialogs.InputQuery(Sjis("検索パスの設定"), Sjis("標準検索パス"), s) || s.empty())
+        return;
+    s = AddBackslash(ExpandFileName(s));
+    if (SameAsciiText(s, StartPath))
+        return;
+    StartPath = s;
+    SelectTab(FindDriveTab(StartPath));
+    try {
+        DirList.SetDirectory(StartPath);
+    } catch (const EInOutError&) {
+        // The tab goes back to the drive that is still listed, so tabs, list and listing agree;
+        // the path stays stored, as the user set it.
+        SelectTab(FindDriveTab(Dir.Dos));
+        throw;
+    }
+}
+
+void TNavigator::EnterInitPath() {
+    if (StartPath.empty())
+        return;
+    SelectTab(FindDriveTab(StartPath));
+    try {
+        DirList.SetDirectory(StartPath);
+    } catch (const EInOutError& e) {
+        Dialogs.ShowError(e.what());
+        SelectTab(FindDriveTab(DirList.Directory()));
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include <functional>
+#include <string>
+
+class TIniFile;
+
+// The window's font as the settings name it: family name (CP932), size in points, styles.
+struct TFontSetting {
+    std::string Name;
+    int Size = 9;
+    bool Bold = false;
+    bool Italic = false;
+};
+
+// What the sections "ViewType" and "Config" hold.
+struct TConfig {
+    std::string FindMask = "*.*";
+    bool Descend = false;
+    bool TimeFirst = false;
+    bool Logical = true;
+    TFontSetting Font;
+    int MemoLength = 64;
+    std::string InitPath; // empty, or ending in a backslash
+    std::string NewName = "?Y?M?D_$.txt";
+    std::string Editor;
+};
+
+// Reads both sections in their order. font is the window's font, the default of its keys: an
+// empty name leaves it, a longer one is cut to 31 bytes, a size no font can be drawn at keeps the
+// size, styles are only added. defaultEditor gives the editor when the key gives none.
+TConfig LoadConfig(const TIniFile& ini, const TFontSetting& font,
+                   const std::function<std::string()>& defaultEditor);
+
+// Writes both sections in their order; the font's styles as 8 for bold plus 4 for italic.
+void SaveConfig(TIniFile& ini, const TConfig& config);

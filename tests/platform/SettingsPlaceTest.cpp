@@ -1,0 +1,99 @@
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+
+#include "platform/FileOps.h"
+#include "platform/SystemInfo.h"
+#include "support/FaultTools.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// The program lies in app/ of the temporary folder, the home folder is home/; permission bits
+// count (an ordinary user's file access also when the tests run as root).
+class SettingsPlaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"XDG_CONFIG_HOME", "HOME"})
+            if (const char* old = std::getenv(name))
+                Saved[name] = old;
+        setenv("HOME", Temp.Join("home").c_str(), 1);
+        ASSERT_EQ(chmod(Temp.Path().c_str(), 0755), 0);
+        ASSERT_TRUE(Temp.MakeDir("app"));
+    }
+    void TearDown() override {
+        chmod(Temp.Join("app").c_str(), 0755);
+        for (const char* name : {"XDG_CONFIG_HOME", "HOME"}) {
+            auto old = Saved.find(name);
+            if (old != Saved.end())
+                setenv(name, old->second.c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+
+    TTempDir Temp;
+    std::map<std::string, std::string> Saved;
+};
+
+TEST_F(SettingsPlaceTest, BesideTheProgramWhenItsFolderIsWritableElseInTheConfigFolder) {
+    struct TCase {
+        const char* What;
+        mode_t AppMode;
+        const char* Exe;                   // in app/
+        std::optional<std::string> Config; // XDG_CONFIG_HOME, relative to the temporary folder
+                                           // when it starts with '+'; unset when empty
+        const char* Expected;              // relative to the temporary folder
+        bool InUserConfig;
+    };
+    const TCase cases[] = {
+        {"a folder the user may write", 0777, "vellitor", "+cfg", "app/vellitor.INI", false},
+        {"its name, its extension replaced", 0777, "memo.bin", std::nullopt, "app/memo.INI", false},
+        {"an unwritable folder", 0555, "vellitor", "+cfg", "cfg/vellitor/vellitor.INI", true},
+        {"the program's own name there too", 0555, "memo", "+cfg", "cfg/vellitor/memo.INI", true},
+        {"a relative XDG_CONFIG_HOME counts for nothing", 0555, "vellitor", "cfg",
+         "home/.config/vellitor/vellitor.INI", true},
+        {"an empty one neither", 0555, "vellitor", "", "home/.config/vellitor/vellitor.INI", true},
+        {"none: ~/.config", 0555, "vellitor", std::nullopt, "home/.config/vellitor/vellitor.INI",
+         true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (!c.Config)
+            unsetenv("XDG_CONFIG_HOME");
+        else if (c.Config->starts_with('+'))
+            setenv("XDG_CONFIG_HOME", Temp.Join(c.Config->substr(1)).c_str(), 1);
+        else
+            setenv("XDG_CONFIG_HOME", c.Config->c_str(), 1);
+        ASSERT_EQ(chmod(Temp.Join("app").c_str(), c.AppMode), 0);
+        TSettingsPlace place;
+        {
+            TOtherUser user;
+            place = SettingsPlace(Temp.Join("app/") + c.Exe);
+        }
+        EXPECT_EQ(place.Path, Temp.Join(c.Expected));
+        EXPECT_EQ(place.InUserConfig, c.InUserConfig);
+    }
+    // Choosing makes nothing: the folder waits for the first write.
+    EXPECT_FALSE(DirectoryExistsNative(Temp.Join("cfg")));
+    EXPECT_FALSE(DirectoryExistsNative(Temp.Join("home")));
+}
+
+TEST_F(SettingsPlaceTest, TheHelpFileBesideTheProgramElseInItsPrefixsDataFolder) {
+    ASSERT_TRUE(Temp.MakeDir("usr"));
+    ASSERT_TRUE(Temp.MakeDir("usr/bin"));
+    const std::string exe = Temp.Join("usr/bin/vellitor");
+    EXPECT_EQ(HelpFilePath(exe), Temp.Join("usr/bin/vellitor.hlp")) << "none: the place beside";
+    ASSERT_TRUE(Temp.MakeDir("usr/share"));
+    ASSERT_TRUE(Temp.MakeDir("usr/share/vellitor"));
+    ASSERT_TRUE(Temp.MakeDir("usr/share/vellitor/vellitor.hlp")); // a folder is no help file
+    EXPECT_EQ(HelpFilePath(exe), Temp.Join("usr/bin/vellitor.hlp"));
+    ASSERT_TRUE(Temp.Write("usr/share/vellitor/memo.hlp", "<html></html>"));
+    EXPECT_EQ(HelpFilePath(Temp.Join("usr/bin/memo")), Temp.Join("usr/share/vellitor/memo.hlp"));
+    ASSERT_TRUE(Temp.Write("usr/bin/memo.hlp", "<html></html>"));
+    EXPECT_EQ(HelpFilePath(Temp.Join("usr/bin/memo")), Temp.Join("usr/bin/memo.hlp"));
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#pragma once
+#include <array>
+#include <memory>
+
+#include "app/DirListBox.h"
+#include "app/DriveTabs.h"
+#include "app/FileGrid.h"
+#include "app/FormLayout.h"
+#include "app/IdleHook.h"
+#include "app/MainForm.h"
+#include "commands/FileCommands.h"
+#include "filelist/ListCommands.h"
+#include "memo/MemoLoader.h"
+#include "nav/Navigator.h"
+#include "output/OutputCommands.h"
+#include "settings/IniFile.h"
+
+// What tests see of a main window beyond its public face: the shared state, the controls, the
+// menu items and the parts that handle the window's events.
+class TMainFormProbe {
+public:
+    explicit TMainFormProbe(TMainForm& form) : F(form) {}
+
+    TFileList& List() const { return F.List; }
+    const TCurrentDir& CurDir() const { return F.CurDir; }
+    TFormState FormState() const { return F.FormState; }
+    TIniFile* Ini() const { return F.Ini.get(); }
+    void SetIni(std::unique_ptr<TIniFile> ini) const { F.Ini = std::move(ini); }
+    const std::string& HelpFile() const { return F.HelpFileName; }
+    bool ActivationHooked() const { return F.ActivationHook; }
+
+    QFrame* BasePanel() const { return F.BasePanel; }
+    TDriveTabs* DrvTabs() const { return F.DrvTabs; }
+    TDirListBox* DirList() const { return F.DirList; }
+    TFileGrid* FileGrid() const { return F.FileGrid; }
+    QFrame* SplitBar() const { return F.SplitBar; }
+    TIdleHook* Idle() const { return F.Idle; }
+
+    QMenu* MMFile() const { return F.MMFile; }
+    QMenu* MMList() const { return F.MMList; }
+    QMenu* MMView() const { return F.MMView; }
+    QMenu* MMConfig() const { return F.MMConfig; }
+    QMenu* MMHelp() const { return F.MMHelp; }
+    QAction* MMLPrint() const { return F.MMLPrint; }
+    QAction* MMLFile() const { return F.MMLFile; }
+    QAction* MMVOrder() const { return F.MMVOrder; }
+    QAction* MMVTime() const { return F.MMVTime; }
+    QAction* MMVLogical() const { return F.MMVLogical; }
+    QAction* MMCLength() const { return F.MMCLength; }
+    QAction* MMHTopic() const { return F.MMHTopic; }
+    QAction* MMHAbout() const { return F.MMHAbout; }
+
+    TMemoLoader& Memos() const { return *F.Memos; }
+    TListCommands& Listing() const { return *F.Listing; }
+    TFormLayout& Layout() const { return *F.Layout; }
+    TNavigator& Nav() const { return *F.Nav; }
+    TFileCommands& Commands() const { return *F.Commands; }
+    TOutputCommands& Output() const { return *F.Output; }
+
+    // The borders as the layout holds them, 1 to 3 (0 unused), and a border made the dragged one.
+    std::array<int, 4> Borders() const {
+        const TFormLayout& l = Layout();
+        return {0, l.Border(TBorder::GridLeft), l.Border(TBorder::NameEnd),
+                l.Border(TBorder::InfoEnd)};
+    }
+    void SetBorders(const std::array<int, 4>& b) const { Layout().SetBorders(b[1], b[2], b[3]); }
+    void SetDragBorder(int k) const { Layout().Dragged = static_cast<TBorder>(k); }
+    int DragBorder() const { return static_cast<int>(Layout().DragBorder()); }
+    int DragState() const { return static_cast<int>(Layout().DragState()); }
+    void SetMemoRow(int row) const { Memos().Row = row; }
+
+private:
+    TMainForm& F;
+};
