@@ -66,7 +66,7 @@ public:
     // The full listing of a native directory with a mask; onFound runs after each file appended.
     // Fails as the search does (FindFiles) when not every file could be listed.
     TResult ScanDirectory(const std::string& nativeDir, const std::string& mask, bool timeFirst,
-                      bool descending, const std::function<void()>& onFound = {});
+                          bool descending, const std::function<void()>& onFound = {});
     // Re-synchronises with the directory: vanished files go, new ones are merged in, changed ones
     // get their new info text and an empty memo. onStep runs after each file merged and after the
     // sweep.
