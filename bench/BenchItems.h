@@ -4,25 +4,42 @@
 #include "BenchTable.h"
 #include "FolderMaker.h"
 
-// What the items share: the temporary root with its generated folders, the table, and the full
-// listing times that later figures are measured against.
+// What the items share: the temporary root with its generated folders, the programs measured and
+// the table.
 struct TBenchRun {
     std::string Root;        // native temporary directory
     std::string WindowBench; // the window program
+    std::string Lister;      // vellitor-list
+    std::string Minimal;     // the minimal listing loop in C
+    std::string SlowFs;      // the slow-mount preload library; empty when it was not built
+    bool Huge = false;       // the million-file folder too
     TFolderMaker Maker;
     TBenchTable Table;
-    double Scan10k = 0;
-    double Scan100k = 0;
 };
 
 constexpr int SmallCount = 10000;
 constexpr int LargeCount = 100000;
+constexpr int HugeCount = 1000000;
+constexpr int SlowCount = 2000;
 
-// Items 1 to 3: full listing against find, refresh of an unchanged and of a changed folder.
-void BenchListing(TBenchRun& run, const std::string& folder, int count, double& scanTime);
-// Item 4: comparisons and time of sorting shuffled rows.
+// "2k", "100k", "1M".
+std::string SizeLabel(int count);
+
+// Full listing against find, refresh of an unchanged and of a changed folder.
+void BenchListing(TBenchRun& run, const std::string& folder, int count);
+// Comparisons and time of sorting shuffled rows: those of a folder, and count rows made up.
 void BenchSort(TBenchRun& run, const std::string& folder);
-// Item 5: memo reading against a bare read, and a large file against a small one.
+void BenchSortMadeUp(TBenchRun& run, int count);
+// The heap a full listing holds, per row.
+void BenchMemory(TBenchRun& run, const std::string& folder, int count);
+// Memo reading against a bare read, and a large file against a small one.
 void BenchMemos(TBenchRun& run, const std::string& folder);
-// Items 6 and 7: the window's start-up, idle CPU and memory, in separate processes.
-void BenchWindow(TBenchRun& run, const std::string& emptyFolder, const std::string& largeFolder);
+// vellitor-list as a whole process against the minimal loop, warm and cold.
+void BenchLister(TBenchRun& run, const std::string& folder, int count);
+void BenchListerCold(TBenchRun& run, const std::string& folder, int count);
+// The window's start-up, idle CPU and memory, and the GUI thread's lateness in its actions.
+void BenchWindow(TBenchRun& run, const std::string& emptyFolder, const std::string& largeFolder,
+                 const std::string& hugeFolder);
+// The window over a slow mount: its lateness, and its listing against status calls one after
+// another.
+void BenchSlowMount(TBenchRun& run, const std::string& emptyFolder, const std::string& folder);

@@ -7,16 +7,13 @@
 #include "BenchItems.h"
 #include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
+#include "platform/Cp932.h"
 
 namespace {
 
-// The rows of a real listing, in a fixed random order.
-std::vector<TFoundFile> ShuffledFiles(const std::string& dir) {
-    std::vector<TFoundFile> files;
-    SearchFiles(dir, "*.*", [&](TFoundFile&& f) { files.push_back(std::move(f)); });
+void Shuffle(std::vector<TFoundFile>& files) {
     std::mt19937 random(20240601);
     std::shuffle(files.begin(), files.end(), random);
-    return files;
 }
 
 std::unique_ptr<TFileList> ListOf(const std::vector<TFoundFile>& files) {
@@ -26,12 +23,9 @@ std::unique_ptr<TFileList> ListOf(const std::vector<TFoundFile>& files) {
     return list;
 }
 
-} // namespace
-
-// Item 4: SortRows against a stable sort of the bare names with the same comparison; the
-// comparisons are counted inside CompareNames, so they are those of the real code path.
-void BenchSort(TBenchRun& run, const std::string& folder) {
-    const std::vector<TFoundFile> files = ShuffledFiles(run.Root + "/" + folder);
+// SortRows against a stable sort of the bare names with the same comparison; the comparisons are
+// counted inside CompareNames, so they are those of the real code path.
+void SortFigures(TBenchRun& run, const std::vector<TFoundFile>& files, int runs) {
     std::vector<std::string> names;
     for (const TFoundFile& f : files)
         names.push_back(f.Name);
@@ -41,7 +35,7 @@ void BenchSort(TBenchRun& run, const std::string& folder) {
     std::vector<double> sorts, references;
     long long comparisons = 0;
     bool same = true;
-    for (int r = 0; r < 7; ++r) {
+    for (int r = 0; r < runs; ++r) {
         std::vector<std::string> bare = names;
         double start = Now();
         std::stable_sort(bare.begin(), bare.end(), less);
@@ -59,9 +53,36 @@ void BenchSort(TBenchRun& run, const std::string& folder) {
             same = list->Row(static_cast<int>(i)).Name == bare[i];
     }
     const double n = static_cast<double>(files.size());
-    const std::string size = std::to_string(files.size() / 1000) + "k";
+    const std::string size = SizeLabel(static_cast<int>(files.size()));
     run.Table.Check("sort " + size + " rows", same, "the order of a stable sort of the names");
     run.Table.Ratio("sort " + size + " comparisons", static_cast<double>(comparisons), "",
                     n * std::log2(n), "n log2 n", 2);
     run.Table.Ratio("sort " + size, Median(sorts), "ms", Median(references), "stable_sort", 1.5);
+}
+
+} // namespace
+
+// The rows of a real listing, in a fixed random order.
+void BenchSort(TBenchRun& run, const std::string& folder) {
+    std::vector<TFoundFile> files;
+    SearchFiles(run.Root + "/" + folder, "*.*",
+                [&](TFoundFile&& f) { files.push_back(std::move(f)); });
+    Shuffle(files);
+    SortFigures(run, files, 7);
+}
+
+// Rows as a listing of the generated names would give them, without the files on disk.
+void BenchSortMadeUp(TBenchRun& run, int count) {
+    std::vector<TFoundFile> files(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        TFoundFile& f = files[static_cast<size_t>(i)];
+        f.Native = TFolderMaker::Name(i, "");
+        f.Name = Utf8ToCp932(f.Native);
+        f.Size = 128 + Mix(static_cast<uint64_t>(i)) % 3969;
+        f.Attr = faArchive;
+        f.Time = PackDosDateTime(
+            946684800 + static_cast<int64_t>(Mix(static_cast<uint64_t>(i) + 1) % 788400000));
+    }
+    Shuffle(files);
+    SortFigures(run, files, 3);
 }

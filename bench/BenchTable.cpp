@@ -51,3 +51,9 @@ void TBenchTable::Info(const std::string& name, double value, const std::string&
                 "info");
     std::fflush(stdout);
 }
+
+void TBenchTable::Skip(const std::string& name, const std::string& reason) {
+    ++Skips;
+    std::printf("%-40s skipped: %s\n", name.c_str(), reason.c_str());
+    std::fflush(stdout);
+}

@@ -15,8 +15,13 @@ public:
     // hold.
     void Check(const std::string& name, bool ok, const std::string& detail);
 
+    // A figure that can't be measured on this machine.
+    void Skip(const std::string& name, const std::string& reason);
+
     bool AllOk() const { return Failures == 0; }
+    int Skipped() const { return Skips; }
 
 private:
     int Failures = 0;
+    int Skips = 0;
 };

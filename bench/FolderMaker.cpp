@@ -1,6 +1,7 @@
 #include "FolderMaker.h"
 
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,4 +93,16 @@ bool TFolderMaker::Fill(const std::string& dir, int count, const std::string& ta
         if (!Make(dir + "/" + Name(i, tag), i, tag))
             return false;
     return true;
+}
+
+bool RemoveFolder(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return false;
+    bool ok = true;
+    while (const dirent* e = readdir(d))
+        if (e->d_type != DT_DIR)
+            ok = unlinkat(dirfd(d), e->d_name, 0) == 0 && ok;
+    closedir(d);
+    return rmdir(dir.c_str()) == 0 && ok;
 }

@@ -25,5 +25,8 @@ private:
     std::vector<std::string> Lines; // CP932
 };
 
+// Removes a generated folder: its files, then itself.
+bool RemoveFolder(const std::string& dir);
+
 // A well-mixed 64-bit hash (splitmix64).
 uint64_t Mix(uint64_t x);

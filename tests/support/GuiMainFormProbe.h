@@ -35,14 +35,19 @@ public:
     TFileGrid* FileGrid() const { return F.FileGrid; }
     QFrame* SplitBar() const { return F.SplitBar; }
     TIdleHook* Idle() const { return F.Idle; }
+    // Nothing of a listing or of the memos is still to come: what the benchmark waits for after an
+    // action. Work handed to other threads counts until its result is in the list.
+    bool Settled() const { return !F.Idle->IsSet(); }
 
     QMenu* MMFile() const { return F.MMFile; }
     QMenu* MMList() const { return F.MMList; }
     QMenu* MMView() const { return F.MMView; }
     QMenu* MMConfig() const { return F.MMConfig; }
     QMenu* MMHelp() const { return F.MMHelp; }
+    QAction* MMFCopy() const { return F.MMFCopy; }
     QAction* MMLPrint() const { return F.MMLPrint; }
     QAction* MMLFile() const { return F.MMLFile; }
+    QAction* MMVMask() const { return F.MMVMask; }
     QAction* MMVOrder() const { return F.MMVOrder; }
     QAction* MMVTime() const { return F.MMVTime; }
     QAction* MMVLogical() const { return F.MMVLogical; }

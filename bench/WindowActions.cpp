@@ -1,0 +1,283 @@
+#include "WindowActions.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QtGui/qevent.h>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "BenchClock.h"
+#include "app/Application.h"
+#include "app/IdleHook.h"
+#include "app/MainForm.h"
+#include "platform/DosPath.h"
+#include "support/GuiMainFormProbe.h"
+
+namespace {
+
+constexpr int TailMs = 200;
+constexpr double TimeoutSeconds = 600;
+
+double CpuSeconds(long& switches) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    switches = usage.ru_nvcsw + usage.ru_nivcsw;
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+long PeakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// As Qt tells of a switch between applications: the events to the application object, then the
+// signal.
+void SwitchApplication(Qt::ApplicationState state) {
+    QEvent change(state == Qt::ApplicationActive ? QEvent::ApplicationActivate
+                                                 : QEvent::ApplicationDeactivate);
+    QCoreApplication::sendEvent(qApp, &change);
+    QApplicationStateChangeEvent stateChange(state);
+    QCoreApplication::sendEvent(qApp, &stateChange);
+    emit qApp->applicationStateChanged(state);
+}
+
+bool VisibleMemosFilled(const TMainFormProbe& form) {
+    const TFileList& list = form.List();
+    if (list.IsEmpty())
+        return true;
+    const int last = std::min(form.Memos().MemoLastRow(), list.RowCount() - 1);
+    for (int row = list.TopRow(); row <= last; ++row)
+        if (list.Cell(fcMemo, row).empty())
+            return false;
+    return last > list.TopRow();
+}
+
+QFileDialog* ShownFileDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+} // namespace
+
+TWindowActions::TWindowActions(TBenchDialogs& dialogs)
+    : Dialogs(dialogs), Probe([this] { Check(); }) {
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            [this] { Check(); });
+    Input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(Input, &QSocketNotifier::activated, this, [this] { ReadInput(); });
+}
+
+TWindowActions::~TWindowActions() = default;
+
+bool TWindowActions::StartWindow(const std::string& root, const std::string& folder, int rows) {
+    SetDriveTable({{'C', root, dtFixed}});
+    if (!SetCurrentDir("C:\\" + folder))
+        return false;
+    Busy = true;
+    Current = {"started", nullptr, [this, rows] { return Listed(rows); }, nullptr};
+    Triggered = true;
+    Ended = false;
+    ShownAt = 0;
+    Probe.Start();
+    TriggeredAt = Now();
+    Window = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, "C:\\app\\vellitor.exe"});
+    Dialogs.SetOwner(Window.get());
+    Form = std::make_unique<TMainFormProbe>(*Window);
+    Check();
+    return true;
+}
+
+void TWindowActions::Run(TAction action) {
+    Busy = true;
+    Current = std::move(action);
+    Triggered = false;
+    Ended = false;
+    ShownAt = 0;
+    if (!Probe.Running())
+        Probe.Start();
+    // From the event loop, as a click is handled: the action may run a loop of its own.
+    QTimer::singleShot(0, this, [this] {
+        Triggered = true;
+        TriggeredAt = Now();
+        if (Current.Trigger)
+            Current.Trigger();
+        Check();
+    });
+}
+
+void TWindowActions::Check() {
+    if (!Busy || !Triggered || Ended || !Form)
+        return;
+    const bool timedOut = Now() - TriggeredAt > TimeoutSeconds;
+    if (!timedOut && !Current.Done())
+        return;
+    Ended = true;
+    EndedAt = Now();
+    if (Current.OnDone)
+        Current.OnDone();
+    QTimer::singleShot(TailMs, this, [this, timedOut] {
+        Probe.Stop();
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "%s time=%.6f end_at=%.6f lateness=%.6f shown=%.6f rows=%d memos=%d "
+                      "boxes=%d timeout=%d",
+                      Current.Name.c_str(), EndedAt - TriggeredAt, EndedAt, Probe.Worst(),
+                      ShownAt > 0 ? ShownAt - TriggeredAt : 0.0, Form->List().FileCount(),
+                      VisibleMemosFilled(*Form) ? 1 : 0, Dialogs.Unexpected(), timedOut ? 1 : 0);
+        Finish();
+        Reply(line);
+    });
+}
+
+void TWindowActions::Finish() {
+    Busy = false;
+    QTimer::singleShot(0, this, [this] { NextCommand(); });
+}
+
+void TWindowActions::Reply(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void TWindowActions::ReadInput() {
+    char buffer[512];
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+        Input->setEnabled(false);
+        InputClosed = true;
+    } else {
+        Pending.append(buffer, static_cast<size_t>(n));
+    }
+    NextCommand();
+}
+
+void TWindowActions::NextCommand() {
+    const size_t end = Pending.find('\n');
+    if (Busy)
+        return;
+    if (end == std::string::npos) {
+        // The driver has gone: the commands it sent are done.
+        if (InputClosed)
+            QCoreApplication::quit();
+        return;
+    }
+    const std::string line = Pending.substr(0, end);
+    Pending.erase(0, end + 1);
+    if (!Command(line)) {
+        Reply("error " + line);
+        NextCommand();
+    }
+}
+
+bool TWindowActions::Listed(int rows) const {
+    return Form && Form->Settled() && Form->List().FileCount() == rows && VisibleMemosFilled(*Form);
+}
+
+// The dialog lists its folder in a thread of its own and fills its view from there.
+bool TWindowActions::FileDialogListed(int entries) {
+    QFileDialog* dialog = ShownFileDialog();
+    if (!dialog)
+        return false;
+    if (ShownAt == 0)
+        ShownAt = Now();
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    return model && model->rowCount(model->index(dialog->directory().absolutePath())) >= entries;
+}
+
+bool TWindowActions::Command(const std::string& line) {
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    if (verb == "leave") {
+        SwitchApplication(Qt::ApplicationInactive);
+        Probe.Start();
+        Reply("left");
+        NextCommand();
+        return true;
+    }
+    if (verb == "quit") {
+        Reply("quit hwm_kib=" + std::to_string(PeakResidentKiB()));
+        Window->close();
+        QCoreApplication::quit();
+        return true;
+    }
+    double number = 0;
+    std::string mask;
+    if (verb == "mask" && !(words >> mask))
+        return false;
+    if (!(words >> number))
+        return false;
+    const int rows = static_cast<int>(number);
+    auto listed = [this, rows] { return Listed(rows); };
+    if (verb == "activate")
+        Run({"activated", [] { SwitchApplication(Qt::ApplicationActive); }, listed, nullptr});
+    else if (verb == "time")
+        Run({"toggled", [this] { Form->MMVTime()->trigger(); }, listed, nullptr});
+    else if (verb == "mask")
+        Run({"masked",
+             [this, mask] {
+                 Dialogs.AnswerMask(mask);
+                 Form->MMVMask()->trigger();
+             },
+             listed, nullptr});
+    else if (verb == "copy")
+        Run({"dialog",
+             [this] {
+                 Dialogs.UseRealFileDialog();
+                 Form->MMFCopy()->trigger();
+             },
+             [this, rows] { return FileDialogListed(rows); },
+             [] {
+                 if (QFileDialog* dialog = ShownFileDialog())
+                     dialog->reject();
+             }});
+    else if (verb == "block")
+        Run({"blocked", [rows] { usleep(static_cast<useconds_t>(rows) * 1000); },
+             [] { return true; }, nullptr});
+    else if (verb == "idle")
+        Idle(number);
+    else
+        return false;
+    return true;
+}
+
+// Read inside the loop: quitting closes the window, which saves the settings.
+void TWindowActions::Idle(double seconds) {
+    Busy = true;
+    auto switchesBefore = std::make_shared<long>(0);
+    const long callsBefore = Form->Idle()->Calls();
+    const double cpuBefore = CpuSeconds(*switchesBefore);
+    const double idleStart = Now();
+    auto* end = new QTimer(this);
+    end->setTimerType(Qt::PreciseTimer);
+    end->setSingleShot(true);
+    connect(end, &QTimer::timeout, this, [=, this] {
+        const double wall = Now() - idleStart;
+        long switchesAfter = 0;
+        const double cpu = CpuSeconds(switchesAfter) - cpuBefore;
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "idle idle_cpu=%.6f idle_wall=%.6f idle_switches=%ld idle_calls=%ld "
+                      "hwm_kib=%ld",
+                      cpu, wall, switchesAfter - *switchesBefore,
+                      Form->Idle()->Calls() - callsBefore, PeakResidentKiB());
+        end->deleteLater();
+        Finish();
+        Reply(line);
+    });
+    end->start(static_cast<int>(seconds * 1000));
+}

@@ -1,0 +1,70 @@
+#pragma once
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "LatenessProbe.h"
+#include "WindowDialogs.h"
+
+class QApplication;
+class QSocketNotifier;
+class TMainForm;
+class TMainFormProbe;
+
+// The window under measure and the actions the driver asks for over standard input, one command
+// a line, each answered by one line of key=value figures on standard output:
+//   leave                   the application is switched away from (the lateness counts from here)
+//   activate ROWS           ... and back to, ROWS files listed in the end
+//   mask MASK ROWS          the mask box answered with MASK
+//   time ROWS               the date-first toggle
+//   copy ENTRIES            the copy command's file dialog, shown with ENTRIES listed, then closed
+//   block MS                the GUI thread held for MS milliseconds (the probe's own check)
+//   idle SECONDS            CPU time and wake-ups of the idle event loop
+//   quit
+// An action runs from its trigger until its end (the listing complete with the visible memos
+// filled, or the dialog shown with its folder listed); the lateness covers a short tail after it.
+class TWindowActions : public QObject {
+public:
+    TWindowActions(TBenchDialogs& dialogs);
+    ~TWindowActions() override;
+
+    // Creates the window over drive C: at root, in folder, as the program starts; answered by the
+    // line "started ...".
+    bool StartWindow(const std::string& root, const std::string& folder, int rows);
+
+private:
+    struct TAction {
+        std::string Name;
+        std::function<void()> Trigger;
+        std::function<bool()> Done;
+        std::function<void()> OnDone; // closes what the action opened
+    };
+
+    void Run(TAction action);
+    void Check();
+    void Finish();
+    void ReadInput();
+    void NextCommand();
+    bool Command(const std::string& line);
+    void Idle(double seconds);
+    bool Listed(int rows) const;
+    bool FileDialogListed(int entries);
+    void Reply(const std::string& line);
+
+    TBenchDialogs& Dialogs;
+    std::unique_ptr<TMainForm> Window;
+    std::unique_ptr<TMainFormProbe> Form;
+    TLatenessProbe Probe;
+    QSocketNotifier* Input = nullptr;
+    std::string Pending; // input not yet taken as commands
+    bool Busy = false;
+    bool InputClosed = false;
+
+    TAction Current;
+    bool Triggered = false;
+    bool Ended = false;
+    double TriggeredAt = 0;
+    double EndedAt = 0;
+    double ShownAt = 0;
+};

@@ -1,0 +1,150 @@
+#include "WindowRuns.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "BenchClock.h"
+#include "FolderChange.h"
+
+namespace {
+
+constexpr double LatenessGoal = 0.1;
+// Between switching away and back: time enough for a change to be noticed.
+constexpr useconds_t AwayMicroseconds = 500000;
+
+std::string Number(int n) {
+    return std::to_string(n);
+}
+
+// An answer came, with every file listed, the visible memos filled, no box and in time.
+bool Good(const TFigures& f, int rows) {
+    auto is = [&f](const char* key, double value) {
+        const auto it = f.find(key);
+        return it != f.end() && it->second == value;
+    };
+    return is("answered", 1) && is("rows", rows) && is("memos", 1) && is("boxes", 0) &&
+           is("timeout", 0);
+}
+
+class TRunSteps {
+public:
+    TRunSteps(TWindowRun& result) : Result(result) {}
+
+    // Keeps the answer and notes the first one that is wrong.
+    void Note(TFigures& into, TFigures answer, int rows, const std::string& step) {
+        into = std::move(answer);
+        if (Result.Ok && !Good(into, rows)) {
+            Result.Ok = false;
+            Result.Failure = step;
+        }
+    }
+
+private:
+    TWindowRun& Result;
+};
+
+void Actions(TBenchRun& run, const TWindowPlan& plan, TWindowProcess& window, TWindowRun& r) {
+    TRunSteps steps(r);
+    const int rows = plan.Rows;
+    const std::string all = " " + Number(rows);
+    window.Ask("leave", "left");
+    usleep(AwayMicroseconds);
+    steps.Note(r.Activated0, window.Ask("activate" + all, "activated"), rows, "activate");
+    // One name in five ends in .htm.
+    steps.Note(r.MaskIn, window.Ask("mask *.htm " + Number(rows / 5), "masked"), rows / 5,
+               "mask *.htm");
+    steps.Note(r.MaskOut, window.Ask("mask *.*" + all, "masked"), rows, "mask *.*");
+    steps.Note(r.TimeOn, window.Ask("time" + all, "toggled"), rows, "date first");
+    steps.Note(r.TimeOff, window.Ask("time" + all, "toggled"), rows, "size first");
+    steps.Note(r.Dialog, window.Ask("copy" + all, "dialog"), rows, "file dialog");
+    TFolderChange change(run.Maker, run.Root + "/" + plan.Folder, run.Root + "/stash", rows);
+    window.Ask("leave", "left");
+    const bool changed = change.Apply();
+    usleep(AwayMicroseconds);
+    steps.Note(r.Activated1, window.Ask("activate" + all, "activated"), rows, "activate 1%");
+    if (!change.Undo() || !changed) {
+        r.Ok = false;
+        r.Failure = "the folder change";
+    }
+}
+
+} // namespace
+
+TWindowRun RunWindow(TBenchRun& run, const TWindowPlan& plan) {
+    // Each run starts from the defaults, as the first start of the program does.
+    unlink((run.Root + "/app/vellitor.INI").c_str());
+    TWindowRun r;
+    TRunSteps steps(r);
+    TWindowProcess window(run.WindowBench, {run.Root, plan.Folder, Number(plan.Rows)}, plan.Env);
+    r.Spawned = window.Spawned();
+    steps.Note(r.Started, window.Answer("started"), plan.Rows, "start");
+    if (!r.Ok)
+        return r;
+    if (plan.Idle) {
+        r.Idle = window.Ask("idle 3", "idle");
+        if (!r.Idle.count("idle_calls") || r.Idle.at("idle_calls") != 0) {
+            r.Ok = false;
+            r.Failure = "idle";
+        }
+    }
+    if (plan.Between)
+        plan.Between(window);
+    if (plan.Actions)
+        Actions(run, plan, window, r);
+    if (window.Ask("quit", "quit").empty() || !window.Finish()) {
+        r.Ok = false;
+        if (r.Failure.empty())
+            r.Failure = "quit";
+    }
+    return r;
+}
+
+bool CheckRuns(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label) {
+    std::string failure;
+    for (const TWindowRun& r : runs)
+        if (!r.Ok && failure.empty())
+            failure = r.Failure;
+    run.Table.Check("window runs " + label, failure.empty(),
+                    failure.empty() ? "all rows listed, visible memos filled, no box"
+                                    : "failed at: " + failure);
+    return failure.empty();
+}
+
+double MedianOf(const std::vector<TWindowRun>& runs, TFigures TWindowRun::*answer,
+                const std::string& key) {
+    std::vector<double> values;
+    for (const TWindowRun& r : runs) {
+        const TFigures& f = r.*answer;
+        if (f.count(key))
+            values.push_back(f.at(key));
+    }
+    return values.empty() ? -1 : Median(values);
+}
+
+void LatenessFigures(TBenchRun& run, const std::vector<TWindowRun>& runs,
+                     const std::string& label) {
+    auto worst = [&runs](TFigures TWindowRun::*a, TFigures TWindowRun::*b) {
+        std::vector<double> values;
+        for (const TWindowRun& r : runs)
+            values.push_back(std::max((r.*a).count("lateness") ? (r.*a).at("lateness") : -1,
+                                      (r.*b).count("lateness") ? (r.*b).at("lateness") : -1));
+        return Median(values);
+    };
+    const struct {
+        const char* Name;
+        TFigures TWindowRun::*First;
+        TFigures TWindowRun::*Second;
+    } actions[] = {
+        {"start-up", &TWindowRun::Started, &TWindowRun::Started},
+        {"activation 0% changed", &TWindowRun::Activated0, &TWindowRun::Activated0},
+        {"activation 1% changed", &TWindowRun::Activated1, &TWindowRun::Activated1},
+        {"mask change", &TWindowRun::MaskIn, &TWindowRun::MaskOut},
+        {"date-first toggle", &TWindowRun::TimeOn, &TWindowRun::TimeOff},
+        {"file dialog", &TWindowRun::Dialog, &TWindowRun::Dialog},
+    };
+    for (const auto& a : actions)
+        run.Table.Ratio(std::string("lateness ") + a.Name + " " + label, worst(a.First, a.Second),
+                        "ms", LatenessGoal, "goal", 1);
+}
