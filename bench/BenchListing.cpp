@@ -31,7 +31,7 @@ bool IsSorted(const TFileList& list) {
 
 std::unique_ptr<TFileList> Scan(const std::string& dir) {
     auto list = std::make_unique<TFileList>();
-    list->ScanDirectory(dir, "*.*", SizeFirst, Ascending);
+    list->ScanDirectory(TNativePath(dir), "*.*", SizeFirst, Ascending);
     return list;
 }
 
@@ -55,7 +55,7 @@ void BenchScan(TBenchRun& run, const std::string& dir, int count, double& scanTi
         finds.push_back(TimeCommand(find));
         auto list = std::make_unique<TFileList>();
         const double start = Now();
-        list->ScanDirectory(dir, "*.*", SizeFirst, Ascending);
+        list->ScanDirectory(TNativePath(dir), "*.*", SizeFirst, Ascending);
         scans.push_back(Now() - start);
         rowsOk = rowsOk && list->FileCount() == count && IsSorted(*list);
     }
@@ -80,7 +80,7 @@ void BenchRefreshUnchanged(TBenchRun& run, const std::string& dir, int count, do
         } events;
         list->SetObserver(&events);
         const double start = Now();
-        list->RefreshList(dir, "*.*", SizeFirst, Ascending);
+        list->RefreshList(TNativePath(dir), "*.*", SizeFirst, Ascending);
         times.push_back(Now() - start);
         kept = kept && events.Changes == 0 && list->FileCount() == count;
         for (int i = 0; kept && i < list->RowCount(); ++i)
@@ -184,7 +184,7 @@ void BenchRefreshChanged(TBenchRun& run, const std::string& dir, int count, doub
             infos[list->Row(i).Native] = list->Row(i).Info;
         ok = change.Apply() && ok;
         const double start = Now();
-        list->RefreshList(dir, "*.*", SizeFirst, Ascending);
+        list->RefreshList(TNativePath(dir), "*.*", SizeFirst, Ascending);
         times.push_back(Now() - start);
         ok = change.Verify(*list, infos, count) && ok;
         ok = change.Undo() && ok;

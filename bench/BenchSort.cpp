@@ -13,7 +13,7 @@ namespace {
 // The rows of a real listing, in a fixed random order.
 std::vector<TFoundFile> ShuffledFiles(const std::string& dir) {
     std::vector<TFoundFile> files;
-    SearchFiles(dir, "*.*", [&](TFoundFile&& f) { files.push_back(std::move(f)); });
+    SearchFiles(TNativePath(dir), "*.*", [&](TFoundFile&& f) { files.push_back(std::move(f)); });
     std::mt19937 random(20240601);
     std::shuffle(files.begin(), files.end(), random);
     return files;

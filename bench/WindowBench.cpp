@@ -89,10 +89,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     SetUpApplication();
     SetDriveTable({{'C', argv[1], dtFixed}});
-    if (!SetCurrentDir(std::string("C:\\") + argv[2]))
+    if (!SetCurrentDir(TDosPath(std::string("C:\\") + argv[2])))
         return 3;
     TSilentDialogs dialogs;
-    TMainForm window({&dialogs, "C:\\app\\vellitor.exe"});
+    TMainForm window({&dialogs, TDosPath("C:\\app\\vellitor.exe")});
     const TMainFormProbe form(window);
     while (form.Idle()->IsSet() && Now() - start < 120)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -172,7 +172,7 @@ void TMainForm::ConnectHandlers() {
     connect(DirList, &TDirListBox::Changed, this,
             [this] { Guard([this] { Nav->DirListChange(); }); });
     connect(DirList, &TDirListBox::EnterRequested, this,
-            [this](const std::string& path) { Guard([&] { DirList->SetDirectory(path); }); });
+            [this](const TDosPath& path) { Guard([&] { DirList->SetDirectory(path); }); });
     connect(FileGrid, &TFileGrid::TopLeftChanged, this,
             [this] { Guard([this] { Memos->FileGridTopLeftChanged(); }); });
     connect(FileGrid, &TFileGrid::DoubleClicked, this,

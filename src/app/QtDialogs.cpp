@@ -97,8 +97,8 @@ private:
     TKindIconProvider Icons;
 };
 
-QString QtPath(const std::string& native) {
-    return QFile::decodeName(QByteArray::fromStdString(native));
+QString QtPath(const TNativePath& native) {
+    return QFile::decodeName(QByteArray::fromStdString(native.Str()));
 }
 
 // The edit box of both input boxes; text in and out.
@@ -170,7 +170,7 @@ bool TQtDialogs::InputQueryUtf8(const std::string& caption, const std::string& p
 
 bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile) {
     QString dir =
-        setup.InitialDir.empty() ? QDir::currentPath() : QtPath(DosToNative(setup.InitialDir));
+        setup.InitialDir.Empty() ? QDir::currentPath() : QtPath(DosToNative(setup.InitialDir));
     TKindIconProvider icons; // outlives the dialog's model
     QFileDialog dialog(Owner, ToQt(setup.Title), dir);
     dialog.setIconProvider(&icons);
@@ -182,9 +182,9 @@ bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile
     dialog.setNameFilters(filters);
     if (setup.FilterIndex >= 1 && setup.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[setup.FilterIndex - 1]);
-    if (!setup.FileNameNative.empty())
+    if (!setup.FileNameNative.Empty())
         dialog.selectFile(QtPath(setup.FileNameNative));
-    else if (!setup.FileName.empty())
+    else if (!setup.FileName.Empty())
         dialog.selectFile(QtPath(DosToNative(setup.FileName)));
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -197,10 +197,10 @@ bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile
             chosen += "." + ToQt(setup.DefaultExt);
         // The folder of the chosen name must exist; the file need not.
         if (QFileInfo(chosen).absoluteDir().exists()) {
-            chosenFile.Native = QFile::encodeName(chosen).toStdString();
+            chosenFile.Native = TNativePath(QFile::encodeName(chosen).toStdString());
             chosenFile.Dos = NativeToDos(chosenFile.Native);
-            if (chosenFile.Dos.empty()) // outside every drive: shown as it is
-                chosenFile.Dos = FromQt(chosen);
+            if (chosenFile.Dos.Empty()) // outside every drive: shown as it is
+                chosenFile.Dos = TDosPath(FromQt(chosen));
             return true;
         }
     }

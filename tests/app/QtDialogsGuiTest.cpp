@@ -128,7 +128,7 @@ protected:
         setup.Title = "t";
         setup.Filter = Sjis(filter);
         setup.FilterIndex = index;
-        setup.InitialDir = NativeToDos(Folder);
+        setup.InitialDir = NativeToDos(TNativePath(Folder));
         return setup;
     }
 
@@ -158,7 +158,7 @@ TEST_F(QtDialogsTest, EachFilterShowsItsLabelOnceAndStarDotStarListsEveryFile) {
                                                 "全てのファイル(*.*)"}));
     EXPECT_EQ(listed, (std::set<std::string>{"README", "gedit", "notes.txt", "sub"}));
     // A program named without an extension is taken as it is, without the default one.
-    EXPECT_EQ(chosen.Native, Folder + "/README");
+    EXPECT_EQ(chosen.Native.Str(), Folder + "/README");
 }
 
 // Watches a folder while a dialog is open: the files opened in it (inotify), and a FIFO in it
@@ -245,7 +245,7 @@ TEST_F(QtDialogsTest, TheDialogReadsNoFileToDecorateItsList) {
     EXPECT_FALSE(watch.Rescued()) << "the dialog read the FIFO";
     EXPECT_TRUE(opened.empty()) << "the dialog read " << *opened.begin();
     EXPECT_TRUE(ok);
-    EXPECT_EQ(chosen.Native, Folder + "/pipe");
+    EXPECT_EQ(chosen.Native.Str(), Folder + "/pipe");
     EXPECT_EQ(listed, (std::set<std::string>{"noext", "notes.txt"}));
 }
 
@@ -300,12 +300,12 @@ TEST_F(QtDialogsTest, TheChosenFileComesBackByItsNativePath) {
                     Accept(dialog);
             });
             TOpenDialogSetup setup = Setup("全てのファイル(*.*)|*.*", 1);
-            setup.FileName = NativeNameToCp932(name);
-            setup.FileNameNative = typed ? Folder + "/other.txt" : Folder + "/" + name;
+            setup.FileName = TDosPath(NativeNameToCp932(name));
+            setup.FileNameNative = TNativePath(typed ? Folder + "/other.txt" : Folder + "/" + name);
             TChosenFile chosen;
             ASSERT_TRUE(Dialogs.OpenFile(setup, chosen)) << name;
-            EXPECT_EQ(chosen.Native, Folder + "/" + name) << name << (typed ? " typed" : "");
-            EXPECT_EQ(chosen.Dos, "C:\\f\\" + NativeNameToCp932(name)) << name;
+            EXPECT_EQ(chosen.Native.Str(), Folder + "/" + name) << name << (typed ? " typed" : "");
+            EXPECT_EQ(chosen.Dos.Str(), "C:\\f\\" + NativeNameToCp932(name)) << name;
         }
     }
 }
