@@ -19,7 +19,7 @@ TNavigator::TNavigator(TCurrentDir& dir, QTabBar& tabs, TDirListBox& dirList, TD
     : Dir(dir), Tabs(tabs), DirList(dirList), Dialogs(dialogs), Listing(listing), Memos(memos) {}
 
 int TNavigator::BuildDriveTabs() {
-    const std::string& current = GetCurrentDir().Str();
+    const std::string current = GetCurrentDir().Str();
     char c = current.empty() ? '\0' : AsciiUpper(current[0]);
     int result = -1;
     const QSignalBlocker quiet(Tabs);
