@@ -70,7 +70,7 @@ public:
         return info.isDir() ? FolderIcon : FileIcon;
     }
     QString type(const QFileInfo& info) const override {
-        return ToQt(Sjis(info.isDir() ? "フォルダ" : "ファイル"));
+        return UiText(info.isDir() ? "フォルダ" : "ファイル");
     }
 
 private:
@@ -114,7 +114,7 @@ bool RunInputBox(QWidget* owner, const std::string& caption, const std::string& 
     layout->addWidget(edit);
     auto* buttons = new QDialogButtonBox(&dialog);
     buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(ToQt(Sjis("ｷｬﾝｾﾙ")), QDialogButtonBox::RejectRole);
+    buttons->addButton(UiText("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
@@ -140,10 +140,10 @@ void TQtDialogs::ShowErrorMessage(const std::string& text) {
 }
 
 bool TQtDialogs::Confirm(const std::string& text) {
-    QMessageBox box(QMessageBox::Question, ToQt(Sjis("確認")), ToQt(text), QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Question, UiText("確認"), ToQt(text), QMessageBox::NoButton,
                     Owner);
     QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(ToQt(Sjis("ｷｬﾝｾﾙ")), QMessageBox::RejectRole);
+    QPushButton* cancel = box.addButton(UiText("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
     box.exec();
