@@ -25,7 +25,7 @@ int Runs(int count) {
 std::unique_ptr<TFileList> Scan(const std::string& dir, std::vector<double>& times) {
     auto list = std::make_unique<TFileList>();
     const double start = Now();
-    list->ScanDirectory(dir, "*.*", SizeFirst, Ascending);
+    list->ScanDirectory(TNativePath(dir), "*.*", SizeFirst, Ascending);
     times.push_back(Now() - start);
     return list;
 }
@@ -46,7 +46,7 @@ void BenchScan(TBenchRun& run, const std::string& dir, int count) {
         finds.push_back(TimeCommand(find));
         auto list = std::make_unique<TFileList>();
         const double start = Now();
-        list->ScanDirectory(dir, "*.*", SizeFirst, Ascending);
+        list->ScanDirectory(TNativePath(dir), "*.*", SizeFirst, Ascending);
         scans.push_back(Now() - start);
         rowsOk = rowsOk && list->FileCount() == count && IsSorted(*list);
     }
@@ -70,7 +70,7 @@ void BenchRefreshUnchanged(TBenchRun& run, const std::string& dir, int count) {
         } events;
         list->SetObserver(&events);
         const double start = Now();
-        list->RefreshList(dir, "*.*", SizeFirst, Ascending);
+        list->RefreshList(TNativePath(dir), "*.*", SizeFirst, Ascending);
         times.push_back(Now() - start);
         kept = kept && events.Changes == 0 && list->FileCount() == count;
         for (int i = 0; kept && i < list->RowCount(); ++i)
@@ -96,7 +96,7 @@ void BenchRefreshChanged(TBenchRun& run, const std::string& dir, int count) {
             infos[list->Row(i).Native] = list->Row(i).Info;
         ok = change.Apply() && ok;
         const double start = Now();
-        list->RefreshList(dir, "*.*", SizeFirst, Ascending);
+        list->RefreshList(TNativePath(dir), "*.*", SizeFirst, Ascending);
         times.push_back(Now() - start);
         ok = change.Verify(*list, infos, count) && ok;
         ok = change.Undo() && ok;

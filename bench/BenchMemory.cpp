@@ -26,7 +26,7 @@ void BenchMemory(TBenchRun& run, const std::string& folder, int count) {
         malloc_trim(0);
         const size_t before = HeapInUse();
         auto list = std::make_unique<TFileList>();
-        list->ScanDirectory(dir, "*.*", false, false);
+        list->ScanDirectory(TNativePath(dir), "*.*", false, false);
         const size_t after = HeapInUse();
         const int rows = list->FileCount();
         const double held = static_cast<double>(after) - static_cast<double>(before);

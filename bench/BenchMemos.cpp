@@ -17,7 +17,7 @@ struct TMemoFile {
 
 std::vector<TMemoFile> FilesOf(const std::string& dir) {
     std::vector<TMemoFile> files;
-    SearchFiles(dir, "*.*", [&](TFoundFile&& f) {
+    SearchFiles(TNativePath(dir), "*.*", [&](TFoundFile&& f) {
         files.push_back({dir + "/" + f.Native, IsHtmlFile(f.Name)});
     });
     return files;
@@ -42,7 +42,7 @@ size_t BareReads(const std::vector<TMemoFile>& files) {
 int ShortMemos(const std::vector<TMemoFile>& files) {
     int bad = 0;
     for (const TMemoFile& f : files)
-        bad += ReadMemo(f.Path, MemoLimit, f.Html).size() != MemoLimit;
+        bad += ReadMemo(TNativePath(f.Path), MemoLimit, f.Html).size() != MemoLimit;
     return bad;
 }
 
@@ -70,7 +70,7 @@ void BenchFolderMemos(TBenchRun& run, const std::string& dir) {
 double TimeRepeatedMemo(const std::string& path, int times, std::string& memo) {
     const double start = Now();
     for (int i = 0; i < times; ++i)
-        memo = ReadMemo(path, MemoLimit, false);
+        memo = ReadMemo(TNativePath(path), MemoLimit, false);
     return Now() - start;
 }
 

@@ -65,7 +65,7 @@ void SortFigures(TBenchRun& run, const std::vector<TFoundFile>& files, int runs)
 // The rows of a real listing, in a fixed random order.
 void BenchSort(TBenchRun& run, const std::string& folder) {
     std::vector<TFoundFile> files;
-    SearchFiles(run.Root + "/" + folder, "*.*",
+    SearchFiles(TNativePath(run.Root + "/" + folder), "*.*",
                 [&](TFoundFile&& f) { files.push_back(std::move(f)); });
     Shuffle(files);
     SortFigures(run, files, 7);

@@ -20,10 +20,10 @@ struct THeadlessTimes {
     void Take(const std::string& dir) {
         auto list = std::make_unique<TFileList>();
         double start = Now();
-        list->ScanDirectory(dir, "*.*", false, false);
+        list->ScanDirectory(TNativePath(dir), "*.*", false, false);
         Scans.push_back(Now() - start);
         start = Now();
-        list->RefreshList(dir, "*.*", false, false);
+        list->RefreshList(TNativePath(dir), "*.*", false, false);
         Refreshes.push_back(Now() - start);
     }
 };

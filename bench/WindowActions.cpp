@@ -85,7 +85,7 @@ TWindowActions::~TWindowActions() = default;
 
 bool TWindowActions::StartWindow(const std::string& root, const std::string& folder, int rows) {
     SetDriveTable({{'C', root, dtFixed}});
-    if (!SetCurrentDir("C:\\" + folder))
+    if (!SetCurrentDir(TDosPath("C:\\" + folder)))
         return false;
     Busy = true;
     Current = {"started", nullptr, [this, rows] { return Listed(rows); }, nullptr};
@@ -94,7 +94,7 @@ bool TWindowActions::StartWindow(const std::string& root, const std::string& fol
     ShownAt = 0;
     Probe.Start();
     TriggeredAt = Now();
-    Window = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, "C:\\app\\vellitor.exe"});
+    Window = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, TDosPath("C:\\app\\vellitor.exe")});
     Dialogs.SetOwner(Window.get());
     Form = std::make_unique<TMainFormProbe>(*Window);
     Check();

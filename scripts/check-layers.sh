@@ -6,7 +6,8 @@
 # ROOT is the source tree; FILES is the list CMake writes at configuration (<build>/layer-files.txt),
 # one "KIND PATH" a line: core (built without Qt), gui, test, help. The rules:
 # - src/platform/ includes nothing from another folder of src/, and no file of src/ outside src/app/
-#   includes the window's header app/MainForm.h;
+#   includes the window's header app/MainForm.h; the untyped path functions of
+#   platform/DosPathText.h stay inside src/platform/;
 # - no POSIX header outside src/platform/ in src/ (tests and the benchmark may use POSIX), and no
 #   errno there: below the window, failures travel as results;
 # - no core file includes a Qt header or a GUI file;
@@ -42,6 +43,9 @@ find src/platform -name '*.cpp' -o -name '*.h' | sort |
 find src -name '*.cpp' -o -name '*.h' | grep -v '^src/app/' | sort |
     xargs -r grep -nH -E '#include[[:space:]]*"app/MainForm\.h"' |
     report "the window's header outside src/app"
+find src tests bench fuzz -name '*.cpp' -o -name '*.h' | grep -v '^src/platform/' | sort |
+    xargs -r grep -nH -E '#include[[:space:]]*"platform/DosPathText\.h"' |
+    report "untyped paths outside src/platform"
 
 posix='unistd|fcntl|dirent|poll|spawn|pwd|grp|termios|pthread|semaphore|sched|dlfcn|glob|fnmatch|wordexp|iconv|langinfo|libgen|utime|syslog|netdb|sys/[^>]*|linux/[^>]*|netinet/[^>]*|arpa/[^>]*'
 outside=$(find src -name '*.cpp' -o -name '*.h' | grep -v '^src/platform/' | sort)

@@ -9,11 +9,12 @@
 
 #include "app/AppIcon.h"
 #include "app/PixelFont.h"
+#include "app/QtText.h"
 
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint) {
-    setWindowTitle(QString::fromUtf8("ヴェリトル"));
+    setWindowTitle(UiText("ヴェリトル"));
     setFont(PixelFont("ＭＳ 明朝", 12));
     setFixedSize(313, 167);
     setModal(true);

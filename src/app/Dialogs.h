@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/Paths.h"
+
 class QFont;
 class QPrinter;
 class QWidget;
@@ -11,18 +13,18 @@ struct TOpenDialogSetup {
     std::string Filter;     // "description|pattern|description|pattern..."
     int FilterIndex = 1;    // 1-based
     std::string DefaultExt; // without the dot; added to a typed name without extension
-    std::string InitialDir; // empty: the current directory
-    std::string FileName;
+    TDosPath InitialDir;    // empty: the current directory
+    TDosPath FileName;
     // When not empty, the native path of the file the dialog starts on, in place of FileName (whose
     // DOS form may name another file too).
-    std::string FileNameNative;
+    TNativePath FileNameNative;
 };
 
 // The file chosen in a file dialog. Native is the file to act on; Dos, its CP932 DOS form, is for
 // showing and for comparing names only: two native names can share it.
 struct TChosenFile {
-    std::string Native;
-    std::string Dos;
+    TNativePath Native;
+    TDosPath Dos;
 };
 
 // The boxes and dialogs the window asks the user through. The program uses TQtDialogs; tests

@@ -74,14 +74,14 @@ void TDirListBox::ShowCurrentDirectory() {
     Reload();
 }
 
-void TDirListBox::SetDirectory(const std::string& path) {
-    if (path.empty())
+void TDirListBox::SetDirectory(const TDosPath& path) {
+    if (path.Empty())
         return;
-    const std::string native = path == RequestedPath ? RequestedNative : std::string();
-    if (native.empty() ? SameAsciiText(path, Dir) : native == DirNative)
+    const TNativePath native = path == RequestedPath ? RequestedNative : TNativePath();
+    if (native.Empty() ? SameAsciiText(path.Str(), Dir.Str()) : native == DirNative)
         return;
-    std::string target = ExpandFileName(path);
-    if (native.empty() && SameAsciiText(target, Dir))
+    const TDosPath target = ExpandFileName(path);
+    if (native.Empty() && SameAsciiText(target.Str(), Dir.Str()))
         return;
     Enter(target, native);
 }
@@ -90,21 +90,21 @@ void TDirListBox::SetDrive(char letter) {
     letter = AsciiUpper(letter);
     if (letter == AsciiUpper(Drive()))
         return;
-    std::string root = std::string(1, letter) + ":\\";
+    const TDosPath root(std::string(1, letter) + ":\\");
     if (GetDriveType(root) <= dtNoRootDir)
         throw EInOutError(15);
-    std::string target = GetDriveCurrentDir(letter);
-    std::string native = GetDriveCurrentDirNative(letter);
+    TDosPath target = GetDriveCurrentDir(letter);
+    TNativePath native = GetDriveCurrentDirNative(letter);
     if (!SetCurrentDirNative(native)) {
         target = root;
-        native.clear();
+        native = TNativePath();
     }
     Enter(target, native);
 }
 
 // native, when known, is the folder to enter; dir is its DOS path.
-void TDirListBox::Enter(const std::string& dir, const std::string& native) {
-    const TResult entered = native.empty() ? SetCurrentDir(dir) : SetCurrentDirNative(native);
+void TDirListBox::Enter(const TDosPath& dir, const TNativePath& native) {
+    const TResult entered = native.Empty() ? SetCurrentDir(dir) : SetCurrentDirNative(native);
     if (!entered) {
         // The line the user chose may have vanished: show what is listed, with its line current.
         Reload();
@@ -118,11 +118,12 @@ void TDirListBox::Enter(const std::string& dir, const std::string& native) {
 
 void TDirListBox::Reload() {
     clear();
-    if (Dir.size() < 3)
+    const std::string& dir = Dir.Str();
+    if (dir.size() < 3)
         return;
     QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    std::string path = Dir.substr(0, 3);
+    std::string path = dir.substr(0, 3);
     auto add = [this](const QIcon& icon, const QString& text, const std::string& target,
                       const std::string& native, int level) {
         auto* item = new QListWidgetItem(icon, text, this);
@@ -133,8 +134,8 @@ void TDirListBox::Reload() {
     };
     // Each DOS level is one native level, counted from the deepest; the drive root's native path
     // is not needed, as the root is entered by its DOS path.
-    const std::vector<std::string> parts = Components(Dir);
-    std::vector<std::string> natives = NativeLevels(DirNative);
+    const std::vector<std::string> parts = Components(dir);
+    std::vector<std::string> natives = NativeLevels(DirNative.Str());
     if (natives.size() < parts.size())
         natives.assign(parts.size(), std::string());
     natives.erase(natives.begin(), natives.end() - static_cast<std::ptrdiff_t>(parts.size()));
@@ -153,20 +154,20 @@ void TDirListBox::Reload() {
     });
     const int level = static_cast<int>(parts.size()) + 1;
     for (const TSubDir& sub : subdirs)
-        add(closed, NativeNameToQt(sub.Native), AddBackslash(Dir) + sub.Name,
-            NativeJoin(DirNative, sub.Native), level);
+        add(closed, NativeNameToQt(sub.Native), AddBackslash(dir) + sub.Name,
+            NativeJoin(DirNative, sub.Native).Str(), level);
     setCurrentItem(current);
 }
 
 void TDirListBox::RequestItem(QListWidgetItem* item) {
     if (!item)
         return;
-    const std::string path = item->data(PathRole).toByteArray().toStdString();
+    const TDosPath path(item->data(PathRole).toByteArray().toStdString());
     RequestedPath = path;
-    RequestedNative = item->data(NativeRole).toByteArray().toStdString();
+    RequestedNative = TNativePath(item->data(NativeRole).toByteArray().toStdString());
     emit EnterRequested(path);
-    RequestedPath.clear();
-    RequestedNative.clear();
+    RequestedPath = TDosPath();
+    RequestedNative = TNativePath();
 }
 
 void TDirListBox::keyPressEvent(QKeyEvent* event) {

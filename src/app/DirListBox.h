@@ -2,6 +2,8 @@
 #include <QListWidget>
 #include <string>
 
+#include "platform/Paths.h"
+
 // The directory list box: one line per level from the drive root down to the current directory,
 // then the current directory's subdirectories sorted by name. Double-click or Enter enters a line.
 // The process's current directory follows the list's. Paths are CP932 DOS paths.
@@ -11,14 +13,14 @@ public:
     explicit TDirListBox(QWidget* parent = nullptr);
 
     // The current directory: no final backslash except at a drive root. Empty before the first set.
-    const std::string& Directory() const { return Dir; }
+    const TDosPath& Directory() const { return Dir; }
     // Its native path: two folders can share one DOS path.
-    const std::string& DirectoryNative() const { return DirNative; }
-    char Drive() const { return Dir.empty() ? '\0' : Dir[0]; }
+    const TNativePath& DirectoryNative() const { return DirNative; }
+    char Drive() const { return Dir.Empty() ? '\0' : Dir.Str()[0]; }
 
     // Raise EInOutError when the drive or the directory can't be entered; raise Changed after a
     // change.
-    void SetDirectory(const std::string& path);
+    void SetDirectory(const TDosPath& path);
     void SetDrive(char letter);
     // Shows the process's current directory (at creation), without a change event.
     void ShowCurrentDirectory();
@@ -29,20 +31,20 @@ signals:
     void Changed();
     // The user asked to enter a line; the owner calls SetDirectory with it, meanwhile, so that it
     // can report failures. The line's own folder is entered, whichever shares its DOS path.
-    void EnterRequested(const std::string& path);
+    void EnterRequested(const TDosPath& path);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    void Enter(const std::string& dir, const std::string& native);
+    void Enter(const TDosPath& dir, const TNativePath& native);
     void Reload();
     void RequestItem(QListWidgetItem* item);
 
-    std::string Dir;
-    std::string DirNative;
+    TDosPath Dir;
+    TNativePath DirNative;
     // The line whose entry is requested, while the owner handles the request.
-    std::string RequestedPath;
-    std::string RequestedNative;
+    TDosPath RequestedPath;
+    TNativePath RequestedNative;
 };

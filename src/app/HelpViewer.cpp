@@ -94,16 +94,16 @@ void ShowContents() {
 
 } // namespace
 
-void ShowHelpViewer(QWidget* owner, const std::string& helpFile) {
+void ShowHelpViewer(QWidget* owner, const TDosPath& helpFile) {
     if (!Window)
         MakeViewer(owner);
-    QString native = QString::fromStdString(DosToNative(helpFile));
+    QString native = QString::fromStdString(DosToNative(helpFile).Str());
     QFileInfo info(native);
     if (info.isFile() && info.isReadable()) {
         Contents = QUrl::fromLocalFile(info.absoluteFilePath());
         ShowContents();
     } else {
-        ShowMissing(helpFile, native, info.exists());
+        ShowMissing(helpFile.Str(), native, info.exists());
     }
     Window->show();
     Window->raise();

@@ -1,12 +1,14 @@
 #pragma once
 #include <string>
 
+#include "platform/Paths.h"
+
 class QTextBrowser;
 class QWidget;
 
 // The help viewer: a window of our own that opens the help file (HTML) at its contents page. A
 // missing help file is reported by the viewer itself.
-void ShowHelpViewer(QWidget* owner, const std::string& helpFile);
+void ShowHelpViewer(QWidget* owner, const TDosPath& helpFile);
 // Closes the viewer if this program opened it.
 void CloseHelpViewer();
 // The viewer window while it is open (tests), or nullptr.

@@ -33,7 +33,7 @@ TMainForm::TMainForm(TMainFormEnv env, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     SetCaption(Sjis("ヴェリトル"));
     setWindowIcon(AppIcon());
-    QFont font(QString::fromUtf8("ＭＳ 明朝"));
+    QFont font(UiText("ＭＳ 明朝"));
     font.setPointSize(9);
     setFont(font);
     resize(421, 295);
@@ -92,12 +92,12 @@ void TMainForm::CreateControls() {
 void TMainForm::CreateMenu() {
     // A drop-down is a window of its own: it takes the window's font only when told to.
     auto menu = [this](const char* caption) {
-        QMenu* m = menuBar()->addMenu(ToQt(Sjis(caption)));
+        QMenu* m = menuBar()->addMenu(UiText(caption));
         m->setAttribute(Qt::WA_WindowPropagation);
         return m;
     };
     auto item = [](QMenu* m, const char* caption, bool checkable = false) {
-        QAction* a = m->addAction(ToQt(Sjis(caption)));
+        QAction* a = m->addAction(UiText(caption));
         a->setCheckable(checkable);
         return a;
     };
@@ -172,7 +172,7 @@ void TMainForm::ConnectHandlers() {
     connect(DirList, &TDirListBox::Changed, this,
             [this] { Guard([this] { Nav->DirListChange(); }); });
     connect(DirList, &TDirListBox::EnterRequested, this,
-            [this](const std::string& path) { Guard([&] { DirList->SetDirectory(path); }); });
+            [this](const TDosPath& path) { Guard([&] { DirList->SetDirectory(path); }); });
     connect(FileGrid, &TFileGrid::TopLeftChanged, this,
             [this] { Guard([this] { Memos->FileGridTopLeftChanged(); }); });
     connect(FileGrid, &TFileGrid::DoubleClicked, this,

@@ -8,6 +8,7 @@
 #include "app/Guard.h"
 #include "filelist/FileList.h"
 #include "nav/CurrentDir.h"
+#include "platform/Paths.h"
 
 class QAction;
 class QFrame;
@@ -33,7 +34,7 @@ struct TWindowPlacement;
 // places and names the settings and help files.
 struct TMainFormEnv {
     TDialogs* Dialogs = nullptr;
-    std::string ExePath;
+    TDosPath ExePath;
 };
 
 // The main window as a shell: it creates the controls, the menu and the objects that handle each
@@ -90,7 +91,7 @@ private:
     TFileList List;
     TCurrentDir CurDir;
     std::string CaptionText;
-    std::string HelpFileName;
+    TDosPath HelpFileName;
     bool ActivationHook = false;
     bool Closed = false;
     TAboutBox* AboutBox = nullptr;

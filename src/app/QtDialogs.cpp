@@ -70,7 +70,7 @@ public:
         return info.isDir() ? FolderIcon : FileIcon;
     }
     QString type(const QFileInfo& info) const override {
-        return ToQt(Sjis(info.isDir() ? "フォルダ" : "ファイル"));
+        return UiText(info.isDir() ? "フォルダ" : "ファイル");
     }
 
 private:
@@ -97,8 +97,8 @@ private:
     TKindIconProvider Icons;
 };
 
-QString QtPath(const std::string& native) {
-    return QFile::decodeName(QByteArray::fromStdString(native));
+QString QtPath(const TNativePath& native) {
+    return QFile::decodeName(QByteArray::fromStdString(native.Str()));
 }
 
 // The edit box of both input boxes; text in and out.
@@ -114,7 +114,7 @@ bool RunInputBox(QWidget* owner, const std::string& caption, const std::string& 
     layout->addWidget(edit);
     auto* buttons = new QDialogButtonBox(&dialog);
     buttons->addButton("OK", QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(ToQt(Sjis("ｷｬﾝｾﾙ")), QDialogButtonBox::RejectRole);
+    buttons->addButton(UiText("ｷｬﾝｾﾙ"), QDialogButtonBox::RejectRole);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
@@ -140,10 +140,10 @@ void TQtDialogs::ShowErrorMessage(const std::string& text) {
 }
 
 bool TQtDialogs::Confirm(const std::string& text) {
-    QMessageBox box(QMessageBox::Question, ToQt(Sjis("確認")), ToQt(text), QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Question, UiText("確認"), ToQt(text), QMessageBox::NoButton,
                     Owner);
     QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(ToQt(Sjis("ｷｬﾝｾﾙ")), QMessageBox::RejectRole);
+    QPushButton* cancel = box.addButton(UiText("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
     box.exec();
@@ -170,7 +170,7 @@ bool TQtDialogs::InputQueryUtf8(const std::string& caption, const std::string& p
 
 bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile) {
     QString dir =
-        setup.InitialDir.empty() ? QDir::currentPath() : QtPath(DosToNative(setup.InitialDir));
+        setup.InitialDir.Empty() ? QDir::currentPath() : QtPath(DosToNative(setup.InitialDir));
     TKindIconProvider icons; // outlives the dialog's model
     QFileDialog dialog(Owner, ToQt(setup.Title), dir);
     dialog.setIconProvider(&icons);
@@ -182,9 +182,9 @@ bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile
     dialog.setNameFilters(filters);
     if (setup.FilterIndex >= 1 && setup.FilterIndex <= filters.size())
         dialog.selectNameFilter(filters[setup.FilterIndex - 1]);
-    if (!setup.FileNameNative.empty())
+    if (!setup.FileNameNative.Empty())
         dialog.selectFile(QtPath(setup.FileNameNative));
-    else if (!setup.FileName.empty())
+    else if (!setup.FileName.Empty())
         dialog.selectFile(QtPath(DosToNative(setup.FileName)));
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -197,10 +197,10 @@ bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile
             chosen += "." + ToQt(setup.DefaultExt);
         // The folder of the chosen name must exist; the file need not.
         if (QFileInfo(chosen).absoluteDir().exists()) {
-            chosenFile.Native = QFile::encodeName(chosen).toStdString();
+            chosenFile.Native = TNativePath(QFile::encodeName(chosen).toStdString());
             chosenFile.Dos = NativeToDos(chosenFile.Native);
-            if (chosenFile.Dos.empty()) // outside every drive: shown as it is
-                chosenFile.Dos = FromQt(chosen);
+            if (chosenFile.Dos.Empty()) // outside every drive: shown as it is
+                chosenFile.Dos = TDosPath(FromQt(chosen));
             return true;
         }
     }

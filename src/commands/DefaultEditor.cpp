@@ -10,7 +10,7 @@ namespace {
 // The DOS path of a program on PATH; empty when it is missing or outside every drive.
 std::string FindProgram(const char* name, const std::string& pathEnv) {
     std::string native = SearchPathNative(name, pathEnv);
-    return native.empty() ? std::string() : NativeToDos(native);
+    return native.empty() ? std::string() : NativeToDos(TNativePath(native)).Str();
 }
 
 } // namespace

@@ -46,8 +46,9 @@ std::string ListedName(const std::string& typedUtf8) {
 
 // The chosen target is the source itself when its name is the same ignoring case; of two names
 // with one CP932 form, only the native path tells which one was chosen.
-bool IsSource(const TChosenFile& target, const std::string& dos, const std::string& native) {
-    return CompareNames(target.Dos, dos) == 0 && CompareNames(target.Native, native) == 0;
+bool IsSource(const TChosenFile& target, const TDosPath& dos, const TNativePath& native) {
+    return CompareNames(target.Dos.Str(), dos.Str()) == 0 &&
+           CompareNames(target.Native.Str(), native.Str()) == 0;
 }
 
 } // namespace
@@ -56,12 +57,12 @@ TFileCommands::TFileCommands(TFileList& list, TListCommands& listing, const TCur
                              TDialogs& dialogs, TMemoScheduler& memos)
     : List(list), Listing(listing), Dir(dir), Dialogs(dialogs), Memos(memos) {}
 
-bool TFileCommands::LaunchEditor(const std::string& editor, const std::string& path,
-                                 const std::string& nativePath) {
+bool TFileCommands::LaunchEditor(const std::string& editor, const TDosPath& path,
+                                 const TNativePath& nativePath) {
     TStartCode code;
     {
         TWaitCursor wait;
-        code = nativePath.empty() ? StartProgram(editor, path)
+        code = nativePath.Empty() ? StartProgram(editor, path)
                                   : StartProgramNative(editor, nativePath);
     }
     RestoreDefaultCursor();
@@ -91,9 +92,9 @@ void TFileCommands::MMCEditorClick() {
         Sjis("実行ファイル(*.exe)|*.exe|PIFファイル(*.PIF)|*.pif|全てのファイル(*.*)|*.*");
     setup.FilterIndex = 1;
     setup.DefaultExt = "exe";
-    setup.FileName = EditorText;
+    setup.FileName = TDosPath(EditorText);
     TChosenFile chosen;
-    if (!Dialogs.OpenFile(setup, chosen) || chosen.Native.empty())
+    if (!Dialogs.OpenFile(setup, chosen) || chosen.Native.Empty())
         return;
     // The setting is CP932 text: a path whose CP932 form leads to another file can't be kept.
     if (!SameFileNative(DosToNative(chosen.Dos), chosen.Native)) {
@@ -101,7 +102,7 @@ void TFileCommands::MMCEditorClick() {
         return;
     }
     // Quoted, so that a path holding blanks or quotes stays one word when the text is split.
-    EditorText = QuoteCommandWord(chosen.Dos);
+    EditorText = QuoteCommandWord(chosen.Dos.Str());
 }
 
 // The template is kept in CP932 (in the settings file, and in every name made from it): a typed
@@ -141,8 +142,8 @@ void TFileCommands::MMFDuplicateClick() {
     TFileRow cur = List.Row(List.Selected());
     if (!Dialogs.Confirm(Sjis("参照ファイル：") + cur.Name + "\r" + Sjis("作成ファイル：") + fresh))
         return;
-    std::string target = Dir.Dos + fresh;
-    std::string targetNative = DosToNativeFrom(Dir.Native, fresh);
+    const TDosPath target = Dir.Dos + fresh;
+    const TNativePath targetNative = DosToNativeFrom(Dir.Native, fresh);
     if (FileExistsNative(targetNative) || DirectoryExistsNative(targetNative)) {
         Dialogs.ShowMessage(Sjis("コピーできません"));
         return;
@@ -171,8 +172,8 @@ void TFileCommands::MMFRenameClick() {
     Dialogs.InputQueryUtf8(Sjis("ファイル名の変更"), Sjis("リネームファイル："), fresh);
     if (CompareNames(fresh, shown) == 0)
         return;
-    const std::string target = TypedPathToNative(fresh, Dir.Native);
-    if (target.empty() || !MoveFileNative(NativeJoin(Dir.Native, cur.Native), target)) {
+    const TNativePath target = TypedPathToNative(fresh, Dir.Native);
+    if (target.Empty() || !MoveFileNative(NativeJoin(Dir.Native, cur.Native), target)) {
         Dialogs.ShowMessage(Sjis("リネームできません"));
         return;
     }
@@ -202,12 +203,12 @@ void TFileCommands::MMFDeleteClick() {
 namespace {
 
 TOpenDialogSetup TargetDialog(const std::string& title, const std::string& name,
-                              const std::string& native) {
+                              const TNativePath& native) {
     TOpenDialogSetup setup;
     setup.Title = title;
     setup.Filter = Sjis(AllFilesFilter);
     setup.FilterIndex = 1;
-    setup.FileName = name;
+    setup.FileName = TDosPath(name);
     setup.FileNameNative = native;
     return setup;
 }
@@ -218,7 +219,7 @@ void TFileCommands::MMFCopyClick() {
     if (List.IsEmpty())
         return;
     TFileRow cur = List.Row(List.Selected());
-    const std::string source = NativeJoin(Dir.Native, cur.Native);
+    const TNativePath source = NativeJoin(Dir.Native, cur.Native);
     TChosenFile target;
     if (!Dialogs.OpenFile(TargetDialog(Sjis("コピー先"), cur.Name, source), target))
         return;
@@ -232,7 +233,7 @@ void TFileCommands::MMFMoveClick() {
     if (List.IsEmpty())
         return;
     TFileRow cur = List.Row(List.Selected());
-    const std::string source = NativeJoin(Dir.Native, cur.Native);
+    const TNativePath source = NativeJoin(Dir.Native, cur.Native);
     TChosenFile target;
     if (!Dialogs.OpenFile(TargetDialog(Sjis("移動先"), cur.Name, source), target))
         return;

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/Paths.h"
+
 class TDialogs;
 class TFileList;
 class TListCommands;
@@ -22,8 +24,8 @@ public:
 
     // nativePath, when given, is the file's own native path (a listed file), which path may not
     // tell apart from another's.
-    bool LaunchEditor(const std::string& editor, const std::string& path,
-                      const std::string& nativePath = {});
+    bool LaunchEditor(const std::string& editor, const TDosPath& path,
+                      const TNativePath& nativePath = {});
     void FileGridDblClick();
     void FileGridKeyPress(int key);
     void MMCEditorClick();

@@ -48,8 +48,8 @@ void PutPair(std::string& name, int pos, const std::string& date, int from) {
 
 } // namespace
 
-std::string MakeNewFileName(const std::string& nameTemplate, const std::string& dir,
-                            const std::string& nativeDir) {
+std::string MakeNewFileName(const std::string& nameTemplate, const TDosPath& dir,
+                            const TNativePath& nativeDir) {
     const TNameTemplatePos pos = ScanNameTemplate(nameTemplate);
     const std::string date = FormatDateYYMMDD(Today());
     std::string name = nameTemplate;
@@ -63,7 +63,7 @@ std::string MakeNewFileName(const std::string& nameTemplate, const std::string& 
         // When every candidate is taken the last one stays in place: the caller gets that name.
         for (char c = first; c <= last; ++c) {
             name[pos.SeqPos - 1] = c;
-            if (nativeDir.empty() ? !FileExists(dir + name)
+            if (nativeDir.Empty() ? !FileExists(dir + name)
                                   : !FileExistsNative(DosToNativeFrom(nativeDir, name)))
                 break;
         }

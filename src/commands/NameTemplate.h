@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/Paths.h"
+
 // 1-based byte positions of the last occurrence of each marker, 0 when absent.
 struct TNameTemplatePos {
     int YearPos = 0;
@@ -14,5 +16,5 @@ TNameTemplatePos ScanNameTemplate(const std::string& nameTemplate);
 // A new file name from the template and today's date (Clock.h), with the first sequence character
 // whose file does not exist in dir (a DOS path ending in a backslash), or in nativeDir, dir's
 // native path, when it is given.
-std::string MakeNewFileName(const std::string& nameTemplate, const std::string& dir,
-                            const std::string& nativeDir = {});
+std::string MakeNewFileName(const std::string& nameTemplate, const TDosPath& dir,
+                            const TNativePath& nativeDir = {});

@@ -369,7 +369,7 @@ void TFileList::ReverseRows() {
     Select(RowCount() - 1 - SelectedRow);
 }
 
-TResult TFileList::ScanDirectory(const std::string& nativeDir, const std::string& mask,
+TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string& mask,
                                  bool timeFirst, bool descending,
                                  const std::function<void()>& onFound) {
     TResult listed;
@@ -393,7 +393,7 @@ TResult TFileList::ScanDirectory(const std::string& nativeDir, const std::string
     return listed;
 }
 
-void TFileList::RefreshList(const std::string& nativeDir, const std::string& mask, bool timeFirst,
+void TFileList::RefreshList(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                             bool descending, const std::function<void()>& onStep) {
     InUpdate(*this, [&] {
         // The search runs before the sweep: a file it sees exists, so only the rows it does not
@@ -425,7 +425,7 @@ void TFileList::RefreshList(const std::string& nativeDir, const std::string& mas
 }
 
 // One compaction pass: deleting vanished rows one by one would be quadratic.
-void TFileList::DropVanished(const std::string& nativeDir, const std::vector<bool>& seen) {
+void TFileList::DropVanished(const TNativePath& nativeDir, const std::vector<bool>& seen) {
     if (seen.empty())
         return;
     const TDirectoryProbe probe(nativeDir);

@@ -65,12 +65,12 @@ public:
 
     // The full listing of a native directory with a mask; onFound runs after each file appended.
     // Fails as the search does (FindFiles) when not every file could be listed.
-    TResult ScanDirectory(const std::string& nativeDir, const std::string& mask, bool timeFirst,
+    TResult ScanDirectory(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                           bool descending, const std::function<void()>& onFound = {});
     // Re-synchronises with the directory: vanished files go, new ones are merged in, changed ones
     // get their new info text and an empty memo. onStep runs after each file merged and after the
     // sweep.
-    void RefreshList(const std::string& nativeDir, const std::string& mask, bool timeFirst,
+    void RefreshList(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                      bool descending, const std::function<void()>& onStep = {});
 
     // Rewrites every info cell into the layout timeFirst selects (the cells are in the other one).
@@ -85,7 +85,7 @@ private:
     void InsertRowAt(int at, TFileRow row);
     void CellsChanged(int first, int last);
     void KeepSelectionInRows();
-    void DropVanished(const std::string& nativeDir, const std::vector<bool>& seen);
+    void DropVanished(const TNativePath& nativeDir, const std::vector<bool>& seen);
     void MergeFresh(std::vector<TFileRow> fresh, bool descending);
 
     std::vector<TFileRow> Rows;

@@ -77,8 +77,8 @@ void TListCommands::RefreshList() {
 }
 
 void TListCommands::UpdateCaption() {
-    Caption(ApplicationTitle() + " - " + Dir.Dos + Mask + "  (" + std::to_string(List.FileCount()) +
-            " Files)");
+    Caption(ApplicationTitle() + " - " + Dir.Dos.Str() + Mask + "  (" +
+            std::to_string(List.FileCount()) + " Files)");
 }
 
 void TListCommands::MMVMaskClick() {

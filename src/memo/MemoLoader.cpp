@@ -49,7 +49,7 @@ void TMemoLoader::LoadMemo(int row) {
     if (!List.Cell(fcMemo, row).empty())
         return;
     const TFileRow& r = List.Row(row);
-    std::string path = NativeJoin(Dir.Native, r.Native);
+    const TNativePath path = NativeJoin(Dir.Native, r.Native);
     if (!FileExistsNative(path)) {
         List.SetCell(fcMemo, row, "");
         return;

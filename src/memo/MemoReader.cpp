@@ -271,7 +271,7 @@ bool IsHtmlFile(std::string_view name) {
     return endsWith(".htm") || endsWith(".html");
 }
 
-std::string ReadMemo(const std::string& nativePath, int limit, bool skipTags) {
+std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags) {
     TReadOnlyFile file;
     if (!file.Open(nativePath))
         return " ";

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/ByteClass.h"
+#include "platform/Paths.h"
 
 // The longest memo the window shows, as the command-line lister's longest.
 constexpr int MaxShownMemoLength = 4096;
@@ -28,7 +29,7 @@ bool IsHtmlFile(std::string_view name);
 // The memo of a file: its first text flattened onto one line of at most limit bytes; " " when the
 // file can't be opened or is not a regular file. Reads only as far as the memo needs, and never
 // past the file's first MiB: a tag still open there hides the rest, as an unclosed tag does.
-std::string ReadMemo(const std::string& nativePath, int limit, bool skipTags);
+std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags);
 
 // The same rules over bytes already in memory (the whole text of a file), with the same bound.
 std::string MemoOfText(std::string_view text, int limit, bool skipTags);

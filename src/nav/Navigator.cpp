@@ -19,12 +19,12 @@ TNavigator::TNavigator(TCurrentDir& dir, QTabBar& tabs, TDirListBox& dirList, TD
     : Dir(dir), Tabs(tabs), DirList(dirList), Dialogs(dialogs), Listing(listing), Memos(memos) {}
 
 int TNavigator::BuildDriveTabs() {
-    std::string current = GetCurrentDir();
+    const std::string current = GetCurrentDir().Str();
     char c = current.empty() ? '\0' : AsciiUpper(current[0]);
     int result = -1;
     const QSignalBlocker quiet(Tabs);
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        int type = GetDriveType(std::string(1, letter) + ":\\");
+        int type = GetDriveType(TDosPath(std::string(1, letter) + ":\\"));
         if (type == dtUnknown || type == dtNoRootDir)
             continue;
         int index = Tabs.addTab(QString(QChar(letter)) + ":");
@@ -59,7 +59,7 @@ void TNavigator::DrvTabsChange() {
     } catch (const EInOutError&) {
         Dialogs.ShowErrorMessage(
             Sjis("ドライブを変更できません。\r\rカレントドライブに移します。"));
-        SelectTab(FindDriveTab(GetCurrentDir()));
+        SelectTab(FindDriveTab(GetCurrentDir().Str()));
         if (old)
             DirList.SetDrive(old);
     }
@@ -73,20 +73,20 @@ void TNavigator::DirListChange() {
 }
 
 void TNavigator::MMCPathClick() {
-    std::string s = StartPath.empty() ? AddBackslash(GetCurrentDir()) : StartPath;
+    std::string s = StartPath.empty() ? AddBackslash(GetCurrentDir()).Str() : StartPath;
     if (!Dialogs.InputQuery(Sjis("検索パスの設定"), Sjis("標準検索パス"), s) || s.empty())
         return;
-    s = AddBackslash(ExpandFileName(s));
+    s = AddBackslash(ExpandFileName(TDosPath(s))).Str();
     if (SameAsciiText(s, StartPath))
         return;
     StartPath = s;
     SelectTab(FindDriveTab(StartPath));
     try {
-        DirList.SetDirectory(StartPath);
+        DirList.SetDirectory(TDosPath(StartPath));
     } catch (const EInOutError&) {
         // The tab goes back to the drive that is still listed, so tabs, list and listing agree;
         // the path stays stored, as the user set it.
-        SelectTab(FindDriveTab(Dir.Dos));
+        SelectTab(FindDriveTab(Dir.Dos.Str()));
         throw;
     }
 }
@@ -96,9 +96,9 @@ void TNavigator::EnterInitPath() {
         return;
     SelectTab(FindDriveTab(StartPath));
     try {
-        DirList.SetDirectory(StartPath);
+        DirList.SetDirectory(TDosPath(StartPath));
     } catch (const EInOutError& e) {
         Dialogs.ShowError(e.what());
-        SelectTab(FindDriveTab(DirList.Directory()));
+        SelectTab(FindDriveTab(DirList.Directory().Str()));
     }
 }

@@ -51,18 +51,18 @@ TOutputSettings LoadPrintSettings(const TIniFile& ini, const std::string& fontNa
     return s;
 }
 
-TOutputTarget TOutputTarget::FromDos(const std::string& dosPath) {
+TOutputTarget TOutputTarget::FromDos(const TDosPath& dosPath) {
     TOutputTarget target;
-    target.Name = dosPath;
+    target.Name = dosPath.Str();
     target.Native = DosToNative(dosPath);
     return target;
 }
 
 void TListOutput::BeginOutput(const TOutputSettings& settings, const TOutputTarget& target,
-                              const std::string& path, int memoLength, TPrinter* printer) {
+                              const TDosPath& path, int memoLength, TPrinter* printer) {
     AbortOutput();
     Settings = Bounded(settings);
-    ListPath = path;
+    ListPath = path.Str();
     Printer = printer;
     if (Printer) {
         BeginPrint();
@@ -111,7 +111,7 @@ void TListOutput::BeginPrint() {
 }
 
 void TListOutput::OutputLine(const std::string& name, const std::string& info, bool html,
-                             const std::string& memoPath) {
+                             const TNativePath& memoPath) {
     const std::string fields =
         FitField(name, Settings.NameLen) + " " + FitField(info, Settings.InfoLen) + "  ";
     if (!Printer) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "output/OutputFile.h"
+#include "platform/Paths.h"
 
 class TIniFile;
 class TOutputListener;
@@ -24,11 +25,11 @@ TOutputSettings LoadPrintSettings(const TIniFile& ini, const std::string& fontNa
 // Where an export goes.
 struct TOutputTarget {
     std::string Name;            // CP932, shown in the progress window and in errors
-    std::string Native;          // the file to create or replace
+    TNativePath Native;          // the file to create or replace
     bool StandardOutput = false; // written to standard output instead of Native
 
     // A file chosen by its DOS path.
-    static TOutputTarget FromDos(const std::string& dosPath);
+    static TOutputTarget FromDos(const TDosPath& dosPath);
 };
 
 // One printing or export of the list: BeginOutput, OutputLine per row, EndOutput. On an error
@@ -41,10 +42,10 @@ public:
     // target. path is the listed directory (DOS, with its final backslash); memoLength is the memo
     // width of an export. Fails before the listener hears anything.
     void BeginOutput(const TOutputSettings& settings, const TOutputTarget& target,
-                     const std::string& path, int memoLength, TPrinter* printer);
+                     const TDosPath& path, int memoLength, TPrinter* printer);
     // memoPath is the native path the memo is read from, afresh.
     void OutputLine(const std::string& name, const std::string& info, bool html,
-                    const std::string& memoPath);
+                    const TNativePath& memoPath);
     void EndOutput();
     void AbortOutput() noexcept;
 

@@ -43,7 +43,7 @@ void TOutputCommands::OutputList(const TChosenFile& target) {
     TOutputSettings settings =
         LoadPrintSettings(Ini(), FromQt(Fonts.font().family()), Fonts.font().pointSize());
     TOutputTarget file;
-    file.Name = target.Dos;
+    file.Name = target.Dos.Str();
     file.Native = target.Native;
     ::OutputList({&List, Dir.Dos, Dir.Native, Memos.Logical(), Memos.MemoLength()}, settings, file,
                  nullptr, PrintForm);

@@ -9,7 +9,7 @@ TOutputFile::~TOutputFile() {
     Abandon();
 }
 
-void TOutputFile::Create(const std::string& nativePath, const std::string& shownName) {
+void TOutputFile::Create(const TNativePath& nativePath, const std::string& shownName) {
     Abandon();
     Name = shownName;
     if (TResult made = Stream.Create(nativePath); !made)

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/OutputStream.h"
+#include "platform/Paths.h"
 
 // The export file: lines collected in a buffer and written a few KiB at a time, each ended by CR
 // LF, to a TOutputStream. A regular file (new or existing) takes its target's place only at a
@@ -19,7 +20,7 @@ public:
     // Starts the file that is to replace the one at nativePath. What is not a regular file (a
     // FIFO, a terminal, /dev/stdout) has nothing beside it and is written to directly; a FIFO
     // without a reader fails instead of blocking.
-    void Create(const std::string& nativePath, const std::string& shownName);
+    void Create(const TNativePath& nativePath, const std::string& shownName);
     // Writes to standard output; Close leaves it open.
     void AttachStandardOutput(const std::string& shownName);
 

@@ -2,14 +2,15 @@
 #include <string>
 
 #include "output/ListOutput.h"
+#include "platform/Paths.h"
 
 class TFileList;
 
 // The list to output and how its memos are read.
 struct TListSource {
     const TFileList* List = nullptr;
-    std::string Dir;       // DOS, with its final backslash: the first line and the page header
-    std::string NativeDir; // the same directory, to read the files from
+    TDosPath Dir;          // with its final backslash: the first line and the page header
+    TNativePath NativeDir; // the same directory, to read the files from
     bool Logical = true;   // HTML files without their tags
     int MemoLength = 64;   // memo width of an export
 };

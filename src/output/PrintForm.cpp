@@ -12,7 +12,7 @@
 TPrintForm::TPrintForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint) {
-    setWindowTitle(QString::fromUtf8("ヴェリトル"));
+    setWindowTitle(UiText("ヴェリトル"));
     setFont(PixelFont("ＭＳ 明朝", 12));
     setFixedSize(261, 118);
 

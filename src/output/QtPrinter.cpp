@@ -78,15 +78,15 @@ void TQtPrinter::StartFile() {
     FileName = Printer.outputFileName();
     if (FileName.isEmpty())
         return;
-    const std::string native = QFile::encodeName(FileName).toStdString();
-    Shown = NativeToDos(native);
+    const TNativePath native(QFile::encodeName(FileName).toStdString());
+    Shown = NativeToDos(native).Str();
     if (Shown.empty())
         Shown = FromQt(FileName);
     if (IsStreamTarget(native))
         return; // nothing to put beside it: Qt writes to it directly
     if (!File.CreateReplacement(native))
         FailFile();
-    Printer.setOutputFileName(QFile::decodeName(File.OpenPath().c_str()));
+    Printer.setOutputFileName(QFile::decodeName(File.OpenPath().CStr()));
 }
 
 void TQtPrinter::StopFile() noexcept {

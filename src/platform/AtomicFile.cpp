@@ -188,7 +188,8 @@ TAtomicFile::~TAtomicFile() {
     Discard();
 }
 
-TResult TAtomicFile::Create(const std::string& target, unsigned mode) {
+TResult TAtomicFile::Create(const TNativePath& targetPath, unsigned mode) {
+    const std::string& target = targetPath.Str();
     Discard();
     const std::string dir = NativeDirPart(target);
     RemoveLeftovers(dir);
@@ -203,7 +204,8 @@ TResult TAtomicFile::Create(const std::string& target, unsigned mode) {
     return {};
 }
 
-TResult TAtomicFile::CreateReplacement(const std::string& path) {
+TResult TAtomicFile::CreateReplacement(const TNativePath& typedPath) {
+    const std::string& path = typedPath.Str();
     if (path.empty())
         return TResult::Of(ENOENT);
     std::string target;
@@ -215,7 +217,7 @@ TResult TAtomicFile::CreateReplacement(const std::string& path) {
         return TResult::LastError();
     if (exists && !MayReplace(target, old))
         return TResult::Of(EACCES);
-    if (TResult made = Create(target, 0666); !made)
+    if (TResult made = Create(TNativePath(target), 0666); !made)
         return made;
     if (exists) {
         // The owner first: changing it clears the set-id bits the mode then puts back. Only root
@@ -231,8 +233,8 @@ TResult TAtomicFile::CreateReplacement(const std::string& path) {
     return {};
 }
 
-std::string TAtomicFile::OpenPath() const {
-    return TempPath.empty() ? ProcPath(Handle) : TempPath;
+TNativePath TAtomicFile::OpenPath() const {
+    return TNativePath(TempPath.empty() ? ProcPath(Handle) : TempPath);
 }
 
 long long TAtomicFile::Size() const {
@@ -308,7 +310,8 @@ void TAtomicFile::Discard() noexcept {
     Target.clear();
 }
 
-bool IsStreamTarget(const std::string& path) {
+bool IsStreamTarget(const TNativePath& typedPath) {
+    const std::string& path = typedPath.Str();
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return true;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/Paths.h"
 #include "platform/Result.h"
 
 // How a finished file takes its target's name.
@@ -25,17 +26,17 @@ public:
 
     // Starts a file that is to become target, a path taken as it is (no link in it is followed),
     // with the permission bits of mode less the umask.
-    TResult Create(const std::string& target, unsigned mode);
+    TResult Create(const TNativePath& target, unsigned mode);
     // Starts the file that is to replace the one at path, refused where a plain write would be:
     // a read-only file (no owner write bit), one this user may not write, anything but a regular
     // file, a missing folder. Symbolic links are followed, so a link stays a link; an existing
     // file's owner and permission bits go to its replacement, a new one gets 0666 less the umask.
-    TResult CreateReplacement(const std::string& path);
+    TResult CreateReplacement(const TNativePath& path);
 
     bool IsOpen() const { return Handle >= 0; }
     int Fd() const { return Handle; }
     // A path by which code that wants a file name may open this same file to write it.
-    std::string OpenPath() const;
+    TNativePath OpenPath() const;
     long long Size() const;
     // Exactly size bytes at offset; false when fewer are there.
     bool ReadAt(long long offset, char* buffer, size_t size) const;
@@ -59,7 +60,7 @@ private:
 // True when a write to path goes to something other than a regular file beside which a new one
 // could be put: a FIFO, a device, a terminal, a directory, or an open file reached through /proc
 // (/dev/stdout, /dev/fd/N). Such a target can only be written to directly.
-bool IsStreamTarget(const std::string& path);
+bool IsStreamTarget(const TNativePath& path);
 
 // Tests only: true gives every new file a hidden name, as where the file system refuses
 // O_TMPFILE.

@@ -7,8 +7,8 @@
 #include "platform/DosPath.h"
 #include "platform/FileSearch.h"
 
-TDirectoryProbe::TDirectoryProbe(const std::string& nativeDir)
-    : Dir(nativeDir), Fd(open(nativeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+TDirectoryProbe::TDirectoryProbe(const TNativePath& nativeDir)
+    : Dir(nativeDir), Fd(open(nativeDir.CStr(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
 TDirectoryProbe::~TDirectoryProbe() {
     if (Fd >= 0)

@@ -1,12 +1,14 @@
 #pragma once
 #include <string>
 
+#include "platform/Paths.h"
+
 // Existence tests for many names in one native directory. The directory is looked up once and
 // each name is tested relative to it, which spares the kernel a walk of the whole path per name.
 // The answers are those of FileExistsNative(NativeJoin(nativeDir, name)).
 class TDirectoryProbe {
 public:
-    explicit TDirectoryProbe(const std::string& nativeDir);
+    explicit TDirectoryProbe(const TNativePath& nativeDir);
     ~TDirectoryProbe();
     TDirectoryProbe(const TDirectoryProbe&) = delete;
     TDirectoryProbe& operator=(const TDirectoryProbe&) = delete;
@@ -15,6 +17,6 @@ public:
     bool FileExists(const std::string& nativeName) const;
 
 private:
-    std::string Dir;
+    TNativePath Dir;
     int Fd;
 };

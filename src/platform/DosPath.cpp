@@ -1,4 +1,5 @@
 #include "platform/DosPath.h"
+#include "platform/DosPathText.h"
 
 #include <algorithm>
 #include <array>
@@ -202,16 +203,16 @@ std::optional<std::string> UniqueEntryNamed(const std::string& dir, std::string_
 // The native name of one DOS component inside an existing native directory.
 std::string MapComponent(const std::string& dir, const std::string& part, bool& found) {
     if (IsAscii(part))
-        return NativeJoin(dir, part);
-    std::string utf8 = NativeJoin(dir, Cp932ToUtf8(part));
+        return NativeJoinText(dir, part);
+    std::string utf8 = NativeJoinText(dir, Cp932ToUtf8(part));
     if (Exists(utf8))
         return utf8;
-    std::string raw = NativeJoin(dir, part);
+    std::string raw = NativeJoinText(dir, part);
     if (Exists(raw))
         return raw;
     if (HasAmbiguousChar(part))
         if (auto name = UniqueEntryNamed(dir, part))
-            return NativeJoin(dir, *name);
+            return NativeJoinText(dir, *name);
     found = false;
     return utf8;
 }
@@ -230,7 +231,7 @@ std::string MapAbsolute(const std::string& full) {
             std::string next = MapComponent(native, part, found);
             native = std::move(next);
         } else {
-            native = NativeJoin(native, Cp932ToUtf8(part)); // below a missing folder
+            native = NativeJoinText(native, Cp932ToUtf8(part)); // below a missing folder
         }
     }
     return native;
@@ -294,14 +295,14 @@ bool RepresentableInCp932(const std::string& utf8) {
 // The directory the process started in was never set here: it is its drive's until left.
 void KeepFolderBeingLeft() {
     TDriveState& s = Drives();
-    const std::string left = GetCurrentDir();
+    const std::string left = GetCurrentDirText();
     if (left.empty() || !IsAsciiLetter(left[0]))
         return;
     const int drive = AsciiUpper(left[0]) - 'A';
     if (!s.DriveDirs[drive].empty())
         return;
     s.DriveDirs[drive] = left;
-    s.DriveDirsNative[drive] = GetCurrentDirNative();
+    s.DriveDirsNative[drive] = GetCurrentDirNativeText();
 }
 
 void Remember(const std::string& dos, const std::string& native) {
@@ -391,7 +392,7 @@ void ResetDriveTable() {
     Install(DrivesFromMounts(ReadMounts()));
 }
 
-int GetDriveType(const std::string& rootPath) {
+int GetDriveTypeText(const std::string& rootPath) {
     if (rootPath.size() < 2 || rootPath.size() > 3 || !IsAsciiLetter(rootPath[0]) ||
         rootPath[1] != ':' || (rootPath.size() == 3 && !IsSep(rootPath[2])))
         return dtNoRootDir;
@@ -402,7 +403,7 @@ int GetDriveType(const std::string& rootPath) {
     return drive->Type;
 }
 
-std::string ExpandFileName(const std::string& path) {
+std::string ExpandFileNameText(const std::string& path) {
     if (path.empty())
         return std::string();
     std::string_view rest = path;
@@ -412,9 +413,9 @@ std::string ExpandFileName(const std::string& path) {
         letter = AsciiUpper(path[0]);
         rest.remove_prefix(2);
         if (rest.empty() || !IsSep(rest[0]))
-            base = GetDriveCurrentDir(letter);
+            base = GetDriveCurrentDirText(letter);
     } else {
-        base = GetCurrentDir();
+        base = GetCurrentDirText();
         letter = base[0];
         if (IsSep(rest[0]))
             base.clear();
@@ -426,22 +427,23 @@ std::string ExpandFileName(const std::string& path) {
     return JoinDos(letter, parts);
 }
 
-std::string DosToNative(const std::string& path) {
-    std::string full = ExpandFileName(path);
+std::string DosToNativeText(const std::string& path) {
+    std::string full = ExpandFileNameText(path);
     return full.empty() ? full : MapAbsolute(full);
 }
 
-std::string DosToNativeFrom(const std::string& nativeDir, const std::string& relativeDos) {
+std::string DosToNativeFromText(const std::string& nativeDir, const std::string& relativeDos) {
     TParts parts;
     AppendDosParts(relativeDos, parts);
     std::string native = nativeDir;
     bool found = true;
     for (const std::string& part : parts)
-        native = found ? MapComponent(native, part, found) : NativeJoin(native, Cp932ToUtf8(part));
+        native =
+            found ? MapComponent(native, part, found) : NativeJoinText(native, Cp932ToUtf8(part));
     return native;
 }
 
-std::string NativeToDos(const std::string& nativePath) {
+std::string NativeToDosText(const std::string& nativePath) {
     TParts below;
     const TDriveEntry* drive = FindPlace(nativePath, below);
     if (!drive)
@@ -472,7 +474,7 @@ std::string NativeNameToShownUtf8(const std::string& nativeName) {
     return out;
 }
 
-std::string TypedPathToNative(const std::string& utf8Path, const std::string& nativeDir) {
+std::string TypedPathToNativeText(const std::string& utf8Path, const std::string& nativeDir) {
     if (utf8Path.empty())
         return std::string();
     std::string_view rest = utf8Path;
@@ -482,7 +484,7 @@ std::string TypedPathToNative(const std::string& utf8Path, const std::string& na
         drive = FindDrive(rest[0]);
         rest.remove_prefix(2);
         if (drive && (rest.empty() || !IsSep(rest[0])) &&
-            FindPlace(GetDriveCurrentDirNative(drive->Letter), parts) != drive)
+            FindPlace(GetDriveCurrentDirNativeText(drive->Letter), parts) != drive)
             parts.clear();
     } else {
         drive = FindPlace(nativeDir, parts);
@@ -496,7 +498,7 @@ std::string TypedPathToNative(const std::string& utf8Path, const std::string& na
     std::string native = drive->Root;
     bool found = true;
     for (size_t i = 0; i < parts.size(); ++i) {
-        std::string next = NativeJoin(native, parts[i]);
+        std::string next = NativeJoinText(native, parts[i]);
         // A folder typed with "・" for a character CP932 lacks is found as the listing shows it.
         if (i >= fixed && i + 1 < parts.size() && found && !Exists(next) &&
             RepresentableInCp932(parts[i]))
@@ -506,7 +508,7 @@ std::string TypedPathToNative(const std::string& utf8Path, const std::string& na
     return native;
 }
 
-std::string NativeJoin(const std::string& nativeDir, const std::string& nativeName) {
+std::string NativeJoinText(const std::string& nativeDir, const std::string& nativeName) {
     if (nativeName.empty())
         return nativeDir;
     if (nativeDir.empty())
@@ -521,18 +523,18 @@ std::string NativeJoin(const std::string& nativeDir, const std::string& nativeNa
     return out;
 }
 
-bool SameFileNative(const std::string& a, const std::string& b) {
+bool SameFileNativeText(const std::string& a, const std::string& b) {
     struct stat x, y;
     return a == b || (stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 &&
                       x.st_dev == y.st_dev && x.st_ino == y.st_ino);
 }
 
-std::string GetCurrentDir() {
+std::string GetCurrentDirText() {
     TDriveState& s = Drives();
     // Entered through a link, the directory keeps the name it was entered by.
     if (!s.LastSet.empty() && SameDirectory(s.LastSetNative, "."))
         return s.LastSet;
-    std::string dos = NativeToDos(NativeCurrentDir());
+    std::string dos = NativeToDosText(NativeCurrentDir());
     if (!dos.empty())
         return dos;
     if (!s.LastSet.empty())
@@ -540,10 +542,10 @@ std::string GetCurrentDir() {
     return std::string{s.Table.empty() ? 'C' : s.Table.front().Letter, ':', '\\'};
 }
 
-TResult SetCurrentDir(const std::string& path) {
+TResult SetCurrentDirText(const std::string& path) {
     if (path.empty())
         return TResult::Of(ENOENT);
-    std::string full = ExpandFileName(path);
+    std::string full = ExpandFileNameText(path);
     std::string native = MapAbsolute(full);
     struct stat st;
     if (native.empty())
@@ -559,9 +561,9 @@ TResult SetCurrentDir(const std::string& path) {
     return {};
 }
 
-std::string GetDriveCurrentDir(char letter) {
+std::string GetDriveCurrentDirText(char letter) {
     letter = AsciiUpper(letter);
-    std::string current = GetCurrentDir();
+    std::string current = GetCurrentDirText();
     if (current[0] == letter)
         return current;
     if (letter >= 'A' && letter <= 'Z' && !Drives().DriveDirs[letter - 'A'].empty())
@@ -569,8 +571,8 @@ std::string GetDriveCurrentDir(char letter) {
     return std::string{letter, ':', '\\'};
 }
 
-TResult SetCurrentDirNative(const std::string& nativeDir) {
-    const std::string dos = NativeToDos(nativeDir);
+TResult SetCurrentDirNativeText(const std::string& nativeDir) {
+    const std::string dos = NativeToDosText(nativeDir);
     struct stat st;
     if (dos.empty())
         return TResult::Of(ENOENT);
@@ -586,22 +588,22 @@ TResult SetCurrentDirNative(const std::string& nativeDir) {
 }
 
 // Falls back as GetCurrentDir does, so that the two name one directory.
-std::string GetCurrentDirNative() {
+std::string GetCurrentDirNativeText() {
     TDriveState& s = Drives();
     if (!s.LastSet.empty() && SameDirectory(s.LastSetNative, "."))
         return s.LastSetNative;
     std::string native = NativeCurrentDir();
-    if (!NativeToDos(native).empty())
+    if (!NativeToDosText(native).empty())
         return native;
     if (!s.LastSet.empty())
         return s.LastSetNative;
     return s.Table.empty() ? std::string("/") : s.Table.front().Root;
 }
 
-std::string GetDriveCurrentDirNative(char letter) {
+std::string GetDriveCurrentDirNativeText(char letter) {
     letter = AsciiUpper(letter);
-    if (GetCurrentDir()[0] == letter)
-        return GetCurrentDirNative();
+    if (GetCurrentDirText()[0] == letter)
+        return GetCurrentDirNativeText();
     TDriveState& s = Drives();
     if (letter >= 'A' && letter <= 'Z' && !s.DriveDirs[letter - 'A'].empty())
         return s.DriveDirsNative[letter - 'A'];
@@ -634,4 +636,60 @@ std::string ChangeFileExt(const std::string& path, const std::string& ext) {
         if (path[i] == '.')
             dot = i;
     return (dot == std::string::npos ? path : path.substr(0, dot)) + ext;
+}
+
+int GetDriveType(const TDosPath& rootPath) {
+    return GetDriveTypeText(rootPath.Str());
+}
+
+TDosPath ExpandFileName(const TDosPath& path) {
+    return TDosPath(ExpandFileNameText(path.Str()));
+}
+
+TNativePath DosToNative(const TDosPath& path) {
+    return TNativePath(DosToNativeText(path.Str()));
+}
+
+TNativePath DosToNativeFrom(const TNativePath& nativeDir, const std::string& relativeDos) {
+    return TNativePath(DosToNativeFromText(nativeDir.Str(), relativeDos));
+}
+
+TDosPath NativeToDos(const TNativePath& nativePath) {
+    return TDosPath(NativeToDosText(nativePath.Str()));
+}
+
+TNativePath TypedPathToNative(const std::string& utf8Path, const TNativePath& nativeDir) {
+    return TNativePath(TypedPathToNativeText(utf8Path, nativeDir.Str()));
+}
+
+TNativePath NativeJoin(const TNativePath& nativeDir, const std::string& nativeName) {
+    return TNativePath(NativeJoinText(nativeDir.Str(), nativeName));
+}
+
+bool SameFileNative(const TNativePath& a, const TNativePath& b) {
+    return SameFileNativeText(a.Str(), b.Str());
+}
+
+TDosPath GetCurrentDir() {
+    return TDosPath(GetCurrentDirText());
+}
+
+TResult SetCurrentDir(const TDosPath& path) {
+    return SetCurrentDirText(path.Str());
+}
+
+TDosPath GetDriveCurrentDir(char letter) {
+    return TDosPath(GetDriveCurrentDirText(letter));
+}
+
+TResult SetCurrentDirNative(const TNativePath& nativeDir) {
+    return SetCurrentDirNativeText(nativeDir.Str());
+}
+
+TNativePath GetCurrentDirNative() {
+    return TNativePath(GetCurrentDirNativeText());
+}
+
+TNativePath GetDriveCurrentDirNative(char letter) {
+    return TNativePath(GetDriveCurrentDirNativeText(letter));
 }

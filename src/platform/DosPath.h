@@ -3,11 +3,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "platform/Result.h"
 
 // The DOS-style namespace over POSIX. Program paths look like "C:\MEMO\980315_a.txt" (CP932, '\' or
 // '/' as separators); each drive letter maps to a native root directory. Native paths are the bytes
-// the kernel takes; outside src/platform they are opaque tokens handed back to this layer.
+// the kernel takes; outside src/platform they are opaque tokens handed back to this layer. The two
+// are of the two types of platform/Paths.h.
 
 // Drive types, numbered as Windows numbers them.
 enum TDriveType : int {
@@ -36,26 +38,26 @@ void ResetDriveTable();
 
 // Type of a drive root such as "C:\" (dtNoRootDir when the letter has no entry or its root is
 // gone).
-int GetDriveType(const std::string& rootPath);
+int GetDriveType(const TDosPath& rootPath);
 
 // The absolute DOS form of a path: a relative path is taken from the current directory ("D:name"
 // from D:'s current directory, "\name" from the current drive's root), "." and ".." are resolved
 // lexically and never climb above the root. Keeps a final backslash only at a drive root.
-std::string ExpandFileName(const std::string& path);
+TDosPath ExpandFileName(const TDosPath& path);
 
 // The native path of a DOS path (made absolute first). Components are converted to UTF-8; a
 // component whose UTF-8 form does not exist while its raw bytes do maps to the raw bytes.
-std::string DosToNative(const std::string& path);
+TNativePath DosToNative(const TDosPath& path);
 
 // The native path of a DOS path relative to a native directory (a listed folder, which its DOS path
 // may not tell apart from another), its names mapped as DosToNative maps them; ".." stops at
 // nativeDir.
-std::string DosToNativeFrom(const std::string& nativeDir, const std::string& relativeDos);
+TNativePath DosToNativeFrom(const TNativePath& nativeDir, const std::string& relativeDos);
 
 // The DOS path of a native absolute path: the drive whose root is the longest prefix, components
 // converted to CP932 by NativeNameToCp932 (raw bytes that are not UTF-8 are kept as CP932).
 // Empty when no drive's root is a prefix.
-std::string NativeToDos(const std::string& nativePath);
+TDosPath NativeToDos(const TNativePath& nativePath);
 
 // A native file name (one component) as CP932 text. '\', ':' and the control bytes 0x00-0x1F and
 // 0x7F become "・", as characters CP932 lacks do: the name is shown, exported and printed.
@@ -71,30 +73,30 @@ std::string NativeNameToShownUtf8(const std::string& nativeName);
 // climb above the root. The last name is kept as typed; a folder before it that does not exist
 // under its typed name is looked up by its CP932 form as DosToNative does. Empty for an empty text,
 // a drive without an entry, or a nativeDir on no drive.
-std::string TypedPathToNative(const std::string& utf8Path, const std::string& nativeDir);
+TNativePath TypedPathToNative(const std::string& utf8Path, const TNativePath& nativeDir);
 
 // Joins a native directory and a native name.
-std::string NativeJoin(const std::string& nativeDir, const std::string& nativeName);
+TNativePath NativeJoin(const TNativePath& nativeDir, const std::string& nativeName);
 // True when two native paths are one text, or name one existing file.
-bool SameFileNative(const std::string& a, const std::string& b);
+bool SameFileNative(const TNativePath& a, const TNativePath& b);
 
 // The process's current directory in DOS form: no final backslash except at a drive root.
-std::string GetCurrentDir();
+TDosPath GetCurrentDir();
 // Changes the process's current directory; fails when it can't be entered. Remembers it as its
 // drive's current directory.
-TResult SetCurrentDir(const std::string& path);
+TResult SetCurrentDir(const TDosPath& path);
 // The directory last made current on a drive ("X:\" when none): Windows keeps one per drive.
-std::string GetDriveCurrentDir(char letter);
+TDosPath GetDriveCurrentDir(char letter);
 
 // Enters a native directory, so that of two folders with one DOS form the right one is entered;
 // fails when it can't be entered or lies on no drive. Its DOS form becomes the drive's current
 // directory.
-TResult SetCurrentDirNative(const std::string& nativeDir);
+TResult SetCurrentDirNative(const TNativePath& nativeDir);
 // The native path of GetCurrentDir(): the one entered (also through a link) while it is still the
 // process's current directory.
-std::string GetCurrentDirNative();
+TNativePath GetCurrentDirNative();
 // The native path of GetDriveCurrentDir(letter); empty for a drive without an entry.
-std::string GetDriveCurrentDirNative(char letter);
+TNativePath GetDriveCurrentDirNative(char letter);
 
 // The names of a DOS path between its separators, '\' and '/' (the second byte of a double-byte
 // character is none): empty names are left out, "." and ".." are names here.

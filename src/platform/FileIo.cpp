@@ -23,7 +23,8 @@ TReadOnlyFile::~TReadOnlyFile() {
     Close();
 }
 
-bool TReadOnlyFile::Open(const std::string& nativePath) {
+bool TReadOnlyFile::Open(const TNativePath& path) {
+    const std::string& nativePath = path.Str();
     Close();
     struct stat st;
     Fd = OpenRegular(nativePath, st);
@@ -44,7 +45,8 @@ void TReadOnlyFile::Close() {
     OpenSize = 0;
 }
 
-bool ReadWholeFile(const std::string& nativePath, std::string& out) {
+bool ReadWholeFile(const TNativePath& path, std::string& out) {
+    const std::string& nativePath = path.Str();
     out.clear();
     struct stat st;
     int fd = OpenRegular(nativePath, st);
@@ -72,8 +74,8 @@ bool ReadWholeFile(const std::string& nativePath, std::string& out) {
     return true;
 }
 
-bool WriteFileAtomic(const std::string& nativePath, const std::string& content) {
+bool WriteFileAtomic(const TNativePath& path, const std::string& content) {
     TAtomicFile file;
-    return file.CreateReplacement(nativePath) &&
-           WriteAll(file.Fd(), content.data(), content.size()) && file.Publish(TPublish::Replace);
+    return file.CreateReplacement(path) && WriteAll(file.Fd(), content.data(), content.size()) &&
+           file.Publish(TPublish::Replace);
 }

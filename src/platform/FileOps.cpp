@@ -31,7 +31,7 @@ bool FillCopy(int srcFd, const struct stat& srcSt, int out) {
 
 // A complete copy in a file that is to become target, not published yet.
 bool CopyToTemp(int srcFd, const struct stat& srcSt, const std::string& target, TAtomicFile& out) {
-    return out.Create(target, 0600) && FillCopy(srcFd, srcSt, out.Fd());
+    return out.Create(TNativePath(target), 0600) && FillCopy(srcFd, srcSt, out.Fd());
 }
 
 bool Unsupported(int err) {
@@ -122,7 +122,9 @@ bool MoveByCopy(const std::string& src, const struct stat& lst, const std::strin
 
 } // namespace
 
-bool CopyFileNative(const std::string& nativeSrc, const std::string& nativeDst) {
+bool CopyFileNative(const TNativePath& nativeSrcPath, const TNativePath& nativeDstPath) {
+    const std::string& nativeSrc = nativeSrcPath.Str();
+    const std::string& nativeDst = nativeDstPath.Str();
     struct stat srcSt;
     TFd in(OpenRegular(nativeSrc, srcSt));
     if (in.Get() < 0)
@@ -134,13 +136,17 @@ bool CopyFileNative(const std::string& nativeSrc, const std::string& nativeDst) 
     return CopyToTemp(in.Get(), srcSt, target, out) && out.Publish(TPublish::Replace);
 }
 
-bool CopyFileNoReplaceNative(const std::string& nativeSrc, const std::string& nativeDst) {
+bool CopyFileNoReplaceNative(const TNativePath& nativeSrcPath, const TNativePath& nativeDstPath) {
+    const std::string& nativeSrc = nativeSrcPath.Str();
+    const std::string& nativeDst = nativeDstPath.Str();
     struct stat srcSt;
     TFd in(OpenRegular(nativeSrc, srcSt));
     return in.Get() >= 0 && CopyToNewFile(in.Get(), srcSt, nativeDst);
 }
 
-bool MoveFileNative(const std::string& nativeSrc, const std::string& nativeDst) {
+bool MoveFileNative(const TNativePath& nativeSrcPath, const TNativePath& nativeDstPath) {
+    const std::string& nativeSrc = nativeSrcPath.Str();
+    const std::string& nativeDst = nativeDstPath.Str();
     struct stat lst;
     if (lstat(nativeSrc.c_str(), &lst) != 0 || !(S_ISREG(lst.st_mode) || S_ISLNK(lst.st_mode)))
         return false;
@@ -159,7 +165,8 @@ bool MoveFileNative(const std::string& nativeSrc, const std::string& nativeDst) 
     return false;
 }
 
-bool DeleteFileNative(const std::string& nativePath) {
+bool DeleteFileNative(const TNativePath& path) {
+    const std::string& nativePath = path.Str();
     struct stat st;
     if (lstat(nativePath.c_str(), &st) != 0)
         return false;
@@ -167,32 +174,34 @@ bool DeleteFileNative(const std::string& nativePath) {
     return deletable && unlink(nativePath.c_str()) == 0;
 }
 
-bool MakeFoldersNative(const std::string& nativePath, unsigned mode) {
+bool MakeFoldersNative(const TNativePath& path, unsigned mode) {
+    const std::string& nativePath = path.Str();
     for (size_t end = nativePath.find('/', 1); end != std::string::npos;
          end = nativePath.find('/', end + 1))
         mkdir(nativePath.substr(0, end).c_str(), static_cast<mode_t>(mode));
     mkdir(nativePath.c_str(), static_cast<mode_t>(mode));
-    return DirectoryExistsNative(nativePath);
+    return DirectoryExistsNative(path);
 }
 
-bool DirectoryExistsNative(const std::string& nativePath) {
+bool DirectoryExistsNative(const TNativePath& path) {
+    const std::string& nativePath = path.Str();
     struct stat st;
     return stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // An empty DOS path would map to the current directory; it names no file.
-bool CopyFile(const std::string& src, const std::string& dst) {
-    return !src.empty() && !dst.empty() && CopyFileNative(DosToNative(src), DosToNative(dst));
+bool CopyFile(const TDosPath& src, const TDosPath& dst) {
+    return !src.Empty() && !dst.Empty() && CopyFileNative(DosToNative(src), DosToNative(dst));
 }
 
-bool MoveFile(const std::string& src, const std::string& dst) {
-    return !src.empty() && !dst.empty() && MoveFileNative(DosToNative(src), DosToNative(dst));
+bool MoveFile(const TDosPath& src, const TDosPath& dst) {
+    return !src.Empty() && !dst.Empty() && MoveFileNative(DosToNative(src), DosToNative(dst));
 }
 
-bool DeleteFile(const std::string& path) {
-    return !path.empty() && DeleteFileNative(DosToNative(path));
+bool DeleteFile(const TDosPath& path) {
+    return !path.Empty() && DeleteFileNative(DosToNative(path));
 }
 
-bool DirectoryExists(const std::string& path) {
-    return !path.empty() && DirectoryExistsNative(DosToNative(path));
+bool DirectoryExists(const TDosPath& path) {
+    return !path.Empty() && DirectoryExistsNative(DosToNative(path));
 }

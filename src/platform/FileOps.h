@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/Paths.h"
+
 // File operations with the promises of their Windows counterparts, and none of the losses a plain
 // POSIX call would allow. The *Native forms take native paths (a listed file's TFoundFile::Native
 // joined to its folder); the others take DOS paths and map them with DosToNative. Each returns
@@ -13,29 +15,29 @@
 // temporary file for good. A target that is the source itself under another name
 // (a hard link, a symbolic link, other letter case on a case-insensitive folder), a directory, or a
 // read-only file (no owner write bit) is refused.
-bool CopyFileNative(const std::string& nativeSrc, const std::string& nativeDst);
-bool CopyFile(const std::string& src, const std::string& dst);
+bool CopyFileNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
+bool CopyFile(const TDosPath& src, const TDosPath& dst);
 
 // The same copy to a target that must not exist yet: an existing one (also a dangling link) is
 // never replaced, without a window between the test and the copy's publication.
-bool CopyFileNoReplaceNative(const std::string& nativeSrc, const std::string& nativeDst);
+bool CopyFileNoReplaceNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
 
 // Renames or moves a file (or a symbolic link), also to another file system. Never replaces an
 // existing target, without a window between the test and the move; directories are refused. Across
 // file systems the copy is published only when whole and the source removed after it, keeping
 // permission bits and last-write time.
-bool MoveFileNative(const std::string& nativeSrc, const std::string& nativeDst);
-bool MoveFile(const std::string& src, const std::string& dst);
+bool MoveFileNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
+bool MoveFile(const TDosPath& src, const TDosPath& dst);
 
 // Removes a regular file or a symbolic link for good. A read-only file (no owner write bit), a
 // directory or anything else is refused.
-bool DeleteFileNative(const std::string& nativePath);
-bool DeleteFile(const std::string& path);
+bool DeleteFileNative(const TNativePath& nativePath);
+bool DeleteFile(const TDosPath& path);
 
 // Makes the folder and the missing ones above it (as mkdir -p), each new one with mode; true when
 // the path names a folder then.
-bool MakeFoldersNative(const std::string& nativePath, unsigned mode);
+bool MakeFoldersNative(const TNativePath& nativePath, unsigned mode);
 
 // True when the path names a directory (following symbolic links).
-bool DirectoryExistsNative(const std::string& nativePath);
-bool DirectoryExists(const std::string& path);
+bool DirectoryExistsNative(const TNativePath& nativePath);
+bool DirectoryExists(const TDosPath& path);

@@ -135,11 +135,11 @@ bool IsListableMask(std::string_view mask) {
     return true;
 }
 
-TResult FindFiles(const std::string& nativeDir, std::string_view mask,
+TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
                   const std::function<void(TFoundFile&&)>& found) {
     if (!IsListableMask(mask))
         return TResult::Of(EINVAL);
-    int fd = open(nativeDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(nativeDir.CStr(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return TResult::LastError();
     TDirStream dir(fd);
@@ -184,41 +184,42 @@ TResult FindFiles(const std::string& nativeDir, std::string_view mask,
     }
 }
 
-bool SearchFiles(const std::string& nativeDir, std::string_view mask,
+bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found) {
     return static_cast<bool>(FindFiles(nativeDir, mask, found));
 }
 
-bool FileExistsNative(const std::string& nativePath) {
+bool FileExistsNative(const TNativePath& nativePath) {
     struct stat st;
-    return !nativePath.empty() && stat(nativePath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !nativePath.Empty() && stat(nativePath.CStr(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool FileExists(const std::string& path) {
-    return !path.empty() && FileExistsNative(DosToNative(path));
+bool FileExists(const TDosPath& path) {
+    return !path.Empty() && FileExistsNative(DosToNative(path));
 }
 
-std::string FileInAnyCase(const std::string& nativePath) {
+TNativePath FileInAnyCase(const TNativePath& typedPath) {
+    const std::string& nativePath = typedPath.Str();
     const size_t slash = nativePath.rfind('/');
     struct stat st;
     if (slash == std::string::npos || lstat(nativePath.c_str(), &st) == 0)
-        return nativePath;
+        return typedPath;
     const std::string dirPath = slash == 0 ? "/" : nativePath.substr(0, slash);
     const std::string_view name = std::string_view(nativePath).substr(slash + 1);
     int fd = open(dirPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return nativePath;
+        return typedPath;
     TDirStream dir(fd);
     if (!dir.Get())
-        return nativePath;
+        return typedPath;
     std::string match;
     while (dirent* entry = readdir(dir.Get())) {
         if (!SameAsciiText(entry->d_name, name) || fstatat(fd, entry->d_name, &st, 0) != 0 ||
             !S_ISREG(st.st_mode))
             continue;
         if (!match.empty())
-            return nativePath; // never guess which of several is meant
+            return typedPath; // never guess which of several is meant
         match = entry->d_name;
     }
-    return match.empty() ? nativePath : NativeJoin(dirPath, match);
+    return match.empty() ? typedPath : NativeJoin(TNativePath(dirPath), match);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Paths.h"
 #include "platform/Result.h"
 
 // File attributes, as Windows numbers them.
@@ -43,17 +44,17 @@ bool IsListableMask(std::string_view mask);
 // the error of opening or reading the directory, or that of looking at a matching entry (EACCES
 // for a folder that can be read but not entered), after the files that could be looked at were
 // listed.
-TResult FindFiles(const std::string& nativeDir, std::string_view mask,
+TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
                   const std::function<void(TFoundFile&&)>& found);
 // The same; false on any error (nothing is reported then).
-bool SearchFiles(const std::string& nativeDir, std::string_view mask,
+bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found);
 
 // True when a native path names an existing entry that is not a directory.
-bool FileExistsNative(const std::string& nativePath);
+bool FileExistsNative(const TNativePath& nativePath);
 // The same for a DOS path.
-bool FileExists(const std::string& path);
+bool FileExists(const TDosPath& path);
 
 // nativePath itself when it names an entry or its folder holds no single regular file of its name
 // in other ASCII letter case; else that file's path.
-std::string FileInAnyCase(const std::string& nativePath);
+TNativePath FileInAnyCase(const TNativePath& nativePath);

@@ -10,10 +10,11 @@ TOutputStream::~TOutputStream() {
     Discard();
 }
 
-TResult TOutputStream::Create(const std::string& nativePath) {
+TResult TOutputStream::Create(const TNativePath& path) {
+    const std::string& nativePath = path.Str();
     Discard();
-    if (!IsStreamTarget(nativePath)) {
-        if (TResult made = Replacement.CreateReplacement(nativePath); !made)
+    if (!IsStreamTarget(path)) {
+        if (TResult made = Replacement.CreateReplacement(path); !made)
             return made;
         Fd = Replacement.Fd();
         return {};

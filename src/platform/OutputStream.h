@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 #include "platform/Result.h"
 
 // Where written bytes go. A regular file (new or existing) is written out of sight beside its
@@ -18,7 +19,7 @@ public:
     ~TOutputStream();
 
     // Starts the file that is to replace the one at nativePath.
-    TResult Create(const std::string& nativePath);
+    TResult Create(const TNativePath& nativePath);
     void AttachStandardOutput();
 
     bool IsOpen() const { return Fd >= 0; }

@@ -12,6 +12,7 @@
 #include "platform/AsciiText.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/DosPathText.h"
 #include "platform/FileOps.h"
 
 extern char** environ;
@@ -95,14 +96,16 @@ std::string CurrentPathEnv() {
 TStartCode CodeOfExecErrno(int err, const std::string& program) {
     switch (err) {
     case ENOENT:
-        return DirectoryExistsNative(NativeDirPart(program)) ? TStartCode::FileNotFound
-                                                             : TStartCode::PathNotFound;
+        return DirectoryExistsNative(TNativePath(NativeDirPart(program)))
+                   ? TStartCode::FileNotFound
+                   : TStartCode::PathNotFound;
     case ENOTDIR:
     case ELOOP:
     case ENAMETOOLONG:
         return TStartCode::PathNotFound;
     case EACCES:
-        return DirectoryExistsNative(program) ? TStartCode::BadFormat : TStartCode::AccessDenied;
+        return DirectoryExistsNative(TNativePath(program)) ? TStartCode::BadFormat
+                                                           : TStartCode::AccessDenied;
     case EPERM:
     case ETXTBSY:
         return TStartCode::AccessDenied;
@@ -256,17 +259,18 @@ bool IsDriveAbsolute(const std::string& word) {
 
 } // namespace
 
-TStartCode StartProgram(const std::string& editorText, const std::string& filePathDos) {
-    return StartProgramNative(editorText, filePathDos.empty() ? "" : DosToNative(filePathDos));
+TStartCode StartProgram(const std::string& editorText, const TDosPath& filePathDos) {
+    return StartProgramNative(editorText,
+                              filePathDos.Empty() ? TNativePath() : DosToNative(filePathDos));
 }
 
-TStartCode StartProgramNative(const std::string& editorText, const std::string& nativeFile) {
+TStartCode StartProgramNative(const std::string& editorText, const TNativePath& nativeFile) {
     std::vector<std::string> words = SplitCommandText(editorText);
     if (words.empty() || words[0].empty())
         return TStartCode::FileNotFound;
     TExecPlan plan;
     if (IsDosPathText(words[0])) {
-        plan.Program = DosToNative(words[0]);
+        plan.Program = DosToNativeText(words[0]);
     } else {
         bool denied = false;
         plan.Program = SearchPathNative(Cp932ToUtf8(words[0]), CurrentPathEnv(), &denied);
@@ -275,9 +279,9 @@ TStartCode StartProgramNative(const std::string& editorText, const std::string& 
     }
     plan.Args.push_back(plan.Program);
     for (size_t i = 1; i < words.size(); ++i)
-        plan.Args.push_back(IsDriveAbsolute(words[i]) ? DosToNative(words[i])
+        plan.Args.push_back(IsDriveAbsolute(words[i]) ? DosToNativeText(words[i])
                                                       : Cp932ToUtf8(words[i]));
-    if (!nativeFile.empty())
-        plan.Args.push_back(nativeFile);
+    if (!nativeFile.Empty())
+        plan.Args.push_back(nativeFile.Str());
     return Launch(plan);
 }

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Paths.h"
+
 // What StartProgram gives, numbered as the Windows start call numbers its results: a failure's
 // number is the one its message shows.
 enum class TStartCode : int {
@@ -32,7 +34,7 @@ std::string SearchPathNative(const std::string& name, const std::string& pathEnv
 // passed as its native path) and then filePathDos as one more argument, without a shell. The
 // program runs detached in its own session, with stdin from /dev/null and no descriptor of ours
 // above 2. Returns Started, or the code of the reason it could not be started.
-TStartCode StartProgram(const std::string& editorText, const std::string& filePathDos);
+TStartCode StartProgram(const std::string& editorText, const TDosPath& filePathDos);
 // The same with the file as a native path: a listed file is reached by its native name, as two
 // names CP932 can't tell apart ("a\b" and "a・b" are both "a・b") map back to one of them only.
-TStartCode StartProgramNative(const std::string& editorText, const std::string& nativeFile);
+TStartCode StartProgramNative(const std::string& editorText, const TNativePath& nativeFile);

@@ -6,8 +6,8 @@
 #include "platform/DosPath.h"
 #include "platform/PosixFile.h"
 
-bool SearchSubDirs(const std::string& nativeDir, std::vector<TSubDir>& dirs) {
-    TDirStream dir(nativeDir);
+bool SearchSubDirs(const TNativePath& nativeDir, std::vector<TSubDir>& dirs) {
+    TDirStream dir(nativeDir.Str());
     if (!dir.Get())
         return false;
     const int fd = dir.Fd();

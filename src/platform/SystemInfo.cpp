@@ -121,40 +121,42 @@ bool AlreadyRunning(const std::string& name) {
     return true;
 }
 
-std::string ExecutableNativePath() {
+TNativePath ExecutableNativePath() {
     std::string buffer(256, '\0');
     for (;;) {
         ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (n < 0)
-            return std::string();
+            return TNativePath();
         if (static_cast<size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<size_t>(n));
-            return buffer;
+            return TNativePath(buffer);
         }
         buffer.resize(buffer.size() * 2);
     }
 }
 
-std::string ExecutablePath() {
-    std::string native = ExecutableNativePath();
-    return native.empty() ? native : NativeToDos(native);
+TDosPath ExecutablePath() {
+    const TNativePath native = ExecutableNativePath();
+    return native.Empty() ? TDosPath() : NativeToDos(native);
 }
 
-TSettingsPlace SettingsPlace(const std::string& exeNative) {
-    const std::string beside = Beside(exeNative, ".INI");
+TSettingsPlace SettingsPlace(const TNativePath& exe) {
+    const std::string& exeNative = exe.Str();
+    const TNativePath beside(Beside(exeNative, ".INI"));
     if (MayWriteDir(NativeDirPart(exeNative)))
         return {beside, false};
     const std::string config = UserBaseDir("XDG_CONFIG_HOME", "/.config");
     if (config.empty())
         return {beside, false}; // no home either: the write reports the file beside
-    return {config + "/vellitor/" + NameWithExt(exeNative, ".INI"), true};
+    return {TNativePath(config + "/vellitor/" + NameWithExt(exeNative, ".INI")), true};
 }
 
-std::string HelpFilePath(const std::string& exeNative) {
+TNativePath HelpFilePath(const TNativePath& exe) {
+    const std::string& exeNative = exe.Str();
     const std::string beside = Beside(exeNative, ".hlp");
     if (IsFile(beside))
-        return beside;
+        return TNativePath(beside);
     const std::string shared = WithSlash(NativeDirPart(NativeDirPart(exeNative))) +
                                "share/vellitor/" + NameWithExt(exeNative, ".hlp");
-    return IsFile(shared) ? shared : beside;
+    return TNativePath(IsFile(shared) ? shared : beside);
 }

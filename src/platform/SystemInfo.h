@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/Paths.h"
+
 // A per-user lock named from name that the kernel drops when the process ends. Returns false and
 // keeps the lock for the process's life when it was free; true when another process holds it, or
 // when it can't be made at all. The descriptor is close-on-exec, so started programs don't hold it.
@@ -11,20 +13,20 @@
 bool AlreadyRunning(const std::string& name);
 
 // The running executable: native path and DOS path.
-std::string ExecutableNativePath();
-std::string ExecutablePath();
+TNativePath ExecutableNativePath();
+TDosPath ExecutablePath();
 
 // Where the settings file lies: beside the executable, bearing its name with the extension ".INI",
 // when this user may make files in the executable's folder; else the same name in "vellitor" in
 // the user's configuration folder ($XDG_CONFIG_HOME when it is absolute, else ~/.config).
 // InUserConfig: that folder may yet have to be made, which is left to the first write.
 struct TSettingsPlace {
-    std::string Path;
+    TNativePath Path;
     bool InUserConfig = false;
 };
-TSettingsPlace SettingsPlace(const std::string& exeNative);
+TSettingsPlace SettingsPlace(const TNativePath& exeNative);
 
 // The help file, named after the executable with the extension ".hlp": beside it, else in the
 // data folder of the prefix it lies in ("../share/vellitor/" from its folder). The path beside it
 // when neither exists.
-std::string HelpFilePath(const std::string& exeNative);
+TNativePath HelpFilePath(const TNativePath& exeNative);

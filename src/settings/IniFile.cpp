@@ -217,14 +217,16 @@ std::string WithValue(const std::string& text, std::string_view section, std::st
 
 } // namespace
 
-TIniFile::TIniFile(std::string path, bool makeFolder)
+TIniFile::TIniFile(TDosPath path, bool makeFolder)
     : Path(std::move(path)), NativePath(DosToNative(Path)), MakeFolder(makeFolder) {
     // A file copied from elsewhere may bear the name in other letter case.
-    const std::string found = FileInAnyCase(NativePath);
+    const TNativePath found = FileInAnyCase(NativePath);
     if (found == NativePath)
         return;
-    const std::string name = NativeNameToCp932(found.substr(found.rfind('/') + 1));
-    Path = Path.substr(0, Path.size() - ExtractFileName(Path).size()) + name;
+    const std::string& text = found.Str();
+    const std::string name = NativeNameToCp932(text.substr(text.rfind('/') + 1));
+    const std::string& dos = Path.Str();
+    Path = TDosPath(dos.substr(0, dos.size() - ExtractFileName(dos).size()) + name);
     NativePath = found;
 }
 
@@ -284,7 +286,7 @@ void TIniFile::CommitBatch() {
 }
 
 EIniWriteError TIniFile::WriteError() const {
-    return EIniWriteError(Path + Sjis(" に書き込めません"));
+    return EIniWriteError(Path.Str() + Sjis(" に書き込めません"));
 }
 
 // Makes the writes, in their order, on the file's text and replaces the file once; leaves it alone
@@ -299,8 +301,10 @@ bool TIniFile::Apply(const std::vector<TWrite>& writes) const {
         changed = WithValue(changed, write.Section, write.Key, write.Value);
     if (changed == text)
         return true;
+    const std::string& native = NativePath.Str();
     if (MakeFolder &&
-        !MakeFoldersNative(NativePath.substr(0, std::max<size_t>(NativePath.rfind('/'), 1)), 0700))
+        !MakeFoldersNative(TNativePath(native.substr(0, std::max<size_t>(native.rfind('/'), 1))),
+                           0700))
         return false;
     return WriteFileAtomic(NativePath, changed);
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Paths.h"
+
 // A failed settings write; the text is "%s に書き込めません" with the file's full path (CP932).
 class EIniWriteError : public std::runtime_error {
 public:
@@ -22,9 +24,9 @@ public:
     // path is the file's DOS path, shown in the write error. When it names nothing and one file of
     // its folder bears its name in other letter case, that file is the settings file. makeFolder:
     // the first write makes the file's folder (and those above it) when missing, mode 0700.
-    explicit TIniFile(std::string path, bool makeFolder = false);
+    explicit TIniFile(TDosPath path, bool makeFolder = false);
 
-    const std::string& FileName() const { return Path; }
+    const TDosPath& FileName() const { return Path; }
 
     std::string ReadIniText(const std::string& section, const std::string& key,
                             const std::string& def) const;
@@ -51,8 +53,8 @@ private:
     EIniWriteError WriteError() const;
     bool Apply(const std::vector<TWrite>& writes) const;
 
-    std::string Path;
-    std::string NativePath;
+    TDosPath Path;
+    TNativePath NativePath;
     bool MakeFolder = false;
     bool Batching = false;
     bool BatchRefused = false;

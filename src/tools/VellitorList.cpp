@@ -173,9 +173,9 @@ int FailOn(const std::string& path, int error) {
 
 int Run(const TOptions& o) {
     TListSource source;
-    source.NativeDir = AbsoluteDir(o.Dir);
+    source.NativeDir = TNativePath(AbsoluteDir(o.Dir));
     source.Dir = AddBackslash(NativeToDos(source.NativeDir));
-    if (source.Dir.empty())
+    if (source.Dir.Empty())
         return Fail(Shown(o.Dir) + ": no drive holds this folder");
     source.Logical = o.Logical;
     source.MemoLength = o.Length;
@@ -193,7 +193,7 @@ int Run(const TOptions& o) {
     TOutputTarget target;
     if (o.ToFile) {
         target.Name = NativeNameToCp932(o.OutFile);
-        target.Native = o.OutFile;
+        target.Native = TNativePath(o.OutFile);
     } else {
         std::fflush(stdout);
         target.Name = Sjis("標準出力");

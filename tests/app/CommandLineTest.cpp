@@ -58,8 +58,8 @@ TRun RunProgram(const TTempDir& temp, std::vector<std::string> args) {
     }
     if (pid > 0)
         run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    ReadWholeFile(out, run.Out);
-    ReadWholeFile(err, run.Err);
+    ReadWholeFile(TNativePath(out), run.Out);
+    ReadWholeFile(TNativePath(err), run.Err);
     unlink(out.c_str());
     unlink(err.c_str());
     return run;

@@ -80,7 +80,7 @@ TEST(FileGridModelTest, EveryListChangeKeepsQtsModelContract) {
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     TContractSpy spy(model);
 
-    list.ScanDirectory(dir.Path(), "*.*", false, false);
+    list.ScanDirectory(TNativePath(dir.Path()), "*.*", false, false);
     spy.Check("the scan");
     ASSERT_EQ(list.FileCount(), 3);
     list.MergeEntry(Found("c.txt"), false, false);
@@ -95,7 +95,7 @@ TEST(FileGridModelTest, EveryListChangeKeepsQtsModelContract) {
     list.ClearMemos();
     ASSERT_TRUE(dir.Write("e.txt", "y"));
     ASSERT_EQ(std::remove(dir.Join("d.txt").c_str()), 0);
-    list.RefreshList(dir.Path(), "*.*", true, false);
+    list.RefreshList(TNativePath(dir.Path()), "*.*", true, false);
     spy.Check("the refresh");
     while (!list.IsEmpty())
         list.DeleteRow(0);

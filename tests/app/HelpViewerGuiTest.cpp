@@ -49,7 +49,7 @@ protected:
 
 TEST_F(HelpViewerTest, OpensTheHelpFileAtItsContentsAndFollowsItsLinks) {
     WriteHelp();
-    ShowHelpViewer(nullptr, "C:\\app\\vellitor.hlp");
+    ShowHelpViewer(nullptr, TDosPath("C:\\app\\vellitor.hlp"));
     QTextBrowser* browser = HelpViewerBrowser();
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(HelpViewerWindow()->isVisible());
@@ -66,13 +66,13 @@ TEST_F(HelpViewerTest, OpensTheHelpFileAtItsContentsAndFollowsItsLinks) {
     EXPECT_FALSE(browser->toPlainText().contains("<h1>"));
 
     browser->setSource(QUrl::fromLocalFile(Native("app/vellitor-help/memo.html")));
-    ShowHelpViewer(nullptr, "C:\\app\\vellitor.hlp");
+    ShowHelpViewer(nullptr, TDosPath("C:\\app\\vellitor.hlp"));
     EXPECT_EQ(HelpViewerBrowser(), browser) << "a second help command reuses the window";
     EXPECT_EQ(browser->source(), HelpUrl()) << "and opens it at the contents again";
 }
 
 TEST_F(HelpViewerTest, MissingHelpFileIsReportedInTheViewerWindow) {
-    ShowHelpViewer(nullptr, "C:\\app\\vellitor.hlp");
+    ShowHelpViewer(nullptr, TDosPath("C:\\app\\vellitor.hlp"));
     ASSERT_NE(HelpViewerBrowser(), nullptr);
     EXPECT_TRUE(HelpViewerWindow()->isVisible());
     QString text = HelpViewerBrowser()->toPlainText();
@@ -82,14 +82,14 @@ TEST_F(HelpViewerTest, MissingHelpFileIsReportedInTheViewerWindow) {
 
     // Once the file is there the same command shows it.
     WriteHelp();
-    ShowHelpViewer(nullptr, "C:\\app\\vellitor.hlp");
+    ShowHelpViewer(nullptr, TDosPath("C:\\app\\vellitor.hlp"));
     EXPECT_TRUE(HelpViewerBrowser()->toPlainText().contains(Q("ヴェリトルのヘルプ")));
 }
 
 TEST_F(HelpViewerTest, CloseHelpViewerClosesTheWindow) {
     CloseHelpViewer(); // none open: nothing to do
     WriteHelp();
-    ShowHelpViewer(nullptr, "C:\\app\\vellitor.hlp");
+    ShowHelpViewer(nullptr, TDosPath("C:\\app\\vellitor.hlp"));
     ASSERT_NE(HelpViewerWindow(), nullptr);
     CloseHelpViewer();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -104,7 +104,7 @@ TEST_F(HelpViewerTest, ShippedHelpHasNoBrokenLinks) {
         QFileInfo(QFileInfo(__FILE__).absolutePath() + "/../../docs/help").canonicalFilePath();
     ASSERT_FALSE(root.isEmpty()) << "docs/help not found beside the tests";
     SetDriveTable({{'C', "/", dtFixed}});
-    ShowHelpViewer(nullptr, NativeToDos((root + "/vellitor.hlp").toStdString()));
+    ShowHelpViewer(nullptr, NativeToDos(TNativePath((root + "/vellitor.hlp").toStdString())));
     QTextBrowser* browser = HelpViewerBrowser();
     ASSERT_NE(browser, nullptr);
 

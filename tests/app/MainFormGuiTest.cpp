@@ -36,7 +36,7 @@ TEST_F(MainFormTest, FirstStartListsTheStartDirectoryWithDefaults) {
     EXPECT_EQ(Probe().FormState(), TFormState::Running);
     EXPECT_TRUE(Probe().ActivationHooked());
     EXPECT_EQ(Probe().HelpFile(), "C:\\app\\vellitor.hlp");
-    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\");
     EXPECT_EQ(Probe().Listing().FindMask(), "*.*");
     EXPECT_EQ(Probe().Memos().MemoLength(), 64);
     EXPECT_EQ(Probe().Commands().NewName(), "?Y?M?D_$.txt");
@@ -231,7 +231,7 @@ TEST_F(MainFormTest, TimeFirstRewritesEveryInfoCell) {
 TEST_F(MainFormTest, AFailedSettingsWriteIsReportedOnceAndTheWindowStillCloses) {
     StartForm();
     // The settings file's folder replaced by a plain file: no write can succeed, even as root.
-    Probe().SetIni(std::make_unique<TIniFile>("C:\\app\\blocker\\vellitor.INI"));
+    Probe().SetIni(std::make_unique<TIniFile>(TDosPath("C:\\app\\blocker\\vellitor.INI")));
     Temp.Write("app/blocker", "not a folder");
     CloseForm();
     auto errors = Dialogs.Of("error");

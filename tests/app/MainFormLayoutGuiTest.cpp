@@ -225,7 +225,7 @@ class RealFontDialogTest : public TMainFormFixture {};
 // Qt's own font dialog opens at the font as drawn, and OK there changes no setting.
 TEST_F(RealFontDialogTest, ItOpensAtTheDrawnFontAndAnUnchangedOkKeepsTheSettings) {
     TQtDialogs dialogs;
-    Form = std::make_unique<TMainForm>(TMainFormEnv{&dialogs, "C:\\app\\vellitor.exe"});
+    Form = std::make_unique<TMainForm>(TMainFormEnv{&dialogs, TDosPath("C:\\app\\vellitor.exe")});
     QFont opened;
     QTimer::singleShot(0, Form.get(), [&] {
         auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());

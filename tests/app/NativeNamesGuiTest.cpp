@@ -68,7 +68,7 @@ TEST_F(NativeNamesTest, TheGridAndTheDirectoryListShowNamesAsTheyAre) {
     Dialogs.Files = {TFileAnswer::Native(Temp.Join("list.txt"))};
     Probe().Output().MMLFileClick();
     std::string exported;
-    ASSERT_TRUE(ReadWholeFile(Temp.Join("list.txt"), exported));
+    ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("list.txt")), exported));
     EXPECT_NE(exported.find(lossy), std::string::npos);
     EXPECT_EQ(exported.find("café"), std::string::npos);
 }
@@ -82,15 +82,15 @@ TEST_F(NativeNamesTest, EachDirectoryLineEntersItsOwnFolder) {
     Temp.Write("memo/a\\b/backslash.txt", "x");
     Temp.Write("memo/a・b/dot.txt", "x");
     SetDriveTable({{'C', Temp.Path(), dtFixed}, {'D', Temp.Join("d"), dtFixed}});
-    ASSERT_TRUE(SetCurrentDir("C:\\memo"));
+    ASSERT_TRUE(SetCurrentDir(TDosPath("C:\\memo")));
     StartForm();
 
     EnterLine("a\\b");
     EXPECT_EQ(Names(), (std::vector<std::string>{"backslash.txt"}));
-    EXPECT_EQ(Probe().CurDir().Native, Memo("a\\b"));
+    EXPECT_EQ(Probe().CurDir().Native.Str(), Memo("a\\b"));
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "a\\b"}));
     Probe().DrvTabs()->setCurrentIndex(1);
-    EXPECT_EQ(Probe().CurDir().Dos, "D:\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "D:\\");
     Probe().DrvTabs()->setCurrentIndex(0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"backslash.txt"}));
 
@@ -122,9 +122,9 @@ TEST_F(NativeNamesTest, NewFilesGoToTheFolderListedNotItsTwin) {
     EXPECT_EQ(RecordedEditorArgs(Temp.Join("args")),
               std::vector<std::string>{Memo("a\\b/newa.txt")});
     std::string text;
-    ASSERT_TRUE(ReadWholeFile(Memo("a\\b/newa.txt"), text));
+    ASSERT_TRUE(ReadWholeFile(TNativePath(Memo("a\\b/newa.txt")), text));
     EXPECT_EQ(text, "source");
-    ASSERT_TRUE(ReadWholeFile(Memo("a・b/newa.txt"), text));
+    ASSERT_TRUE(ReadWholeFile(TNativePath(Memo("a・b/newa.txt")), text));
     EXPECT_EQ(text, "taken in the twin");
     EXPECT_TRUE(Dialogs.Of("message").empty());
 }

@@ -72,12 +72,14 @@ std::set<std::string> Listed(QFileDialog& dialog) {
     return names;
 }
 
-// Waits a bounded time until the dialog lists at least these names.
+// Waits a bounded time until the dialog lists at least these names. Qt's file model lists the
+// folder on a thread of its own, which a loaded machine (a sanitized build, parallel tests) keeps
+// waiting for seconds: the bound is generous, and a passing run never waits for it.
 std::set<std::string> WaitForListed(QFileDialog& dialog, const std::set<std::string>& names) {
     QElapsedTimer timer;
     timer.start();
     std::set<std::string> listed;
-    while (timer.elapsed() < 3000) {
+    while (timer.elapsed() < 30000) {
         listed = Listed(dialog);
         if (std::includes(listed.begin(), listed.end(), names.begin(), names.end()))
             break;
@@ -128,7 +130,7 @@ protected:
         setup.Title = "t";
         setup.Filter = Sjis(filter);
         setup.FilterIndex = index;
-        setup.InitialDir = NativeToDos(Folder);
+        setup.InitialDir = NativeToDos(TNativePath(Folder));
         return setup;
     }
 
@@ -158,7 +160,7 @@ TEST_F(QtDialogsTest, EachFilterShowsItsLabelOnceAndStarDotStarListsEveryFile) {
                                                 "全てのファイル(*.*)"}));
     EXPECT_EQ(listed, (std::set<std::string>{"README", "gedit", "notes.txt", "sub"}));
     // A program named without an extension is taken as it is, without the default one.
-    EXPECT_EQ(chosen.Native, Folder + "/README");
+    EXPECT_EQ(chosen.Native.Str(), Folder + "/README");
 }
 
 // Watches a folder while a dialog is open: the files opened in it (inotify), and a FIFO in it
@@ -211,7 +213,7 @@ private:
                     close(fd);
                 }
             }
-            if (waited > std::chrono::seconds(15)) {
+            if (waited > std::chrono::seconds(60)) {
                 std::fprintf(stderr, "the file dialog hangs\n");
                 std::_Exit(1);
             }
@@ -245,7 +247,7 @@ TEST_F(QtDialogsTest, TheDialogReadsNoFileToDecorateItsList) {
     EXPECT_FALSE(watch.Rescued()) << "the dialog read the FIFO";
     EXPECT_TRUE(opened.empty()) << "the dialog read " << *opened.begin();
     EXPECT_TRUE(ok);
-    EXPECT_EQ(chosen.Native, Folder + "/pipe");
+    EXPECT_EQ(chosen.Native.Str(), Folder + "/pipe");
     EXPECT_EQ(listed, (std::set<std::string>{"noext", "notes.txt"}));
 }
 
@@ -300,12 +302,12 @@ TEST_F(QtDialogsTest, TheChosenFileComesBackByItsNativePath) {
                     Accept(dialog);
             });
             TOpenDialogSetup setup = Setup("全てのファイル(*.*)|*.*", 1);
-            setup.FileName = NativeNameToCp932(name);
-            setup.FileNameNative = typed ? Folder + "/other.txt" : Folder + "/" + name;
+            setup.FileName = TDosPath(NativeNameToCp932(name));
+            setup.FileNameNative = TNativePath(typed ? Folder + "/other.txt" : Folder + "/" + name);
             TChosenFile chosen;
             ASSERT_TRUE(Dialogs.OpenFile(setup, chosen)) << name;
-            EXPECT_EQ(chosen.Native, Folder + "/" + name) << name << (typed ? " typed" : "");
-            EXPECT_EQ(chosen.Dos, "C:\\f\\" + NativeNameToCp932(name)) << name;
+            EXPECT_EQ(chosen.Native.Str(), Folder + "/" + name) << name << (typed ? " typed" : "");
+            EXPECT_EQ(chosen.Dos.Str(), "C:\\f\\" + NativeNameToCp932(name)) << name;
         }
     }
 }

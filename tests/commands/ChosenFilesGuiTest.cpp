@@ -86,13 +86,13 @@ TEST_F(ChosenFilesTest, ATwinOfTheCurrentFileIsAnotherFile) {
     SelectNative("a\\b.txt");
     Dialogs.Files = {TFileAnswer::Native(Memo("a\\b.txt")), TFileAnswer::Native(Memo("a・b.txt"))};
     Probe().Commands().MMFCopyClick(); // onto itself: nothing
-    EXPECT_EQ(Dialogs.Calls.at(0).Setup.FileNameNative, Memo("a\\b.txt"));
+    EXPECT_EQ(Dialogs.Calls.at(0).Setup.FileNameNative.Str(), Memo("a\\b.txt"));
     Probe().Commands().MMFCopyClick();
     EXPECT_TRUE(Dialogs.Of("message").empty());
     std::string text;
-    ASSERT_TRUE(ReadWholeFile(Memo("a・b.txt"), text));
+    ASSERT_TRUE(ReadWholeFile(TNativePath(Memo("a・b.txt")), text));
     EXPECT_EQ(text, "backslash");
-    ASSERT_TRUE(ReadWholeFile(Memo("a\\b.txt"), text));
+    ASSERT_TRUE(ReadWholeFile(TNativePath(Memo("a\\b.txt")), text));
     EXPECT_EQ(text, "backslash");
 }
 
@@ -148,7 +148,7 @@ TEST_F(ChosenFilesTest, AnEditorChosenInTheDialogStarts) {
         Dialogs.Files = {TFileAnswer::Native(script)};
         Probe().Commands().MMCEditorClick();
         EXPECT_EQ(SplitCommandText(Probe().Commands().Editor()),
-                  (std::vector<std::string>{NativeToDos(script)}));
+                  (std::vector<std::string>{NativeToDos(TNativePath(script)).Str()}));
         Probe().Commands().FileGridDblClick();
         EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("a.txt")});
     }

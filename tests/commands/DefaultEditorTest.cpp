@@ -18,7 +18,9 @@ protected:
         ASSERT_TRUE(Tmp.Write(relName, "#!/bin/sh\n"));
         ASSERT_EQ(chmod(Tmp.Join(relName).c_str(), mode), 0);
     }
-    std::string Dos(const std::string& relName) const { return NativeToDos(Tmp.Join(relName)); }
+    std::string Dos(const std::string& relName) const {
+        return NativeToDos(TNativePath(Tmp.Join(relName))).Str();
+    }
 
     TTempDir Tmp;
     std::string Path;

@@ -130,7 +130,8 @@ TEST_F(CommandsTest, AMissingEditorIsReportedWithItsCode) {
     Temp.Write("memo/a.txt", "x");
     Temp.Write("app/vellitor.INI", "[Config]\r\nEditor=C:\\bin\\none\r\n");
     StartForm();
-    EXPECT_FALSE(Probe().Commands().LaunchEditor(Probe().Commands().Editor(), "C:\\memo\\a.txt"));
+    EXPECT_FALSE(
+        Probe().Commands().LaunchEditor(Probe().Commands().Editor(), TDosPath("C:\\memo\\a.txt")));
     auto messages = Dialogs.Of("message");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(Cp932ToUtf8(messages[0].Text), "エディタを起動できません (Code:2)");
@@ -209,8 +210,8 @@ TEST_F(CommandsTest, CopyAsksForATargetAndReplacesIt) {
     EXPECT_EQ(Cp932ToUtf8(setup.Filter), "全てのファイル(*.*)|*.*");
     EXPECT_EQ(setup.FilterIndex, 1);
     EXPECT_EQ(setup.DefaultExt, "");
-    EXPECT_EQ(setup.InitialDir, "");
-    EXPECT_EQ(setup.FileName, "a.txt");
+    EXPECT_EQ(setup.InitialDir.Str(), "");
+    EXPECT_EQ(setup.FileName.Str(), "a.txt");
     EXPECT_EQ(Content("memo/b.txt"), "source");
     Probe().Commands().MMFCopyClick(); // onto itself in other letter case: nothing, no message
     EXPECT_TRUE(Dialogs.Of("message").empty());
@@ -259,7 +260,7 @@ TEST_F(CommandsTest, EditorAndTemplateSettings) {
               "実行ファイル(*.exe)|*.exe|PIFファイル(*.PIF)|*.pif|全てのファイル(*.*)|*.*");
     EXPECT_EQ(setup.FilterIndex, 1);
     EXPECT_EQ(setup.DefaultExt, "exe");
-    EXPECT_EQ(setup.FileName, editor);
+    EXPECT_EQ(setup.FileName.Str(), editor);
     Probe().Commands().MMCEditorClick();
     EXPECT_EQ(Probe().Commands().Editor(), "C:\\bin\\ed");
 

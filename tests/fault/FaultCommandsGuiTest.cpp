@@ -129,7 +129,7 @@ TEST_F(FaultCommandsTest, CopyAndMoveAcrossFileSystemsCutShortLeaveNoPartialTarg
     Dialogs.Files = {std::string("D:\\moved.txt")};
     Probe().Commands().MMFMoveClick();
     EXPECT_TRUE(census.Lost({{Memo("big.txt"), other.Path() + "/moved.txt"}}).empty());
-    EXPECT_FALSE(FileExists("C:\\memo\\big.txt"));
+    EXPECT_FALSE(FileExists(TDosPath("C:\\memo\\big.txt")));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"old.txt"}));
 }
 

@@ -28,7 +28,7 @@ bool HasHidden(const std::string& dir) {
 
 struct TCrashCase {
     const char* Name;
-    std::function<bool(const std::string& src, const std::string& dst)> Run;
+    std::function<bool(const TNativePath& src, const TNativePath& dst)> Run;
     bool OldTarget; // the target exists before
     bool Moves;
 };
@@ -64,10 +64,10 @@ TEST(FaultCopyCrashTest, AKilledCopyOrMoveLeavesWholeFilesAndNoTemporary) {
             for (int n = 1; outcome == TKillOutcome::Killed && n < 1000; ++n) {
                 std::filesystem::remove(dst);
                 if (!std::filesystem::exists(src)) {
-                    ASSERT_TRUE(WriteFileAtomic(src, data));
+                    ASSERT_TRUE(WriteFileAtomic(TNativePath(src), data));
                 }
                 if (c.OldTarget) {
-                    ASSERT_TRUE(WriteFileAtomic(dst, oldText));
+                    ASSERT_TRUE(WriteFileAtomic(TNativePath(dst), oldText));
                 }
                 TFileCensus census({temp.Join("src")});
                 long killedCall = -1;
@@ -75,13 +75,13 @@ TEST(FaultCopyCrashTest, AKilledCopyOrMoveLeavesWholeFilesAndNoTemporary) {
                     n,
                     [&] {
                         SetNamedTemporariesForTest(named);
-                        c.Run(src, dst);
+                        c.Run(TNativePath(src), TNativePath(dst));
                     },
                     &killedCall);
                 if (outcome == TKillOutcome::NoTracing)
                     GTEST_SKIP() << "system calls can't be traced here";
                 std::string now;
-                const bool there = ReadWholeFile(dst, now);
+                const bool there = ReadWholeFile(TNativePath(dst), now);
                 EXPECT_TRUE(now == data || (c.OldTarget ? now == oldText : !there))
                     << "killed at call " << n << ": " << now.size() << " bytes at the target";
                 EXPECT_TRUE(census.Lost({{src, dst}}).empty()) << "killed at call " << n;
@@ -93,13 +93,13 @@ TEST(FaultCopyCrashTest, AKilledCopyOrMoveLeavesWholeFilesAndNoTemporary) {
                         << "killed at call " << n << " (system call " << killedCall
                         << ") with the temporary file named";
                 }
-                ASSERT_TRUE(WriteFileAtomic(dir + "/next.txt", "the next write"));
+                ASSERT_TRUE(WriteFileAtomic(TNativePath(dir + "/next.txt"), "the next write"));
                 EXPECT_FALSE(HasHidden(dir)) << "killed at call " << n << ", then another write";
                 std::filesystem::remove(dir + "/next.txt");
             }
             EXPECT_EQ(outcome, TKillOutcome::Finished);
             std::string copied;
-            EXPECT_TRUE(ReadWholeFile(dst, copied) && copied == data);
+            EXPECT_TRUE(ReadWholeFile(TNativePath(dst), copied) && copied == data);
             if (named) {
                 EXPECT_GT(leftBehind, 0) << "no kill fell while the temporary file had a name";
             }

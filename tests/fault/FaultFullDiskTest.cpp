@@ -52,49 +52,52 @@ int FullDiskCases(const std::string& src, const std::string& full) {
     auto sourceWhole = [&] { return TakeCensus({src}) == before; };
 
     // A copy bigger than the disk: no partial target, the source whole.
-    if (CopyFileNative(src + "/big.txt", full + "/copy.txt") || !Entries(full).empty())
+    if (CopyFileNative(TNativePath(src + "/big.txt"), TNativePath(full + "/copy.txt")) ||
+        !Entries(full).empty())
         return 1;
     // Over an existing file: it keeps its old content.
-    if (!WriteFileAtomic(full + "/old.txt", "old") ||
-        CopyFileNative(src + "/big.txt", full + "/old.txt") ||
+    if (!WriteFileAtomic(TNativePath(full + "/old.txt"), "old") ||
+        CopyFileNative(TNativePath(src + "/big.txt"), TNativePath(full + "/old.txt")) ||
         Entries(full) != std::vector<std::string>{"old.txt"})
         return 2;
     std::string old;
-    if (!ReadWholeFile(full + "/old.txt", old) || old != "old")
+    if (!ReadWholeFile(TNativePath(full + "/old.txt"), old) || old != "old")
         return 3;
     // A move across file systems: the source stays where it was.
-    if (MoveFileNative(src + "/big.txt", full + "/moved.txt") ||
+    if (MoveFileNative(TNativePath(src + "/big.txt"), TNativePath(full + "/moved.txt")) ||
         Entries(full) != std::vector<std::string>{"old.txt"} || !sourceWhole())
         return 4;
 
     // With the disk full: the settings write fails and keeps the old file; the export reports it.
-    if (!WriteFileAtomic(full + "/vellitor.INI", "[Config]\r\nLength=80\r\n") || !Fill(full))
+    if (!WriteFileAtomic(TNativePath(full + "/vellitor.INI"), "[Config]\r\nLength=80\r\n") ||
+        !Fill(full))
         return 5;
     try {
-        TIniFile("D:\\vellitor.INI").WriteIniText("Config", "Length", "99");
+        TIniFile(TDosPath("D:\\vellitor.INI")).WriteIniText("Config", "Length", "99");
         return 6;
     } catch (const EIniWriteError&) {
     }
     std::string ini;
-    if (!ReadWholeFile(full + "/vellitor.INI", ini) || ini != "[Config]\r\nLength=80\r\n")
+    if (!ReadWholeFile(TNativePath(full + "/vellitor.INI"), ini) ||
+        ini != "[Config]\r\nLength=80\r\n")
         return 7;
     TFileList list;
-    list.ScanDirectory(src, "*.*", false, false);
+    list.ScanDirectory(TNativePath(src), "*.*", false, false);
     try {
-        OutputList({&list, "C:\\src\\", src, true, 64}, {}, TOutputTarget::FromDos("D:\\list.txt"),
-                   nullptr, nullptr);
+        OutputList({&list, TDosPath("C:\\src\\"), TNativePath(src), true, 64}, {},
+                   TOutputTarget::FromDos(TDosPath("D:\\list.txt")), nullptr, nullptr);
         return 8;
     } catch (const EOutputError&) {
     }
-    if (!sourceWhole() || !ReadWholeFile(full + "/old.txt", old) || old != "old")
+    if (!sourceWhole() || !ReadWholeFile(TNativePath(full + "/old.txt"), old) || old != "old")
         return 9;
     // Room again: the same copy goes through whole.
     for (const std::string& name : Entries(full))
         if (name.starts_with("filler"))
             std::filesystem::remove(full + "/" + name);
     std::string small;
-    if (!CopyFileNative(src + "/small.txt", full + "/small.txt") ||
-        !ReadWholeFile(full + "/small.txt", small) || small != "small")
+    if (!CopyFileNative(TNativePath(src + "/small.txt"), TNativePath(full + "/small.txt")) ||
+        !ReadWholeFile(TNativePath(full + "/small.txt"), small) || small != "small")
         return 10;
     return 0;
 }

@@ -92,7 +92,7 @@ public:
     }
     std::string Output() const {
         std::string text;
-        ReadWholeFile(Log, text);
+        ReadWholeFile(TNativePath(Log), text);
         return text;
     }
 };

@@ -30,10 +30,10 @@ protected:
     std::string Dir() const { return Temp.Join("memo"); }
     std::string Path(const std::string& native) const { return Dir() + "/" + native; }
     void Scan(const std::function<void()>& onFound = {}) {
-        List.ScanDirectory(Dir(), "*.*", false, false, onFound);
+        List.ScanDirectory(TNativePath(Dir()), "*.*", false, false, onFound);
     }
     void Refresh(const std::function<void()>& onStep = {}) {
-        List.RefreshList(Dir(), "*.*", false, false, onStep);
+        List.RefreshList(TNativePath(Dir()), "*.*", false, false, onStep);
     }
     // The native names of the rows, in row order.
     std::vector<std::string> Rows() const {
@@ -45,7 +45,7 @@ protected:
     // The regular files the folder holds now.
     std::set<std::string> OnDisk() const {
         std::set<std::string> names;
-        SearchFiles(Dir(), "*.*", [&](TFoundFile&& f) { names.insert(f.Native); });
+        SearchFiles(TNativePath(Dir()), "*.*", [&](TFoundFile&& f) { names.insert(f.Native); });
         return names;
     }
     // Sorted, each file once, and every row a file that existed at some time.
@@ -136,7 +136,7 @@ TEST_F(FaultListingTest, AFileReplacedBehindTheListsBack) {
     ASSERT_EQ(symlink("missing.txt", Path("link.txt").c_str()), 0);
 
     for (const char* name : {"folder.txt", "fifo.txt", "socket.txt", "link.txt"})
-        EXPECT_EQ(ReadMemo(Path(name), 64, false), " ") << name;
+        EXPECT_EQ(ReadMemo(TNativePath(Path(name)), 64, false), " ") << name;
     Refresh();
     // The refresh keeps what still exists and is no folder (the FIFO and the socket); a scan
     // lists plain files only.
@@ -163,8 +163,8 @@ TEST_F(FaultListingTest, LinksFifosSocketsAndUnreadableFiles) {
         TOtherUser user;
         Scan();
         EXPECT_EQ(Rows(), (std::vector<std::string>{"good-link.txt", "plain.txt", "secret.txt"}));
-        EXPECT_EQ(ReadMemo(Path("good-link.txt"), 64, false), "plain");
-        EXPECT_EQ(ReadMemo(Path("secret.txt"), 64, false), " ");
+        EXPECT_EQ(ReadMemo(TNativePath(Path("good-link.txt")), 64, false), "plain");
+        EXPECT_EQ(ReadMemo(TNativePath(Path("secret.txt")), 64, false), " ");
     }
     ASSERT_EQ(unlink(Path("plain.txt").c_str()), 0);
     Refresh();
@@ -200,20 +200,21 @@ TEST_F(FaultListingTest, OddNamesAreListedOnceAndReachTheirFile) {
     EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()),
               std::set<std::string>(names.begin(), names.end()));
     EXPECT_EQ(rows.size(), names.size());
-    const std::string curDir = NativeToDos(Dir()) + "\\";
+    const std::string curDir = (NativeToDos(TNativePath(Dir())) + "\\").Str();
     for (int i = 0; i < List.FileCount(); ++i) {
         const TFileRow& row = List.Row(i);
         const std::string native = Path(row.Native);
-        EXPECT_EQ(ReadMemo(native, 255, false), MemoOfText("memo of " + row.Native, 255, false));
-        EXPECT_TRUE(FileExists(curDir + row.Name)) << row.Native;
+        EXPECT_EQ(ReadMemo(TNativePath(native), 255, false),
+                  MemoOfText("memo of " + row.Native, 255, false));
+        EXPECT_TRUE(FileExists(TDosPath(curDir + row.Name))) << row.Native;
         struct stat a, b;
         ASSERT_EQ(stat(native.c_str(), &a), 0);
-        ASSERT_EQ(stat(DosToNative(curDir + row.Name).c_str(), &b), 0) << row.Native;
+        ASSERT_EQ(stat(DosToNative(TDosPath(curDir + row.Name)).CStr(), &b), 0) << row.Native;
         EXPECT_EQ(a.st_ino, b.st_ino) << row.Native << " is reached through another name";
     }
     // Masks see the names as listed: the Latin-1 "é" no longer takes the dot after it.
     int txt = 0;
-    SearchFiles(Dir(), "*.txt", [&](TFoundFile&&) { ++txt; });
+    SearchFiles(TNativePath(Dir()), "*.txt", [&](TFoundFile&&) { ++txt; });
     EXPECT_EQ(txt, 15);
 }
 

@@ -18,7 +18,7 @@ protected:
     void TearDown() override { ResetDriveTable(); }
     std::string Text() const {
         std::string text;
-        ReadWholeFile(Temp.Join("vellitor.INI"), text);
+        ReadWholeFile(TNativePath(Temp.Join("vellitor.INI")), text);
         return text;
     }
     // Hidden files: what a write may have left.
@@ -56,7 +56,8 @@ TEST_F(FaultSettingsCrashTest, ACrashAtEveryStepOfAWriteLeavesTheOldOrTheNewFile
                     n,
                     [named] {
                         SetNamedTemporariesForTest(named);
-                        TIniFile("C:\\vellitor.INI").WriteIniText("Config", "Length", "99");
+                        TIniFile(TDosPath("C:\\vellitor.INI"))
+                            .WriteIniText("Config", "Length", "99");
                     },
                     &killedCall);
                 if (outcome == TKillOutcome::NoTracing)
@@ -68,7 +69,8 @@ TEST_F(FaultSettingsCrashTest, ACrashAtEveryStepOfAWriteLeavesTheOldOrTheNewFile
                 if (now == want) {
                     EXPECT_TRUE(census.Lost().empty()) << "killed at call " << n;
                 }
-                const int length = TIniFile("C:\\vellitor.INI").ReadIniInt("Config", "Length", 80);
+                const int length =
+                    TIniFile(TDosPath("C:\\vellitor.INI")).ReadIniInt("Config", "Length", 80);
                 EXPECT_TRUE(length == 80 || length == 99) << "killed at call " << n;
                 if (HasTemporary()) {
                     ++leftBehind;
@@ -77,7 +79,7 @@ TEST_F(FaultSettingsCrashTest, ACrashAtEveryStepOfAWriteLeavesTheOldOrTheNewFile
                         << "killed at call " << n << " (system call " << killedCall
                         << ") with the temporary file named";
                 }
-                ASSERT_TRUE(WriteFileAtomic(Temp.Join("next.txt"), "the next write"));
+                ASSERT_TRUE(WriteFileAtomic(TNativePath(Temp.Join("next.txt")), "the next write"));
                 EXPECT_FALSE(HasTemporary()) << "killed at call " << n << ", then another write";
                 std::filesystem::remove(Temp.Join("next.txt"));
             }

@@ -190,7 +190,7 @@ TEST_F(FaultSettingsTest, OddFilesStartCloseAndKeepTheLinesTheProgramDoesNotOwn)
         RunOnce();
         EXPECT_EQ(Errors(), std::vector<std::string>{});
         std::string after;
-        ASSERT_TRUE(ReadWholeFile(IniPath(), after));
+        ASSERT_TRUE(ReadWholeFile(TNativePath(IniPath()), after));
         EXPECT_NE(after.find(odd.Kept), std::string::npos)
             << "a line the program does not own changed";
         Form.reset();

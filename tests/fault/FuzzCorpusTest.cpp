@@ -31,7 +31,7 @@ TEST_P(FuzzCorpusTest, EveryKeptInputHoldsTheProperties) {
     int inputs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::string data;
-        ASSERT_TRUE(ReadWholeFile(entry.path().string(), data)) << entry.path();
+        ASSERT_TRUE(ReadWholeFile(TNativePath(entry.path().string()), data)) << entry.path();
         EXPECT_EQ(check->Check(data), "") << entry.path();
         ++inputs;
     }

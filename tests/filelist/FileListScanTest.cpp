@@ -60,7 +60,7 @@ TEST(FileListScanTest, ListsVisiblePlainFilesInOrder) {
     list.SetObserver(&events);
     int found = 0;
 
-    list.ScanDirectory(dir.Path(), "*.*", false, false, [&] { ++found; });
+    list.ScanDirectory(TNativePath(dir.Path()), "*.*", false, false, [&] { ++found; });
     EXPECT_EQ(Names(list), (std::vector<std::string>{"A.txt", "b.txt", "c.TXT"}));
     EXPECT_EQ(found, 3);
     EXPECT_EQ(events.Resets, 1);
@@ -69,11 +69,11 @@ TEST(FileListScanTest, ListsVisiblePlainFilesInOrder) {
     EXPECT_EQ(list.Cell(fcMemo, 0), "");
     EXPECT_EQ(list.Cell(fcInfo, 0), FormatEntryInfo(Stamped(5, stamp), false));
 
-    list.ScanDirectory(dir.Path(), "*.*", true, true);
+    list.ScanDirectory(TNativePath(dir.Path()), "*.*", true, true);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"c.TXT", "b.txt", "A.txt"}));
     EXPECT_EQ(list.Cell(fcInfo, 2), FormatEntryInfo(Stamped(5, stamp), true));
 
-    list.ScanDirectory(dir.Join("missing"), "*.*", false, false);
+    list.ScanDirectory(TNativePath(dir.Join("missing")), "*.*", false, false);
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(list.RowCount(), 1);
     EXPECT_EQ(list.FindRow("A.txt", false), -1);
@@ -86,7 +86,7 @@ TEST(FileListScanTest, RefreshFollowsTheFolderAndKeepsValidMemos) {
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
             ASSERT_TRUE(dir.Write(name, "x"));
         TFileList list;
-        list.ScanDirectory(dir.Path(), "*.*", false, descending);
+        list.ScanDirectory(TNativePath(dir.Path()), "*.*", false, descending);
         SetMemos(list);
 
         std::filesystem::remove(dir.Join("b.txt"));
@@ -94,7 +94,7 @@ TEST(FileListScanTest, RefreshFollowsTheFolderAndKeepsValidMemos) {
         ASSERT_TRUE(dir.Write("ab.txt", "x"));
         ASSERT_TRUE(dir.Write("e.txt", "x"));
         int steps = 0;
-        list.RefreshList(dir.Path(), "*.*", false, descending, [&] { ++steps; });
+        list.RefreshList(TNativePath(dir.Path()), "*.*", false, descending, [&] { ++steps; });
 
         std::vector<std::string> expected{"a.txt", "ab.txt", "c.txt", "d.txt", "e.txt"};
         if (descending)
@@ -118,17 +118,17 @@ TEST(FileListScanTest, RefreshAfterEveryFileWentLeavesTheEmptyList) {
     for (const char* name : {"a", "b", "c"})
         ASSERT_TRUE(dir.Write(name, "x"));
     TFileList list;
-    list.ScanDirectory(dir.Path(), "*.*", false, false);
+    list.ScanDirectory(TNativePath(dir.Path()), "*.*", false, false);
     list.Select(2);
     for (const char* name : {"a", "b", "c"})
         std::filesystem::remove(dir.Join(name));
-    list.RefreshList(dir.Path(), "*.*", false, false);
+    list.RefreshList(TNativePath(dir.Path()), "*.*", false, false);
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(list.RowCount(), 1);
     EXPECT_EQ(list.Selected(), 0);
 
     ASSERT_TRUE(dir.Write("new", "x"));
-    list.RefreshList(dir.Path(), "*.*", false, false);
+    list.RefreshList(TNativePath(dir.Path()), "*.*", false, false);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"new"}));
 }
 
@@ -140,14 +140,14 @@ TEST(FileListScanTest, RefreshKeepsEachFileOnItsOwnRow) {
     ASSERT_TRUE(dir.Write("readme", "1234567"));
     ASSERT_TRUE(dir.Write("\xF0\x9F\x98\x80.txt", "emoji"));
     TFileList list;
-    list.ScanDirectory(dir.Path(), "*.*", false, false);
+    list.ScanDirectory(TNativePath(dir.Path()), "*.*", false, false);
     ASSERT_EQ(list.RowCount(), 3);
     EXPECT_EQ(list.Row(2).Name, "\x81\x45.txt");
     SetMemos(list);
 
     ASSERT_TRUE(dir.Write("readme", "123456789"));
     for (int pass = 0; pass < 2; ++pass) {
-        list.RefreshList(dir.Path(), "*.*", false, false);
+        list.RefreshList(TNativePath(dir.Path()), "*.*", false, false);
         ASSERT_EQ(Names(list), (std::vector<std::string>{"README", "readme", "\x81\x45.txt"}));
         EXPECT_EQ(list.Cell(fcInfo, 0).substr(0, 6), "     5");
         EXPECT_EQ(list.Cell(fcInfo, 1).substr(0, 6), "     9");
@@ -176,7 +176,7 @@ TEST(FileListScanTest, RefreshMatchesMergingOneByOne) {
         for (const auto& n : names)
             ASSERT_TRUE(dir.Write(n, "x"));
         TFileList list;
-        list.ScanDirectory(dir.Path(), "*.*", false, descending);
+        list.ScanDirectory(TNativePath(dir.Path()), "*.*", false, descending);
         SetMemos(list);
         list.Select(list.RowCount() - 1);
 
@@ -195,15 +195,15 @@ TEST(FileListScanTest, RefreshMatchesMergingOneByOne) {
 
         TFileList expected = list;
         for (int i = 0; i < expected.RowCount() && !expected.IsEmpty();) {
-            if (FileExistsNative(NativeJoin(dir.Path(), expected.Row(i).Native)))
+            if (FileExistsNative(NativeJoin(TNativePath(dir.Path()), expected.Row(i).Native)))
                 ++i;
             else
                 expected.DeleteRow(i);
         }
-        SearchFiles(dir.Path(), "*.*",
+        SearchFiles(TNativePath(dir.Path()), "*.*",
                     [&](TFoundFile&& f) { expected.MergeEntry(f, false, descending); });
 
-        list.RefreshList(dir.Path(), "*.*", false, descending);
+        list.RefreshList(TNativePath(dir.Path()), "*.*", false, descending);
         ASSERT_EQ(list.RowCount(), expected.RowCount());
         for (int i = 0; i < list.RowCount(); ++i) {
             EXPECT_EQ(list.Row(i).Native, expected.Row(i).Native) << i;

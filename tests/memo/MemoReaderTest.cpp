@@ -116,7 +116,7 @@ TEST(MemoFile, SameAsInMemory) {
     for (const TMemoCase& c : MemoCases()) {
         SCOPED_TRACE(c.Name);
         ASSERT_TRUE(dir.Write(c.Name, c.Text));
-        EXPECT_EQ(ReadMemo(dir.Join(c.Name), c.Limit, c.SkipTags), c.Memo);
+        EXPECT_EQ(ReadMemo(TNativePath(dir.Join(c.Name)), c.Limit, c.SkipTags), c.Memo);
     }
 }
 
@@ -127,21 +127,21 @@ TEST(MemoFile, LargeFileMemoFromFirstLine) {
     while (text.size() < (10u << 20))
         text += line;
     ASSERT_TRUE(dir.Write("big.txt", text));
-    EXPECT_EQ(ReadMemo(dir.Join("big.txt"), 20, false), "first line zzzzzzzzz");
+    EXPECT_EQ(ReadMemo(TNativePath(dir.Join("big.txt")), 20, false), "first line zzzzzzzzz");
 }
 
 TEST(MemoFile, UnreadableGivesOneSpace) {
     TTempDir dir;
     ASSERT_TRUE(dir.Write("a.txt", "abc"));
-    EXPECT_EQ(ReadMemo(dir.Join("missing.txt"), 64, false), " ");
-    EXPECT_EQ(ReadMemo(dir.Join("missing.txt"), 0, false), " ");
-    EXPECT_EQ(ReadMemo(dir.Path(), 64, false), " ");
+    EXPECT_EQ(ReadMemo(TNativePath(dir.Join("missing.txt")), 64, false), " ");
+    EXPECT_EQ(ReadMemo(TNativePath(dir.Join("missing.txt")), 0, false), " ");
+    EXPECT_EQ(ReadMemo(TNativePath(dir.Path()), 64, false), " ");
     // Readable but no room: empty, which is not the mark of an unreadable file.
-    EXPECT_EQ(ReadMemo(dir.Join("a.txt"), 0, false), "");
+    EXPECT_EQ(ReadMemo(TNativePath(dir.Join("a.txt")), 0, false), "");
 
     ASSERT_EQ(mkfifo(dir.Join("fifo").c_str(), 0600), 0);
     alarm(5); // a FIFO that is waited on kills the test run instead of hanging it
-    EXPECT_EQ(ReadMemo(dir.Join("fifo"), 64, false), " ");
+    EXPECT_EQ(ReadMemo(TNativePath(dir.Join("fifo")), 64, false), " ");
     alarm(0);
 }
 
@@ -150,7 +150,7 @@ TEST(MemoFile, ReadErrorKeepsMemoSoFar) {
     struct stat st;
     if (stat("/proc/self/mem", &st) != 0 || !S_ISREG(st.st_mode))
         GTEST_SKIP() << "no /proc/self/mem";
-    EXPECT_EQ(ReadMemo("/proc/self/mem", 64, false), "");
+    EXPECT_EQ(ReadMemo(TNativePath("/proc/self/mem"), 64, false), "");
 }
 
 TEST(MemoRules, NeverPastLimitWhenFull) {

@@ -42,7 +42,7 @@ TEST(MemoSlices, Utf8NeedingSeveralSlices) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(MemoOfText(c.Text, c.Limit, false), c.Memo);
         ASSERT_TRUE(dir.Write(c.Name, c.Text));
-        EXPECT_EQ(ReadMemo(dir.Join(c.Name), c.Limit, false), c.Memo);
+        EXPECT_EQ(ReadMemo(TNativePath(dir.Join(c.Name)), c.Limit, false), c.Memo);
     }
 }
 
@@ -67,7 +67,7 @@ TEST(MemoSlices, ShiftJisAcrossReads) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(MemoOfText(c.Text, c.Limit, true), c.Memo);
         ASSERT_TRUE(dir.Write(c.Name, c.Text));
-        EXPECT_EQ(ReadMemo(dir.Join(c.Name), c.Limit, true), c.Memo);
+        EXPECT_EQ(ReadMemo(TNativePath(dir.Join(c.Name)), c.Limit, true), c.Memo);
     }
 }
 
@@ -76,7 +76,7 @@ TEST(MemoSlices, SizeZeroFileWithText) {
     struct stat st;
     if (stat("/proc/self/status", &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
         GTEST_SKIP() << "no /proc/self/status of size 0";
-    EXPECT_EQ(ReadMemo("/proc/self/status", 64, false).substr(0, 5), "Name:");
+    EXPECT_EQ(ReadMemo(TNativePath("/proc/self/status"), 64, false).substr(0, 5), "Name:");
 }
 
 } // namespace

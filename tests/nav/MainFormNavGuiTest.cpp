@@ -24,7 +24,7 @@ protected:
         SetDriveTable({{'C', Temp.Path(), dtFixed},
                        {'D', Temp.Path() + "/d", dtRemovable},
                        {'E', Temp.Path() + "/missing", dtFixed}});
-        ASSERT_TRUE(SetCurrentDir("C:\\memo"));
+        ASSERT_TRUE(SetCurrentDir(TDosPath("C:\\memo")));
     }
     std::vector<std::string> Tabs() const {
         std::vector<std::string> tabs;
@@ -53,11 +53,11 @@ TEST_F(NavTest, TabsInLetterOrderAndTheStartDrivesTabSelected) {
 TEST_F(NavTest, SwitchingDrivesListsTheDriveAndRemembersEachDrivesDirectory) {
     StartForm();
     ChooseTab(1);
-    EXPECT_EQ(Probe().CurDir().Dos, "D:\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "D:\\");
     EXPECT_EQ(Names(), (std::vector<std::string>{"root.txt"}));
-    EXPECT_EQ(GetCurrentDir(), "D:\\");
+    EXPECT_EQ(GetCurrentDir().Str(), "D:\\");
     ChooseTab(0);
-    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\");
     EXPECT_TRUE(Dialogs.Calls.empty());
 }
 
@@ -67,15 +67,15 @@ TEST_F(NavTest, EachDrivesTabReturnsToItsLastFolderTheStartFolderIncluded) {
     SetDriveTable({{'C', Temp.Path(), dtFixed}, {'D', Temp.Path() + "/d", dtRemovable}});
     ASSERT_EQ(chdir((Temp.Path() + "/memo").c_str()), 0);
     StartForm();
-    ASSERT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
+    ASSERT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\");
     ChooseTab(1);
-    EXPECT_EQ(Probe().CurDir().Dos, "D:\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "D:\\");
     ChooseTab(0);
-    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
-    Probe().DirList()->SetDirectory("C:\\memo\\sub");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\");
+    Probe().DirList()->SetDirectory(TDosPath("C:\\memo\\sub"));
     ChooseTab(1);
     ChooseTab(0);
-    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\sub\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\sub\\");
 }
 
 TEST_F(NavTest, ADriveThatVanishedIsReportedAndThePreviousDriveStays) {
@@ -86,8 +86,8 @@ TEST_F(NavTest, ADriveThatVanishedIsReportedAndThePreviousDriveStays) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].Text, Sjis("ドライブを変更できません。\r\rカレントドライブに移します。"));
     EXPECT_EQ(Probe().DrvTabs()->currentIndex(), 0);
-    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
-    EXPECT_EQ(Probe().DirList()->Directory(), "C:\\memo");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\");
+    EXPECT_EQ(Probe().DirList()->Directory().Str(), "C:\\memo");
 }
 
 TEST_F(NavTest, EnteringALineWithEnterListsItOnce) {
@@ -98,13 +98,13 @@ TEST_F(NavTest, EnteringALineWithEnterListsItOnce) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(Probe().DirList(), &enter);
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\sub\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\sub\\");
     EXPECT_EQ(Names(), (std::vector<std::string>{"in.txt"}));
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "sub"}));
 
     Probe().DirList()->setCurrentRow(0); // the root
     QCoreApplication::sendEvent(Probe().DirList(), &enter);
-    EXPECT_EQ(Probe().CurDir().Dos, "C:\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\");
     EXPECT_EQ(changes, 2);
 }
 
@@ -117,7 +117,7 @@ TEST_F(NavTest, AFailedEntryLeavesTheListedFolderCurrentInTheList) {
     QCoreApplication::sendEvent(Probe().DirList(), &enter);
     ASSERT_EQ(Dialogs.Of("error").size(), 1u);
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("error")[0].Text), "I/O エラー 2"); // file not found
-    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\");
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "Zeta"}));
     ASSERT_NE(Probe().DirList()->currentItem(), nullptr);
     EXPECT_EQ(Probe().DirList()->currentItem()->text().toStdString(), "memo");
@@ -133,7 +133,7 @@ TEST_F(NavTest, StartUpPathCommand) {
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Caption), "検索パスの設定");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Prompt), "標準検索パス");
     EXPECT_EQ(Probe().Nav().InitPath(), "C:\\");
-    EXPECT_EQ(Probe().CurDir().Dos, "C:\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\");
 
     Dialogs.Inputs = {std::string("c:\\")}; // only the case differs
     Probe().Nav().MMCPathClick();
@@ -149,15 +149,15 @@ TEST_F(NavTest, StartUpPathCommand) {
     Probe().Nav().MMCPathClick();
     EXPECT_EQ(Probe().Nav().InitPath(), "D:\\");
     EXPECT_EQ(Probe().DrvTabs()->currentIndex(), 1);
-    EXPECT_EQ(Probe().CurDir().Dos, "D:\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "D:\\");
 }
 
 TEST_F(NavTest, AStartUpPathIsListedOnce) {
     Temp.Write("app/vellitor.INI", "[Config]\r\nInitPath=C:\\memo\\sub\r\n");
-    ASSERT_TRUE(SetCurrentDir("D:\\"));
+    ASSERT_TRUE(SetCurrentDir(TDosPath("D:\\")));
     StartForm();
     EXPECT_EQ(Probe().Nav().InitPath(), "C:\\memo\\sub\\");
-    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\sub\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\sub\\");
     EXPECT_EQ(Probe().DrvTabs()->currentIndex(), 0);
     EXPECT_EQ(Names(), (std::vector<std::string>{"in.txt"}));
     EXPECT_EQ(Probe().FormState(), TFormState::Running);
@@ -167,7 +167,7 @@ TEST_F(NavTest, AStartUpPathThatCantBeEnteredIsReportedAndTheCurrentDirectoryLis
     Temp.Write("app/vellitor.INI", "[Config]\r\nInitPath=C:\\gone\\\r\n");
     StartForm();
     ASSERT_EQ(Dialogs.Of("error").size(), 1u);
-    EXPECT_EQ(Probe().CurDir().Dos, "C:\\memo\\");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\");
     EXPECT_EQ(Probe().FormState(), TFormState::Running);
     EXPECT_TRUE(Probe().ActivationHooked());
     EXPECT_EQ(Probe().HelpFile(), "C:\\app\\vellitor.hlp");

@@ -116,12 +116,12 @@ protected:
     TOutputTarget Target() const {
         TOutputTarget target;
         target.Name = "C:\\OUT\\list.txt";
-        target.Native = OutPath();
+        target.Native = TNativePath(OutPath());
         return target;
     }
 
     TListSource Source(const TFileList& list, bool logical = true, int memoLength = 64) const {
-        return {&list, ListDir, Files.Path(), logical, memoLength};
+        return {&list, TDosPath(ListDir), TNativePath(Files.Path()), logical, memoLength};
     }
 
     std::string Export(const TFileList& list, const TOutputSettings& settings = {},
@@ -129,7 +129,7 @@ protected:
                        TOutputListener* listener = nullptr) {
         OutputList(Source(list, logical, memoLength), settings, Target(), nullptr, listener);
         std::string bytes;
-        EXPECT_TRUE(ReadWholeFile(OutPath(), bytes));
+        EXPECT_TRUE(ReadWholeFile(TNativePath(OutPath()), bytes));
         return bytes;
     }
 };
@@ -209,7 +209,7 @@ TEST_F(ListOutputTest, TargetThatCanNotBeCreatedFailsBeforeAnythingIsShown) {
     TFileList list;
     TRecordingListener listener;
     TOutputTarget target = Target();
-    target.Native = Out.Path() + "/missing/list.txt";
+    target.Native = TNativePath(Out.Path() + "/missing/list.txt");
     try {
         OutputList(Source(list), {}, target, nullptr, &listener);
         FAIL() << "no error raised";
@@ -233,7 +233,7 @@ TEST_F(ListOutputTest, FailedWriteIsRaisedAndClosesTheFile) {
     TFileList list;
     TRecordingListener listener;
     TOutputTarget target = Target();
-    target.Native = "/dev/full";
+    target.Native = TNativePath("/dev/full");
     int before = OpenDescriptors();
     EXPECT_THROW(OutputList(Source(list), {}, target, nullptr, &listener), EOutputError);
     EXPECT_EQ(OpenDescriptors(), before);
@@ -261,18 +261,19 @@ TEST_F(ListOutputTest, TheTargetIsReplacedOnlyWhenTheExportIsWhole) {
         SCOPED_TRACE(abandon ? "abandoned" : "finished");
         ASSERT_TRUE(Out.Write("list.txt", old));
         TListOutput output;
-        output.BeginOutput({}, Target(), ListDir, 64, nullptr);
+        output.BeginOutput({}, Target(), TDosPath(ListDir), 64, nullptr);
         for (int i = 0; i < 1000; ++i)
-            output.OutputLine("f" + std::to_string(i), Info, false, Files.Join("missing"));
+            output.OutputLine("f" + std::to_string(i), Info, false,
+                              TNativePath(Files.Join("missing")));
         std::string now;
-        ASSERT_TRUE(ReadWholeFile(OutPath(), now));
+        ASSERT_TRUE(ReadWholeFile(TNativePath(OutPath()), now));
         EXPECT_EQ(now, old) << "the target was written in place";
         EXPECT_EQ(Entries(Out.Path()), std::vector<std::string>{"list.txt"});
         if (abandon)
             output.AbortOutput();
         else
             output.EndOutput();
-        ASSERT_TRUE(ReadWholeFile(OutPath(), now));
+        ASSERT_TRUE(ReadWholeFile(TNativePath(OutPath()), now));
         if (abandon)
             EXPECT_EQ(now, old);
         else
@@ -302,7 +303,7 @@ TEST_F(ListOutputTest, WriteFailingPartWayKeepsTheOldFileWhole) {
         int raised = 0;
         for (const std::string& name : {OutPath(), Out.Path() + "/new.txt"}) {
             TOutputTarget target = Target();
-            target.Native = name;
+            target.Native = TNativePath(name);
             try {
                 OutputList(Source(list), {}, target, nullptr, nullptr);
             } catch (const EOutputError&) {
@@ -316,7 +317,7 @@ TEST_F(ListOutputTest, WriteFailingPartWayKeepsTheOldFileWhole) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "a failed write was not raised";
     std::string kept;
-    ASSERT_TRUE(ReadWholeFile(OutPath(), kept));
+    ASSERT_TRUE(ReadWholeFile(TNativePath(OutPath()), kept));
     EXPECT_EQ(kept, full);
     EXPECT_EQ(Entries(Out.Path()), std::vector<std::string>{"list.txt"});
 }
@@ -451,9 +452,9 @@ TEST_F(ListOutputTest, PrintedMemoWidthFollowsThePageAndIsCappedAt255Columns) {
         settings.NameLen = c.NameLen;
         settings.InfoLen = c.InfoLen;
         TListOutput output;
-        output.BeginOutput(settings, {}, ListDir, 64, &printer);
+        output.BeginOutput(settings, {}, TDosPath(ListDir), 64, &printer);
         EXPECT_EQ(output.MemoWidth(), c.MemoWidth) << c.PageWidth << "/" << c.CharWidth;
-        output.OutputLine("long.txt", Info, false, Files.Path() + "/long.txt");
+        output.OutputLine("long.txt", Info, false, TNativePath(Files.Path() + "/long.txt"));
         output.EndOutput();
         ASSERT_EQ(printer.Texts.size(), 2u);
         size_t fields = c.NameLen + 1 + c.InfoLen + 2;
@@ -465,7 +466,7 @@ TEST_F(ListOutputTest, PrintedMemoWidthFollowsThePageAndIsCappedAt255Columns) {
 TEST_F(ListOutputTest, PrintSettingsComeFromThePrintSectionWithTheWindowFontAsDefault) {
     Files.Write("V.INI", "[Print]\r\nNameLen=20\r\nPosGap=0x10\r\nFontName=Mono\r\n"
                          "InfoLen=wide\r\n");
-    TIniFile ini(NativeToDos(Files.Path() + "/V.INI"));
+    TIniFile ini(NativeToDos(TNativePath(Files.Path() + "/V.INI")));
     TOutputSettings s = LoadPrintSettings(ini, "Window font", 11);
     EXPECT_EQ(s.NameLen, 20);
     EXPECT_EQ(s.InfoLen, 26);
@@ -475,7 +476,7 @@ TEST_F(ListOutputTest, PrintSettingsComeFromThePrintSectionWithTheWindowFontAsDe
     EXPECT_EQ(s.FontName, "Mono");
     EXPECT_EQ(s.FontSize, 11);
 
-    TIniFile none(NativeToDos(Files.Path() + "/none.INI"));
+    TIniFile none(NativeToDos(TNativePath(Files.Path() + "/none.INI")));
     TOutputSettings d = LoadPrintSettings(none, "Window font", 11);
     EXPECT_EQ(d.FontName, "Window font");
     EXPECT_EQ(d.NameLen, 16);

@@ -64,8 +64,8 @@ TEST(PrintFormGuiTest, ExportShowsProgressThenWaitsForOK) {
     TFileList list = Rows(3);
     TOutputTarget target;
     target.Name = "C:\\OUT\\list.txt";
-    target.Native = dir.Path() + "/list.txt";
-    TListSource source{&list, ListDir, dir.Path(), true, 64};
+    target.Native = TNativePath(dir.Path() + "/list.txt");
+    TListSource source{&list, TDosPath(ListDir), TNativePath(dir.Path()), true, 64};
 
     for (int run = 0; run < 2; ++run) { // the window is reused; OK is hidden again
         OutputList(source, {}, target, nullptr, &form);
@@ -93,7 +93,7 @@ TEST(PrintFormGuiTest, PrintingFillsPdfPagesAndClosesTheWindow) {
 
     TWatchedPrintForm form;
     TFileList list = Rows(150);
-    TListSource source{&list, ListDir, dir.Path(), true, 64};
+    TListSource source{&list, TDosPath(ListDir), TNativePath(dir.Path()), true, 64};
     TOutputSettings settings;
     settings.FontName = Sjis("ＭＳ 明朝");
     settings.FontSize = 9;
@@ -108,7 +108,7 @@ TEST(PrintFormGuiTest, PrintingFillsPdfPagesAndClosesTheWindow) {
               QString::fromUtf8("ページ : ") + QString::number(printer.PageNumber()));
 
     std::string bytes;
-    ASSERT_TRUE(ReadWholeFile(pdf, bytes));
+    ASSERT_TRUE(ReadWholeFile(TNativePath(pdf), bytes));
     int pages = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
                     .count(QRegularExpression("/Type\\s*/Page(?!s)"));
     EXPECT_EQ(pages, printer.PageNumber());
@@ -116,7 +116,7 @@ TEST(PrintFormGuiTest, PrintingFillsPdfPagesAndClosesTheWindow) {
 
 int PdfPages(const std::string& pdf) {
     std::string bytes;
-    EXPECT_TRUE(ReadWholeFile(pdf, bytes));
+    EXPECT_TRUE(ReadWholeFile(TNativePath(pdf), bytes));
     return static_cast<int>(QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
                                 .count(QRegularExpression("/Type\\s*/Page(?!s)")));
 }
@@ -125,7 +125,7 @@ int PdfPages(const std::string& pdf) {
 TEST(PrintFormGuiTest, PrintingAPageRangeGivesOnlyThosePages) {
     TTempDir dir;
     TFileList list = Rows(150);
-    TListSource source{&list, ListDir, dir.Path(), true, 64};
+    TListSource source{&list, TDosPath(ListDir), TNativePath(dir.Path()), true, 64};
     TOutputSettings settings;
     settings.FontName = Sjis("ＭＳ 明朝");
     settings.FontSize = 9;

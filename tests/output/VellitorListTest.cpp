@@ -88,8 +88,8 @@ protected:
         waitpid(pid, &status, 0);
         run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (stdoutPath.empty())
-            ReadWholeFile(out, run.Out);
-        ReadWholeFile(err, run.Err);
+            ReadWholeFile(TNativePath(out), run.Out);
+        ReadWholeFile(TNativePath(err), run.Err);
         return run;
     }
 
@@ -98,14 +98,15 @@ protected:
                          int length, int nameLen, int infoLen) {
         std::string native = std::filesystem::path(Files.Path()).lexically_normal().string();
         TFileList list;
-        list.ScanDirectory(native, mask, timeFirst, descend);
-        TListSource source{&list, AddBackslash(NativeToDos(native)), native, logical, length};
+        list.ScanDirectory(TNativePath(native), mask, timeFirst, descend);
+        TListSource source{&list, AddBackslash(NativeToDos(TNativePath(native))),
+                           TNativePath(native), logical, length};
         TOutputSettings settings;
         settings.NameLen = nameLen;
         settings.InfoLen = infoLen;
         TOutputTarget target;
         target.Name = "expected";
-        target.Native = Work.Path() + "/expected";
+        target.Native = TNativePath(Work.Path() + "/expected");
         OutputList(source, settings, target, nullptr, nullptr);
         std::string bytes;
         EXPECT_TRUE(ReadWholeFile(target.Native, bytes));
@@ -141,7 +142,7 @@ TEST_F(VellitorListTest, WritesTheSameBytesAsTheExportCommand) {
     EXPECT_EQ(toFile.Exit, 0) << toFile.Err;
     EXPECT_TRUE(toFile.Out.empty());
     std::string written;
-    EXPECT_TRUE(ReadWholeFile(file, written));
+    EXPECT_TRUE(ReadWholeFile(TNativePath(file), written));
     EXPECT_EQ(written, defaults);
 }
 
@@ -159,7 +160,7 @@ TEST_F(VellitorListTest, OutputFileIsReplacedOnlyWhenWhole) {
         EXPECT_EQ(cut.Err.rfind("vellitor-list: ", 0), 0u) << cut.Err;
     }
     std::string kept;
-    EXPECT_TRUE(ReadWholeFile(file, kept));
+    EXPECT_TRUE(ReadWholeFile(TNativePath(file), kept));
     EXPECT_EQ(kept, "the last list");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(Work.Path()))

@@ -22,7 +22,7 @@ std::set<std::string> Names(const std::string& dir) {
 
 std::string Content(const std::string& path) {
     std::string text;
-    EXPECT_TRUE(ReadWholeFile(path, text)) << path;
+    EXPECT_TRUE(ReadWholeFile(TNativePath(path), text)) << path;
     return text;
 }
 
@@ -38,8 +38,8 @@ protected:
 TEST_P(AtomicFileTest, WritesThroughItsOpenPathShowOnlyAtPublication) {
     ASSERT_TRUE(Temp.Write("old.txt", "old"));
     TAtomicFile file;
-    ASSERT_TRUE(file.CreateReplacement(Temp.Join("old.txt")));
-    const int fd = open(file.OpenPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_TRUE(file.CreateReplacement(TNativePath(Temp.Join("old.txt"))));
+    const int fd = open(file.OpenPath().CStr(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "new content", 11), 11);
     ASSERT_EQ(close(fd), 0);
@@ -52,7 +52,7 @@ TEST_P(AtomicFileTest, WritesThroughItsOpenPathShowOnlyAtPublication) {
     ASSERT_TRUE(file.Publish(TPublish::Replace));
     EXPECT_EQ(Content(Temp.Join("old.txt")), "new content");
 
-    ASSERT_TRUE(file.Create(Temp.Join("dropped.txt"), 0666));
+    ASSERT_TRUE(file.Create(TNativePath(Temp.Join("dropped.txt")), 0666));
     ASSERT_EQ(write(file.Fd(), "x", 1), 1);
     file.Discard();
     EXPECT_EQ(Names(Temp.Path()), std::set<std::string>{"old.txt"});
@@ -62,7 +62,7 @@ TEST_P(AtomicFileTest, WritesThroughItsOpenPathShowOnlyAtPublication) {
 // a live writer's, another user's, and anything not a regular file of the exact pattern stay.
 TEST_P(AtomicFileTest, TheNextWriteRemovesOnlyAbandonedTemporariesOfOurs) {
     TAtomicFile live;
-    ASSERT_TRUE(live.Create(Temp.Join("live.txt"), 0666));
+    ASSERT_TRUE(live.Create(TNativePath(Temp.Join("live.txt")), 0666));
     ASSERT_TRUE(Temp.Write(".vellitor-Ab3dE9.tmp", "a killed writer's"));
     ASSERT_TRUE(Temp.Write(".vellitor-short.tmp", "not the pattern"));
     ASSERT_TRUE(Temp.Write(".vellitor-Ab3dE9.tmp.keep", "not the pattern"));
@@ -76,7 +76,7 @@ TEST_P(AtomicFileTest, TheNextWriteRemovesOnlyAbandonedTemporariesOfOurs) {
         kept.insert(".vellitor-Others.tmp");
     }
 
-    ASSERT_TRUE(WriteFileAtomic(Temp.Join("next.txt"), "next"));
+    ASSERT_TRUE(WriteFileAtomic(TNativePath(Temp.Join("next.txt")), "next"));
     kept.insert("next.txt");
     EXPECT_EQ(Names(Temp.Path()), kept);
     ASSERT_EQ(write(live.Fd(), "live", 4), 4);
@@ -96,7 +96,7 @@ TEST(AtomicFileUserTest, AnOrdinaryUserPublishesToo) {
     ASSERT_EQ(chmod(temp.Path().c_str(), 0777), 0);
     {
         TOtherUser other;
-        ASSERT_TRUE(WriteFileAtomic(temp.Join("theirs.txt"), "theirs"));
+        ASSERT_TRUE(WriteFileAtomic(TNativePath(temp.Join("theirs.txt")), "theirs"));
     }
     EXPECT_EQ(Content(temp.Join("theirs.txt")), "theirs");
     EXPECT_EQ(Names(temp.Path()), std::set<std::string>{"theirs.txt"});
@@ -124,7 +124,7 @@ TEST(IsStreamTargetTest, OnlyRegularFilesOutsideProcGetAFileBeside) {
         {"/proc/self/fd/1", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(IsStreamTarget(c.Path), c.Stream) << c.Path;
+        EXPECT_EQ(IsStreamTarget(TNativePath(c.Path)), c.Stream) << c.Path;
 }
 
 } // namespace

@@ -29,19 +29,19 @@ TEST(DirectoryProbeTest, AnswersAsThePathTestDoes) {
         {"fifo", true},         {"sub/inner.txt", true},
         {"sub/missing", false}, {"", false},
     };
-    const TDirectoryProbe probe(temp.Path());
+    const TDirectoryProbe probe{TNativePath(temp.Path())};
     for (const auto& [name, exists] : cases) {
         EXPECT_EQ(probe.FileExists(name), exists) << name;
-        EXPECT_EQ(FileExistsNative(NativeJoin(temp.Path(), name)), exists) << name;
+        EXPECT_EQ(FileExistsNative(NativeJoin(TNativePath(temp.Path()), name)), exists) << name;
     }
 }
 
 TEST(DirectoryProbeTest, FolderGoneOrReplacedFindsNothing) {
     TTempDir temp;
     ASSERT_TRUE(temp.Write("plain", "x"));
-    EXPECT_FALSE(TDirectoryProbe(temp.Join("missing")).FileExists("plain"));
+    EXPECT_FALSE(TDirectoryProbe(TNativePath(temp.Join("missing"))).FileExists("plain"));
     // A file where the folder should be: names below it don't exist either.
-    EXPECT_FALSE(TDirectoryProbe(temp.Join("plain")).FileExists("plain"));
+    EXPECT_FALSE(TDirectoryProbe(TNativePath(temp.Join("plain"))).FileExists("plain"));
 }
 
 } // namespace

@@ -21,7 +21,7 @@ protected:
         D = Temp.Join("d");
         SetDriveTable(
             {{'C', C, dtFixed}, {'D', D, dtRemovable}, {'E', Temp.Join("gone"), dtFixed}});
-        ASSERT_TRUE(SetCurrentDir("C:\\"));
+        ASSERT_TRUE(SetCurrentDir(TDosPath("C:\\")));
     }
     void TearDown() override {
         ResetDriveTable();
@@ -37,8 +37,8 @@ TEST_F(DosPathTest, ExpandFileNameResolvesLikeWindows) {
     ASSERT_TRUE(Temp.MakeDir("c/memo"));
     ASSERT_TRUE(Temp.MakeDir("c/memo/sub"));
     ASSERT_TRUE(Temp.MakeDir("d/work"));
-    ASSERT_TRUE(SetCurrentDir("D:\\work"));
-    ASSERT_TRUE(SetCurrentDir("c:\\memo\\sub"));
+    ASSERT_TRUE(SetCurrentDir(TDosPath("D:\\work")));
+    ASSERT_TRUE(SetCurrentDir(TDosPath("c:\\memo\\sub")));
     const std::string so = "\x83\x5C"; // ソ: its second byte is 0x5C
     const struct {
         std::string In, Out;
@@ -60,67 +60,67 @@ TEST_F(DosPathTest, ExpandFileNameResolvesLikeWindows) {
         {so + "\\" + so, "C:\\memo\\sub\\" + so + "\\" + so},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ExpandFileName(c.In), c.Out) << c.In;
+        EXPECT_EQ(ExpandFileName(TDosPath(c.In)).Str(), c.Out) << c.In;
 }
 
 TEST_F(DosPathTest, CurrentDirectoryPerDrive) {
     ASSERT_TRUE(Temp.MakeDir("c/memo"));
     ASSERT_TRUE(Temp.MakeDir("d/work"));
     ASSERT_TRUE(Temp.Write("c/file", ""));
-    EXPECT_EQ(GetCurrentDir(), "C:\\");
-    ASSERT_TRUE(SetCurrentDir("d:/work/"));
-    EXPECT_EQ(GetCurrentDir(), "D:\\work");
-    ASSERT_TRUE(SetCurrentDir("C:memo"));
-    EXPECT_EQ(GetCurrentDir(), "C:\\memo");
-    EXPECT_EQ(GetDriveCurrentDir('d'), "D:\\work");
-    EXPECT_EQ(GetDriveCurrentDir('C'), "C:\\memo");
-    EXPECT_EQ(GetDriveCurrentDir('E'), "E:\\");
+    EXPECT_EQ(GetCurrentDir().Str(), "C:\\");
+    ASSERT_TRUE(SetCurrentDir(TDosPath("d:/work/")));
+    EXPECT_EQ(GetCurrentDir().Str(), "D:\\work");
+    ASSERT_TRUE(SetCurrentDir(TDosPath("C:memo")));
+    EXPECT_EQ(GetCurrentDir().Str(), "C:\\memo");
+    EXPECT_EQ(GetDriveCurrentDir('d').Str(), "D:\\work");
+    EXPECT_EQ(GetDriveCurrentDir('C').Str(), "C:\\memo");
+    EXPECT_EQ(GetDriveCurrentDir('E').Str(), "E:\\");
 
     // The reason comes with the failure: the folder list shows it as a DOS error number.
-    EXPECT_EQ(SetCurrentDir("C:\\file").Error(), ENOTDIR);
-    EXPECT_EQ(SetCurrentDir("C:\\missing").Error(), ENOENT);
-    EXPECT_EQ(SetCurrentDir("E:\\").Error(), ENOENT);
-    EXPECT_EQ(SetCurrentDir("Q:\\").Error(), ENOENT);
-    EXPECT_EQ(SetCurrentDir("").Error(), ENOENT);
-    EXPECT_EQ(GetCurrentDir(), "C:\\memo");
+    EXPECT_EQ(SetCurrentDir(TDosPath("C:\\file")).Error(), ENOTDIR);
+    EXPECT_EQ(SetCurrentDir(TDosPath("C:\\missing")).Error(), ENOENT);
+    EXPECT_EQ(SetCurrentDir(TDosPath("E:\\")).Error(), ENOENT);
+    EXPECT_EQ(SetCurrentDir(TDosPath("Q:\\")).Error(), ENOENT);
+    EXPECT_EQ(SetCurrentDir(TDosPath("")).Error(), ENOENT);
+    EXPECT_EQ(GetCurrentDir().Str(), "C:\\memo");
 
     // A chdir behind our back shows in the next answer.
     ASSERT_EQ(chdir((D + "/work").c_str()), 0);
-    EXPECT_EQ(GetCurrentDir(), "D:\\work");
+    EXPECT_EQ(GetCurrentDir().Str(), "D:\\work");
 }
 
 TEST_F(DosPathTest, EnteredThroughLinkKeepsTheLinkName) {
     ASSERT_TRUE(Temp.MakeDir("c/real"));
     ASSERT_EQ(symlink("real", (C + "/link").c_str()), 0);
-    ASSERT_TRUE(SetCurrentDir("C:\\link"));
-    EXPECT_EQ(GetCurrentDir(), "C:\\link");
+    ASSERT_TRUE(SetCurrentDir(TDosPath("C:\\link")));
+    EXPECT_EQ(GetCurrentDir().Str(), "C:\\link");
 }
 
 TEST_F(DosPathTest, DosAndNativeRoundTrip) {
     const std::string memo = Sjis("メモ");
     ASSERT_TRUE(Temp.MakeDir("c/メモ"));
     ASSERT_TRUE(Temp.Write("c/メモ/a.txt", "x"));
-    EXPECT_EQ(DosToNative("C:\\" + memo + "\\a.txt"), C + "/メモ/a.txt");
-    EXPECT_EQ(NativeToDos(C + "/メモ/a.txt"), "C:\\" + memo + "\\a.txt");
-    EXPECT_EQ(DosToNative("c:/"), C);
-    EXPECT_EQ(NativeToDos(C), "C:\\");
-    EXPECT_EQ(NativeToDos(C + "//x/./y/../z"), "C:\\x\\z");
+    EXPECT_EQ(DosToNative(TDosPath("C:\\" + memo + "\\a.txt")).Str(), C + "/メモ/a.txt");
+    EXPECT_EQ(NativeToDos(TNativePath(C + "/メモ/a.txt")).Str(), "C:\\" + memo + "\\a.txt");
+    EXPECT_EQ(DosToNative(TDosPath("c:/")).Str(), C);
+    EXPECT_EQ(NativeToDos(TNativePath(C)).Str(), "C:\\");
+    EXPECT_EQ(NativeToDos(TNativePath(C + "//x/./y/../z")).Str(), "C:\\x\\z");
     // A path that does not exist yet still maps, for files about to be made.
-    EXPECT_EQ(DosToNative("D:\\" + memo + "\\new.txt"), D + "/メモ/new.txt");
-    EXPECT_EQ(DosToNative("Q:\\x"), "");
-    EXPECT_EQ(NativeToDos(Temp.Path()), "");
-    EXPECT_EQ(NativeToDos("relative/x"), "");
+    EXPECT_EQ(DosToNative(TDosPath("D:\\" + memo + "\\new.txt")).Str(), D + "/メモ/new.txt");
+    EXPECT_EQ(DosToNative(TDosPath("Q:\\x")).Str(), "");
+    EXPECT_EQ(NativeToDos(TNativePath(Temp.Path())).Str(), "");
+    EXPECT_EQ(NativeToDos(TNativePath("relative/x")).Str(), "");
 }
 
 TEST_F(DosPathTest, RawShiftJisNameIsReached) {
     const std::string so = "\x83\x5C.txt"; // ソ.txt in Shift-JIS, not UTF-8
     ASSERT_TRUE(Temp.Write("c/" + so, "old"));
     EXPECT_EQ(NativeNameToCp932(so), so);
-    EXPECT_EQ(NativeToDos(C + "/" + so), "C:\\" + so);
-    EXPECT_EQ(DosToNative("C:\\" + so), C + "/" + so);
+    EXPECT_EQ(NativeToDos(TNativePath(C + "/" + so)).Str(), "C:\\" + so);
+    EXPECT_EQ(DosToNative(TDosPath("C:\\" + so)).Str(), C + "/" + so);
     // Once the UTF-8 name exists too, it wins.
     ASSERT_TRUE(Temp.Write("c/ソ.txt", "new"));
-    EXPECT_EQ(DosToNative("C:\\" + so), C + "/ソ.txt");
+    EXPECT_EQ(DosToNative(TDosPath("C:\\" + so)).Str(), C + "/ソ.txt");
 }
 
 TEST_F(DosPathTest, NativeNameToCp932) {
@@ -154,13 +154,13 @@ TEST_F(DosPathTest, LossyNamesMapBackWhenUnambiguous) {
     const char* names[] = {"a〜b.txt", "x\xF0\x9F\x98\x80.txt", "12:30.txt", "back\\slash.txt"};
     for (const char* name : names) {
         ASSERT_TRUE(Temp.Write(std::string("c/") + name, name));
-        std::string dos = NativeToDos(C + "/" + name);
-        EXPECT_EQ(DosToNative(dos), C + "/" + name) << name;
+        std::string dos = (NativeToDos(TNativePath(C + "/" + name))).Str();
+        EXPECT_EQ(DosToNative(TDosPath(dos)).Str(), C + "/" + name) << name;
     }
     // Two names that both list as "p・.txt": neither is guessed.
     ASSERT_TRUE(Temp.Write("c/p\xF0\x9F\x98\x80.txt", "1"));
     ASSERT_TRUE(Temp.Write("c/p\xF0\x9F\x98\x81.txt", "2"));
-    EXPECT_EQ(DosToNative("C:\\p\x81\x45.txt"), C + "/p・.txt");
+    EXPECT_EQ(DosToNative(TDosPath("C:\\p\x81\x45.txt")).Str(), C + "/p・.txt");
 }
 
 TEST_F(DosPathTest, LongestRootWinsComponentWise) {
@@ -169,21 +169,22 @@ TEST_F(DosPathTest, LongestRootWinsComponentWise) {
     ASSERT_TRUE(Temp.MakeDir("c/mnt/ab"));
     SetDriveTable(
         {{'C', C, dtFixed}, {'D', C + "/mnt/a/", dtFixed}, {'F', C + "/mnt/ab", dtFixed}});
-    EXPECT_EQ(NativeToDos(C + "/mnt/a/x"), "D:\\x");
-    EXPECT_EQ(NativeToDos(C + "/mnt/ab/x"), "F:\\x");
-    EXPECT_EQ(NativeToDos(C + "/mnt/abc"), "C:\\mnt\\abc");
-    EXPECT_EQ(NativeToDos(C + "/mnt/a"), "D:\\");
-    EXPECT_EQ(DosToNative("D:\\x"), C + "/mnt/a/x"); // the root's final slash was dropped
+    EXPECT_EQ(NativeToDos(TNativePath(C + "/mnt/a/x")).Str(), "D:\\x");
+    EXPECT_EQ(NativeToDos(TNativePath(C + "/mnt/ab/x")).Str(), "F:\\x");
+    EXPECT_EQ(NativeToDos(TNativePath(C + "/mnt/abc")).Str(), "C:\\mnt\\abc");
+    EXPECT_EQ(NativeToDos(TNativePath(C + "/mnt/a")).Str(), "D:\\");
+    EXPECT_EQ(DosToNative(TDosPath("D:\\x")).Str(),
+              C + "/mnt/a/x"); // the root's final slash was dropped
 }
 
 TEST_F(DosPathTest, DriveTypes) {
-    EXPECT_EQ(GetDriveType("C:\\"), dtFixed);
-    EXPECT_EQ(GetDriveType("d:\\"), dtRemovable);
-    EXPECT_EQ(GetDriveType("E:\\"), dtNoRootDir); // its root is gone
-    EXPECT_EQ(GetDriveType("Q:\\"), dtNoRootDir); // no entry
-    EXPECT_EQ(GetDriveType("C:\\x"), dtNoRootDir);
+    EXPECT_EQ(GetDriveType(TDosPath("C:\\")), dtFixed);
+    EXPECT_EQ(GetDriveType(TDosPath("d:\\")), dtRemovable);
+    EXPECT_EQ(GetDriveType(TDosPath("E:\\")), dtNoRootDir); // its root is gone
+    EXPECT_EQ(GetDriveType(TDosPath("Q:\\")), dtNoRootDir); // no entry
+    EXPECT_EQ(GetDriveType(TDosPath("C:\\x")), dtNoRootDir);
     ASSERT_EQ(rmdir(D.c_str()), 0);
-    EXPECT_EQ(GetDriveType("D:\\"), dtNoRootDir);
+    EXPECT_EQ(GetDriveType(TDosPath("D:\\")), dtNoRootDir);
 }
 
 TEST_F(DosPathTest, FileNameParts) {
@@ -226,8 +227,8 @@ TEST_F(DosPathTest, TypedPathsReachTheNamesTyped) {
     ASSERT_TRUE(Temp.MakeDir("c/memo/café"));
     ASSERT_TRUE(Temp.Write("c/memo/～.txt", "fullwidth tilde"));
     ASSERT_TRUE(Temp.MakeDir("d/work"));
-    ASSERT_TRUE(SetCurrentDir("D:\\work"));
-    ASSERT_TRUE(SetCurrentDir("C:\\memo"));
+    ASSERT_TRUE(SetCurrentDir(TDosPath("D:\\work")));
+    ASSERT_TRUE(SetCurrentDir(TDosPath("C:\\memo")));
     const std::string memo = C + "/memo";
     const struct {
         std::string Typed, Native;
@@ -248,8 +249,8 @@ TEST_F(DosPathTest, TypedPathsReachTheNamesTyped) {
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(TypedPathToNative(c.Typed, memo), c.Native) << c.Typed;
-    EXPECT_EQ(TypedPathToNative("x", Temp.Path()), ""); // a folder on no drive
+        EXPECT_EQ(TypedPathToNative(c.Typed, TNativePath(memo)).Str(), c.Native) << c.Typed;
+    EXPECT_EQ(TypedPathToNative("x", TNativePath(Temp.Path())).Str(), ""); // a folder on no drive
 }
 
 TEST_F(DosPathTest, EnteringANativeFolderTellsFoldersWithOneDosPathApart) {
@@ -257,30 +258,30 @@ TEST_F(DosPathTest, EnteringANativeFolderTellsFoldersWithOneDosPathApart) {
     ASSERT_TRUE(Temp.MakeDir("c/a・b"));
     ASSERT_TRUE(Temp.Write("c/a\\b/in.txt", ""));
     const std::string dos = "C:\\a" + Sjis("・") + "b";
-    ASSERT_TRUE(SetCurrentDirNative(C + "/a\\b"));
-    EXPECT_EQ(GetCurrentDir(), dos);
-    EXPECT_EQ(GetCurrentDirNative(), C + "/a\\b");
+    ASSERT_TRUE(SetCurrentDirNative(TNativePath(C + "/a\\b")));
+    EXPECT_EQ(GetCurrentDir().Str(), dos);
+    EXPECT_EQ(GetCurrentDirNative().Str(), C + "/a\\b");
     EXPECT_EQ(access("in.txt", F_OK), 0);
     // The drive keeps its directory by its native path too.
-    ASSERT_TRUE(SetCurrentDir("D:\\"));
-    EXPECT_EQ(GetDriveCurrentDir('C'), dos);
-    EXPECT_EQ(GetDriveCurrentDirNative('c'), C + "/a\\b");
-    EXPECT_EQ(GetDriveCurrentDirNative('D'), D);
-    EXPECT_EQ(GetDriveCurrentDirNative('Q'), "");
-    ASSERT_TRUE(SetCurrentDirNative(C + "/a・b"));
-    EXPECT_EQ(GetCurrentDirNative(), C + "/a・b");
+    ASSERT_TRUE(SetCurrentDir(TDosPath("D:\\")));
+    EXPECT_EQ(GetDriveCurrentDir('C').Str(), dos);
+    EXPECT_EQ(GetDriveCurrentDirNative('c').Str(), C + "/a\\b");
+    EXPECT_EQ(GetDriveCurrentDirNative('D').Str(), D);
+    EXPECT_EQ(GetDriveCurrentDirNative('Q').Str(), "");
+    ASSERT_TRUE(SetCurrentDirNative(TNativePath(C + "/a・b")));
+    EXPECT_EQ(GetCurrentDirNative().Str(), C + "/a・b");
 
-    EXPECT_FALSE(SetCurrentDirNative(Temp.Path())); // on no drive
-    EXPECT_FALSE(SetCurrentDirNative(C + "/a\\b/in.txt"));
-    EXPECT_FALSE(SetCurrentDirNative(C + "/missing"));
-    EXPECT_EQ(GetCurrentDirNative(), C + "/a・b");
+    EXPECT_FALSE(SetCurrentDirNative(TNativePath(Temp.Path()))); // on no drive
+    EXPECT_FALSE(SetCurrentDirNative(TNativePath(C + "/a\\b/in.txt")));
+    EXPECT_FALSE(SetCurrentDirNative(TNativePath(C + "/missing")));
+    EXPECT_EQ(GetCurrentDirNative().Str(), C + "/a・b");
 }
 
 TEST(NativeJoinTest, Joins) {
-    EXPECT_EQ(NativeJoin("/a", "b"), "/a/b");
-    EXPECT_EQ(NativeJoin("/", "b"), "/b");
-    EXPECT_EQ(NativeJoin("/a/", "b"), "/a/b");
-    EXPECT_EQ(NativeJoin("/a", ""), "/a");
+    EXPECT_EQ(NativeJoin(TNativePath("/a"), "b").Str(), "/a/b");
+    EXPECT_EQ(NativeJoin(TNativePath("/"), "b").Str(), "/b");
+    EXPECT_EQ(NativeJoin(TNativePath("/a/"), "b").Str(), "/a/b");
+    EXPECT_EQ(NativeJoin(TNativePath("/a"), "").Str(), "/a");
 }
 
 } // namespace

@@ -41,7 +41,7 @@ struct stat StatOf(const std::string& path) {
 
 std::string Content(const std::string& path) {
     std::string text;
-    EXPECT_TRUE(ReadWholeFile(path, text)) << path;
+    EXPECT_TRUE(ReadWholeFile(TNativePath(path), text)) << path;
     return text;
 }
 
@@ -53,14 +53,14 @@ TEST(ReadWholeFileTest, ReadsEveryByteOrFails) {
     temp.MakeDir("dir");
     ASSERT_EQ(mkfifo(temp.Join("fifo").c_str(), 0644), 0);
     std::string out = "stale";
-    EXPECT_TRUE(ReadWholeFile(temp.Join("big"), out));
+    EXPECT_TRUE(ReadWholeFile(TNativePath(temp.Join("big")), out));
     EXPECT_EQ(out, big);
-    EXPECT_TRUE(ReadWholeFile(temp.Join("empty"), out));
+    EXPECT_TRUE(ReadWholeFile(TNativePath(temp.Join("empty")), out));
     EXPECT_EQ(out, "");
     // A FIFO without a writer would block a plain open or read forever.
     for (const char* name : {"missing", "dir", "fifo"}) {
         out = "stale";
-        EXPECT_FALSE(ReadWholeFile(temp.Join(name), out)) << name;
+        EXPECT_FALSE(ReadWholeFile(TNativePath(temp.Join(name)), out)) << name;
         EXPECT_EQ(out, "") << name;
     }
 }
@@ -72,8 +72,8 @@ TEST(ReadOnlyFileTest, ReadsInChunksToTheEnd) {
     TReadOnlyFile file;
     char buffer[4];
     EXPECT_EQ(file.Read(buffer, sizeof buffer), -1); // not open
-    EXPECT_FALSE(file.Open(temp.Join("fifo")));
-    ASSERT_TRUE(file.Open(temp.Join("f")));
+    EXPECT_FALSE(file.Open(TNativePath(temp.Join("fifo"))));
+    ASSERT_TRUE(file.Open(TNativePath(temp.Join("f"))));
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 4);
     EXPECT_EQ(std::string(buffer, 4), "abcd");
     EXPECT_EQ(file.Read(buffer, sizeof buffer), 3);
@@ -89,7 +89,7 @@ TEST(WriteFileAtomicTest, ReplacesByRenameAndKeepsThePermissionBits) {
     temp.Write("f", "old content");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     const ino_t before = StatOf(path).st_ino;
-    ASSERT_TRUE(WriteFileAtomic(path, "new"));
+    ASSERT_TRUE(WriteFileAtomic(TNativePath(path), "new"));
     EXPECT_EQ(Content(path), "new");
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
     // A new inode: the old content was never truncated in place.
@@ -100,7 +100,7 @@ TEST(WriteFileAtomicTest, ReplacesByRenameAndKeepsThePermissionBits) {
 TEST(WriteFileAtomicTest, ANewFileTakesTheUmask) {
     TTempDir temp;
     const mode_t old = umask(027);
-    const bool ok = WriteFileAtomic(temp.Join("new"), std::string("a\0b", 3));
+    const bool ok = WriteFileAtomic(TNativePath(temp.Join("new")), std::string("a\0b", 3));
     umask(old);
     ASSERT_TRUE(ok);
     EXPECT_EQ(Content(temp.Join("new")), std::string("a\0b", 3));
@@ -114,10 +114,10 @@ TEST(WriteFileAtomicTest, WritesThroughASymbolicLink) {
     temp.Write("real/target", "old");
     ASSERT_EQ(symlink("real/target", temp.Join("link").c_str()), 0);
     ASSERT_EQ(symlink("real/later", temp.Join("dangling").c_str()), 0);
-    ASSERT_TRUE(WriteFileAtomic(temp.Join("link"), "new"));
+    ASSERT_TRUE(WriteFileAtomic(TNativePath(temp.Join("link")), "new"));
     EXPECT_TRUE(S_ISLNK(StatOf(temp.Join("link")).st_mode));
     EXPECT_EQ(Content(temp.Join("real/target")), "new");
-    ASSERT_TRUE(WriteFileAtomic(temp.Join("dangling"), "made"));
+    ASSERT_TRUE(WriteFileAtomic(TNativePath(temp.Join("dangling")), "made"));
     EXPECT_TRUE(S_ISLNK(StatOf(temp.Join("dangling")).st_mode));
     EXPECT_EQ(Content(temp.Join("real/later")), "made");
     EXPECT_EQ(Entries(temp.Join("real")), (std::vector<std::string>{"later", "target"}));
@@ -132,8 +132,8 @@ TEST(WriteFileAtomicTest, RefusalsLeaveEverythingAsItWas) {
     ASSERT_EQ(mkfifo(temp.Join("fifo").c_str(), 0644), 0);
     ASSERT_EQ(symlink("loop", temp.Join("loop").c_str()), 0);
     for (const char* name : {"readonly", "blocker/f", "dir", "fifo", "loop", "missing/f"})
-        EXPECT_FALSE(WriteFileAtomic(temp.Join(name), "new")) << name;
-    EXPECT_FALSE(WriteFileAtomic("", "new"));
+        EXPECT_FALSE(WriteFileAtomic(TNativePath(temp.Join(name)), "new")) << name;
+    EXPECT_FALSE(WriteFileAtomic(TNativePath(""), "new"));
     EXPECT_EQ(Content(temp.Join("readonly")), "kept");
     EXPECT_EQ(Content(temp.Join("blocker")), "a file, not a folder");
     EXPECT_TRUE(S_ISFIFO(StatOf(temp.Join("fifo")).st_mode));
@@ -152,7 +152,7 @@ TEST(WriteFileAtomicTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
     small.rlim_cur = 1000;
     void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool ok = WriteFileAtomic(temp.Join("f"), std::string(5000, 'x'));
+    const bool ok = WriteFileAtomic(TNativePath(temp.Join("f")), std::string(5000, 'x'));
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(ok);

@@ -19,7 +19,7 @@ namespace {
 
 std::string Content(const std::string& path) {
     std::string text;
-    EXPECT_TRUE(ReadWholeFile(path, text)) << path;
+    EXPECT_TRUE(ReadWholeFile(TNativePath(path), text)) << path;
     return text;
 }
 
@@ -84,11 +84,12 @@ TEST_F(FileOpsTest, CopyReplacesTargetKeepingTimeAndMode) {
     ASSERT_TRUE(Tmp.Write("dst.txt", "old content that is longer"));
     ASSERT_TRUE(Tmp.MakeDir("sub"));
 
-    EXPECT_TRUE(CopyFileNative(Tmp.Join("src.txt"), Tmp.Join("dst.txt")));
+    EXPECT_TRUE(CopyFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("dst.txt"))));
     EXPECT_EQ(Content(Tmp.Join("dst.txt")), "new content");
     ExpectCopiedAttributes(Tmp.Join("dst.txt"), 0640);
 
-    EXPECT_TRUE(CopyFileNative(Tmp.Join("src.txt"), Tmp.Join("sub/new.txt")));
+    EXPECT_TRUE(
+        CopyFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("sub/new.txt"))));
     EXPECT_EQ(Content(Tmp.Join("sub/new.txt")), "new content");
     ExpectCopiedAttributes(Tmp.Join("sub/new.txt"), 0640);
 
@@ -102,9 +103,13 @@ TEST_F(FileOpsTest, CopyOntoTheSameFileUnderAnotherNameIsRefused) {
     ASSERT_EQ(link(Tmp.Join("src.txt").c_str(), Tmp.Join("hard.txt").c_str()), 0);
     ASSERT_EQ(symlink("src.txt", Tmp.Join("soft.txt").c_str()), 0);
     for (const char* target : {"src.txt", "hard.txt", "soft.txt"}) {
-        EXPECT_FALSE(CopyFileNative(Tmp.Join("src.txt"), Tmp.Join(target))) << target;
+        EXPECT_FALSE(
+            CopyFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join(target))))
+            << target;
         // Copying the link onto its own target is the same file too.
-        EXPECT_FALSE(CopyFileNative(Tmp.Join("soft.txt"), Tmp.Join(target))) << target;
+        EXPECT_FALSE(
+            CopyFileNative(TNativePath(Tmp.Join("soft.txt")), TNativePath(Tmp.Join(target))))
+            << target;
     }
     EXPECT_EQ(Content(Tmp.Join("src.txt")), "data");
     EXPECT_TRUE(S_ISLNK(StatOf(Tmp.Join("soft.txt")).st_mode));
@@ -115,7 +120,8 @@ TEST_F(FileOpsTest, CopyThroughALinkWritesItsTargetAndKeepsTheLink) {
     MakeSource("src.txt", "new");
     ASSERT_TRUE(Tmp.Write("real.txt", "old"));
     ASSERT_EQ(symlink("real.txt", Tmp.Join("link.txt").c_str()), 0);
-    EXPECT_TRUE(CopyFileNative(Tmp.Join("src.txt"), Tmp.Join("link.txt")));
+    EXPECT_TRUE(
+        CopyFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("link.txt"))));
     EXPECT_TRUE(S_ISLNK(StatOf(Tmp.Join("link.txt")).st_mode));
     EXPECT_EQ(Content(Tmp.Join("real.txt")), "new");
 }
@@ -128,16 +134,20 @@ TEST_F(FileOpsTest, CopyRefusesWhatItCannotReplaceOrRead) {
     ASSERT_EQ(mkfifo(Tmp.Join("fifo").c_str(), 0644), 0);
     ASSERT_EQ(symlink("missing.txt", Tmp.Join("dangling").c_str()), 0);
 
-    EXPECT_FALSE(CopyFileNative(Tmp.Join("src.txt"), Tmp.Join("readonly.txt")));
+    EXPECT_FALSE(
+        CopyFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("readonly.txt"))));
     EXPECT_EQ(Content(Tmp.Join("readonly.txt")), "kept");
-    EXPECT_FALSE(CopyFileNative(Tmp.Join("src.txt"), Tmp.Join("dir")));
-    EXPECT_FALSE(CopyFileNative(Tmp.Join("src.txt"), Tmp.Join("fifo")));
-    EXPECT_FALSE(CopyFileNative(Tmp.Join("src.txt"), Tmp.Join("dangling")));
-    EXPECT_FALSE(CopyFileNative(Tmp.Join("src.txt"), Tmp.Join("nodir/x.txt")));
+    EXPECT_FALSE(CopyFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("dir"))));
+    EXPECT_FALSE(CopyFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("fifo"))));
+    EXPECT_FALSE(
+        CopyFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("dangling"))));
+    EXPECT_FALSE(
+        CopyFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("nodir/x.txt"))));
     // Sources: a directory, a FIFO (never waited on) and a missing file.
-    EXPECT_FALSE(CopyFileNative(Tmp.Join("dir"), Tmp.Join("a.txt")));
-    EXPECT_FALSE(CopyFileNative(Tmp.Join("fifo"), Tmp.Join("b.txt")));
-    EXPECT_FALSE(CopyFileNative(Tmp.Join("missing.txt"), Tmp.Join("c.txt")));
+    EXPECT_FALSE(CopyFileNative(TNativePath(Tmp.Join("dir")), TNativePath(Tmp.Join("a.txt"))));
+    EXPECT_FALSE(CopyFileNative(TNativePath(Tmp.Join("fifo")), TNativePath(Tmp.Join("b.txt"))));
+    EXPECT_FALSE(
+        CopyFileNative(TNativePath(Tmp.Join("missing.txt")), TNativePath(Tmp.Join("c.txt"))));
 
     EXPECT_EQ(Names(Tmp.Path()),
               (std::set<std::string>{"src.txt", "readonly.txt", "dir", "fifo", "dangling"}));
@@ -155,7 +165,9 @@ TEST_F(FileOpsTest, CopyCutShortByTheFileSizeLimitLeavesTheTargetWhole) {
         struct rlimit limit = {100000, 100000};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(2);
-        _exit(CopyFileNative(Tmp.Join("src.txt"), Tmp.Join("dst.txt")) ? 1 : 0);
+        _exit(CopyFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("dst.txt")))
+                  ? 1
+                  : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -191,15 +203,16 @@ TEST_F(FileOpsTest, CopyKeepsHolesAndEveryByte) {
         ExpectCopiedAttributes(path, 0640);
     };
 
-    ASSERT_TRUE(CopyFileNative(Tmp.Join("sparse"), Tmp.Join("copy")));
+    ASSERT_TRUE(CopyFileNative(TNativePath(Tmp.Join("sparse")), TNativePath(Tmp.Join("copy"))));
     expectSparseCopy(Tmp.Join("copy"));
     TOtherFsDir other(Tmp.Path());
     if (!other.Path().empty()) {
-        ASSERT_TRUE(MoveFileNative(Tmp.Join("copy"), other.Path() + "/moved"));
+        ASSERT_TRUE(
+            MoveFileNative(TNativePath(Tmp.Join("copy")), TNativePath(other.Path() + "/moved")));
         expectSparseCopy(other.Path() + "/moved");
     }
 
-    ASSERT_TRUE(CopyFileNative("/proc/version", Tmp.Join("version")));
+    ASSERT_TRUE(CopyFileNative(TNativePath("/proc/version"), TNativePath(Tmp.Join("version"))));
     const std::string version = Content("/proc/version");
     EXPECT_FALSE(version.empty());
     EXPECT_EQ(Content(Tmp.Join("version")), version);
@@ -209,13 +222,17 @@ TEST_F(FileOpsTest, CopyWithoutReplacingLeavesAnExistingTargetAlone) {
     MakeSource("src.txt", "new", 0604);
     ASSERT_TRUE(Tmp.Write("dst.txt", "old"));
     ASSERT_EQ(symlink("missing.txt", Tmp.Join("dangling").c_str()), 0);
-    EXPECT_FALSE(CopyFileNoReplaceNative(Tmp.Join("src.txt"), Tmp.Join("dst.txt")));
-    EXPECT_FALSE(CopyFileNoReplaceNative(Tmp.Join("src.txt"), Tmp.Join("dangling")));
-    EXPECT_FALSE(CopyFileNoReplaceNative(Tmp.Join("src.txt"), Tmp.Join("src.txt")));
+    EXPECT_FALSE(CopyFileNoReplaceNative(TNativePath(Tmp.Join("src.txt")),
+                                         TNativePath(Tmp.Join("dst.txt"))));
+    EXPECT_FALSE(CopyFileNoReplaceNative(TNativePath(Tmp.Join("src.txt")),
+                                         TNativePath(Tmp.Join("dangling"))));
+    EXPECT_FALSE(CopyFileNoReplaceNative(TNativePath(Tmp.Join("src.txt")),
+                                         TNativePath(Tmp.Join("src.txt"))));
     EXPECT_EQ(Content(Tmp.Join("dst.txt")), "old");
     EXPECT_FALSE(std::filesystem::exists(Tmp.Join("missing.txt")));
 
-    ASSERT_TRUE(CopyFileNoReplaceNative(Tmp.Join("src.txt"), Tmp.Join("fresh.txt")));
+    ASSERT_TRUE(CopyFileNoReplaceNative(TNativePath(Tmp.Join("src.txt")),
+                                        TNativePath(Tmp.Join("fresh.txt"))));
     EXPECT_EQ(Content(Tmp.Join("fresh.txt")), "new");
     ExpectCopiedAttributes(Tmp.Join("fresh.txt"), 0604);
     EXPECT_EQ(Names(Tmp.Path()),
@@ -226,9 +243,11 @@ TEST_F(FileOpsTest, MoveNeverReplacesAnExistingTarget) {
     MakeSource("src.txt", "moving");
     ASSERT_TRUE(Tmp.Write("dst.txt", "staying"));
     ASSERT_TRUE(Tmp.MakeDir("dir"));
-    EXPECT_FALSE(MoveFileNative(Tmp.Join("src.txt"), Tmp.Join("dst.txt")));
-    EXPECT_FALSE(MoveFileNative(Tmp.Join("src.txt"), Tmp.Join("dir")));
-    EXPECT_FALSE(MoveFileNative(Tmp.Join("src.txt"), Tmp.Join("src.txt")));
+    EXPECT_FALSE(
+        MoveFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("dst.txt"))));
+    EXPECT_FALSE(MoveFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("dir"))));
+    EXPECT_FALSE(
+        MoveFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("src.txt"))));
     EXPECT_EQ(Content(Tmp.Join("src.txt")), "moving");
     EXPECT_EQ(Content(Tmp.Join("dst.txt")), "staying");
     EXPECT_TRUE(Names(Tmp.Join("dir")).empty());
@@ -237,8 +256,10 @@ TEST_F(FileOpsTest, MoveNeverReplacesAnExistingTarget) {
 TEST_F(FileOpsTest, MoveRenamesAndMovesIntoAnotherFolder) {
     MakeSource("src.txt", "moving", 0600);
     ASSERT_TRUE(Tmp.MakeDir("sub"));
-    ASSERT_TRUE(MoveFileNative(Tmp.Join("src.txt"), Tmp.Join("renamed.txt")));
-    ASSERT_TRUE(MoveFileNative(Tmp.Join("renamed.txt"), Tmp.Join("sub/moved.txt")));
+    ASSERT_TRUE(
+        MoveFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(Tmp.Join("renamed.txt"))));
+    ASSERT_TRUE(MoveFileNative(TNativePath(Tmp.Join("renamed.txt")),
+                               TNativePath(Tmp.Join("sub/moved.txt"))));
     EXPECT_EQ(Content(Tmp.Join("sub/moved.txt")), "moving");
     ExpectCopiedAttributes(Tmp.Join("sub/moved.txt"), 0600);
     EXPECT_EQ(Names(Tmp.Path()), (std::set<std::string>{"sub"}));
@@ -246,8 +267,9 @@ TEST_F(FileOpsTest, MoveRenamesAndMovesIntoAnotherFolder) {
 
 TEST_F(FileOpsTest, MoveRefusesDirectoriesAndMissingFiles) {
     ASSERT_TRUE(Tmp.MakeDir("dir"));
-    EXPECT_FALSE(MoveFileNative(Tmp.Join("dir"), Tmp.Join("moved")));
-    EXPECT_FALSE(MoveFileNative(Tmp.Join("missing.txt"), Tmp.Join("moved.txt")));
+    EXPECT_FALSE(MoveFileNative(TNativePath(Tmp.Join("dir")), TNativePath(Tmp.Join("moved"))));
+    EXPECT_FALSE(
+        MoveFileNative(TNativePath(Tmp.Join("missing.txt")), TNativePath(Tmp.Join("moved.txt"))));
     EXPECT_EQ(Names(Tmp.Path()), (std::set<std::string>{"dir"}));
 }
 
@@ -259,10 +281,10 @@ TEST_F(FileOpsTest, MoveAcrossFileSystemsCopiesWholeThenRemovesTheSource) {
     ASSERT_EQ(symlink("/some/where", Tmp.Join("link").c_str()), 0);
     const std::string dst = other.Path() + "/moved.txt";
 
-    ASSERT_TRUE(MoveFileNative(Tmp.Join("src.txt"), dst));
+    ASSERT_TRUE(MoveFileNative(TNativePath(Tmp.Join("src.txt")), TNativePath(dst)));
     EXPECT_EQ(Content(dst), std::string(300000, 'x'));
     ExpectCopiedAttributes(dst, 0604);
-    ASSERT_TRUE(MoveFileNative(Tmp.Join("link"), other.Path() + "/link"));
+    ASSERT_TRUE(MoveFileNative(TNativePath(Tmp.Join("link")), TNativePath(other.Path() + "/link")));
     struct stat st = StatOf(other.Path() + "/link");
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_TRUE(Names(Tmp.Path()).empty());
@@ -270,7 +292,7 @@ TEST_F(FileOpsTest, MoveAcrossFileSystemsCopiesWholeThenRemovesTheSource) {
 
     // Back across, onto an existing file: refused, nothing half-done on either side.
     ASSERT_TRUE(Tmp.Write("taken.txt", "taken"));
-    EXPECT_FALSE(MoveFileNative(dst, Tmp.Join("taken.txt")));
+    EXPECT_FALSE(MoveFileNative(TNativePath(dst), TNativePath(Tmp.Join("taken.txt"))));
     EXPECT_EQ(Content(Tmp.Join("taken.txt")), "taken");
     EXPECT_EQ(Content(dst), std::string(300000, 'x'));
     EXPECT_EQ(Names(Tmp.Path()), (std::set<std::string>{"taken.txt"}));
@@ -284,29 +306,29 @@ TEST_F(FileOpsTest, DeleteRemovesWritableFilesAndLinksOnly) {
     ASSERT_EQ(symlink("readonly.txt", Tmp.Join("link").c_str()), 0);
     ASSERT_EQ(mkfifo(Tmp.Join("fifo").c_str(), 0644), 0);
 
-    EXPECT_FALSE(DeleteFileNative(Tmp.Join("readonly.txt")));
-    EXPECT_FALSE(DeleteFileNative(Tmp.Join("dir")));
-    EXPECT_FALSE(DeleteFileNative(Tmp.Join("fifo")));
-    EXPECT_FALSE(DeleteFileNative(Tmp.Join("missing.txt")));
-    EXPECT_TRUE(DeleteFileNative(Tmp.Join("file.txt")));
-    EXPECT_TRUE(DeleteFileNative(Tmp.Join("link"))); // the link, not the file it names
+    EXPECT_FALSE(DeleteFileNative(TNativePath(Tmp.Join("readonly.txt"))));
+    EXPECT_FALSE(DeleteFileNative(TNativePath(Tmp.Join("dir"))));
+    EXPECT_FALSE(DeleteFileNative(TNativePath(Tmp.Join("fifo"))));
+    EXPECT_FALSE(DeleteFileNative(TNativePath(Tmp.Join("missing.txt"))));
+    EXPECT_TRUE(DeleteFileNative(TNativePath(Tmp.Join("file.txt"))));
+    EXPECT_TRUE(DeleteFileNative(TNativePath(Tmp.Join("link")))); // the link, not the file it names
     EXPECT_EQ(Names(Tmp.Path()), (std::set<std::string>{"readonly.txt", "dir", "fifo"}));
 }
 
 TEST_F(FileOpsTest, DosFormsMapNamesAndRefuseEmptyPaths) {
     ASSERT_TRUE(Tmp.Write("メモ.txt", "memo"));
-    const std::string dir = NativeToDos(Tmp.Path()) + "\\";
-    ASSERT_TRUE(MoveFile(dir + Sjis("メモ.txt"), dir + Sjis("移動.txt")));
-    ASSERT_TRUE(CopyFile(dir + Sjis("移動.txt"), dir + Sjis("複製.txt")));
+    const std::string dir = (NativeToDos(TNativePath(Tmp.Path())) + "\\").Str();
+    ASSERT_TRUE(MoveFile(TDosPath(dir + Sjis("メモ.txt")), TDosPath(dir + Sjis("移動.txt"))));
+    ASSERT_TRUE(CopyFile(TDosPath(dir + Sjis("移動.txt")), TDosPath(dir + Sjis("複製.txt"))));
     EXPECT_EQ(Content(Tmp.Join("複製.txt")), "memo");
-    EXPECT_TRUE(DirectoryExists(NativeToDos(Tmp.Path())));
-    EXPECT_FALSE(DirectoryExists(dir + Sjis("複製.txt")));
+    EXPECT_TRUE(DirectoryExists(NativeToDos(TNativePath(Tmp.Path()))));
+    EXPECT_FALSE(DirectoryExists(TDosPath(dir + Sjis("複製.txt"))));
 
     // An empty path would map to the current folder.
-    EXPECT_FALSE(CopyFile(dir + Sjis("移動.txt"), ""));
-    EXPECT_FALSE(MoveFile(dir + Sjis("移動.txt"), ""));
-    EXPECT_FALSE(DeleteFile(""));
-    EXPECT_FALSE(DirectoryExists(""));
-    ASSERT_TRUE(DeleteFile(dir + Sjis("移動.txt")));
+    EXPECT_FALSE(CopyFile(TDosPath(dir + Sjis("移動.txt")), TDosPath("")));
+    EXPECT_FALSE(MoveFile(TDosPath(dir + Sjis("移動.txt")), TDosPath("")));
+    EXPECT_FALSE(DeleteFile(TDosPath("")));
+    EXPECT_FALSE(DirectoryExists(TDosPath("")));
+    ASSERT_TRUE(DeleteFile(TDosPath(dir + Sjis("移動.txt"))));
     EXPECT_EQ(Names(Tmp.Path()), (std::set<std::string>{"複製.txt"}));
 }

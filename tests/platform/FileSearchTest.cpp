@@ -159,7 +159,7 @@ protected:
 
     std::map<std::string, TFoundFile> Search(std::string_view mask, bool* ok = nullptr) {
         std::map<std::string, TFoundFile> files;
-        bool result = SearchFiles(Temp.Path(), mask, [&](TFoundFile&& f) {
+        bool result = SearchFiles(TNativePath(Temp.Path()), mask, [&](TFoundFile&& f) {
             EXPECT_EQ(files.count(f.Name), 0u) << f.Name;
             files[f.Name] = std::move(f);
         });
@@ -215,10 +215,12 @@ TEST_F(SearchFilesTest, RefusesWhatCannotBeListed) {
     EXPECT_TRUE(Search("", &ok).empty());
     EXPECT_FALSE(ok);
     int calls = 0;
-    EXPECT_FALSE(SearchFiles(Temp.Join("missing"), "*.*", [&](TFoundFile&&) { ++calls; }));
-    EXPECT_FALSE(SearchFiles(Temp.Join("a.txt"), "*.*", [&](TFoundFile&&) { ++calls; }));
+    EXPECT_FALSE(
+        SearchFiles(TNativePath(Temp.Join("missing")), "*.*", [&](TFoundFile&&) { ++calls; }));
+    EXPECT_FALSE(
+        SearchFiles(TNativePath(Temp.Join("a.txt")), "*.*", [&](TFoundFile&&) { ++calls; }));
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(SearchFiles(Temp.Path(), "*.none", [&](TFoundFile&&) { ++calls; }));
+    EXPECT_TRUE(SearchFiles(TNativePath(Temp.Path()), "*.none", [&](TFoundFile&&) { ++calls; }));
     EXPECT_EQ(calls, 0);
 }
 
@@ -226,9 +228,9 @@ TEST_F(SearchFilesTest, RefusesWhatCannotBeListed) {
 // whose files can't be looked at is no empty folder.
 TEST_F(SearchFilesTest, ErrorNumberSaysWhatStoppedTheSearch) {
     auto none = [](TFoundFile&&) {};
-    EXPECT_EQ(FindFiles(Temp.Join("missing"), "*.*", none).Error(), ENOENT);
-    EXPECT_EQ(FindFiles(Temp.Join("a.txt"), "*.*", none).Error(), ENOTDIR);
-    EXPECT_EQ(FindFiles(Temp.Path(), "sub.txt\\*", none).Error(), EINVAL);
+    EXPECT_EQ(FindFiles(TNativePath(Temp.Join("missing")), "*.*", none).Error(), ENOENT);
+    EXPECT_EQ(FindFiles(TNativePath(Temp.Join("a.txt")), "*.*", none).Error(), ENOTDIR);
+    EXPECT_EQ(FindFiles(TNativePath(Temp.Path()), "sub.txt\\*", none).Error(), EINVAL);
 
     ASSERT_TRUE(Temp.MakeDir("private"));
     ASSERT_TRUE(Temp.Write("private/p.txt", "p"));
@@ -241,8 +243,8 @@ TEST_F(SearchFilesTest, ErrorNumberSaysWhatStoppedTheSearch) {
     int inPrivate = 0, inOpen = 0;
     {
         TOtherUser user;
-        inPrivate = FindFiles(Temp.Join("private"), "*.*", none).Error();
-        inOpen = FindFiles(Temp.Join("open"), "*.*", [&](TFoundFile&& f) {
+        inPrivate = FindFiles(TNativePath(Temp.Join("private")), "*.*", none).Error();
+        inOpen = FindFiles(TNativePath(Temp.Join("open")), "*.*", [&](TFoundFile&& f) {
                      found.push_back(f.Name);
                  }).Error();
     }
@@ -253,21 +255,21 @@ TEST_F(SearchFilesTest, ErrorNumberSaysWhatStoppedTheSearch) {
 }
 
 TEST_F(SearchFilesTest, FileExistence) {
-    EXPECT_TRUE(FileExistsNative(Temp.Join("a.txt")));
-    EXPECT_TRUE(FileExistsNative(Temp.Join("link.txt")));
-    EXPECT_TRUE(FileExistsNative(Temp.Join("fifo.txt"))); // not a directory
-    EXPECT_FALSE(FileExistsNative(Temp.Join("sub.txt")));
-    EXPECT_FALSE(FileExistsNative(Temp.Join("dirlink.txt")));
-    EXPECT_FALSE(FileExistsNative(Temp.Join("broken.txt")));
-    EXPECT_FALSE(FileExistsNative(Temp.Join("missing")));
-    EXPECT_FALSE(FileExistsNative(""));
+    EXPECT_TRUE(FileExistsNative(TNativePath(Temp.Join("a.txt"))));
+    EXPECT_TRUE(FileExistsNative(TNativePath(Temp.Join("link.txt"))));
+    EXPECT_TRUE(FileExistsNative(TNativePath(Temp.Join("fifo.txt")))); // not a directory
+    EXPECT_FALSE(FileExistsNative(TNativePath(Temp.Join("sub.txt"))));
+    EXPECT_FALSE(FileExistsNative(TNativePath(Temp.Join("dirlink.txt"))));
+    EXPECT_FALSE(FileExistsNative(TNativePath(Temp.Join("broken.txt"))));
+    EXPECT_FALSE(FileExistsNative(TNativePath(Temp.Join("missing"))));
+    EXPECT_FALSE(FileExistsNative(TNativePath("")));
 
     SetDriveTable({{'C', Temp.Path(), dtFixed}});
-    EXPECT_TRUE(FileExists("c:\\a.txt"));
-    EXPECT_TRUE(FileExists("C:\\" + Sjis("メモ.txt")));
-    EXPECT_FALSE(FileExists("C:\\sub.txt"));
-    EXPECT_FALSE(FileExists("Q:\\a.txt"));
-    EXPECT_FALSE(FileExists(""));
+    EXPECT_TRUE(FileExists(TDosPath("c:\\a.txt")));
+    EXPECT_TRUE(FileExists(TDosPath("C:\\" + Sjis("メモ.txt"))));
+    EXPECT_FALSE(FileExists(TDosPath("C:\\sub.txt")));
+    EXPECT_FALSE(FileExists(TDosPath("Q:\\a.txt")));
+    EXPECT_FALSE(FileExists(TDosPath("")));
     ResetDriveTable();
 }
 

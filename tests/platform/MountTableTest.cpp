@@ -58,7 +58,7 @@ TEST(MountTableTest, DefaultTableStartsWithRootOnC) {
     ASSERT_FALSE(DriveTable().empty());
     EXPECT_EQ(DriveTable()[0].Letter, 'C');
     EXPECT_EQ(DriveTable()[0].Root, "/");
-    EXPECT_EQ(GetDriveType("C:\\"), dtFixed);
+    EXPECT_EQ(GetDriveType(TDosPath("C:\\")), dtFixed);
 }
 
 } // namespace

@@ -76,7 +76,7 @@ bool WaitForFile(const std::string& path) {
 
 std::vector<std::string> Lines(const std::string& path) {
     std::string text;
-    EXPECT_TRUE(ReadWholeFile(path, text)) << path;
+    EXPECT_TRUE(ReadWholeFile(TNativePath(path), text)) << path;
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -120,7 +120,7 @@ mv "$out/args.tmp" "$out/args.txt"
         text.replace(text.find("@OUT@"), 5, Out);
         text.replace(text.find("@SELF@"), 6, Script);
         ASSERT_TRUE(MakeExecutable(Tmp, "my tools/rec.sh", text));
-        Recorder = NativeToDos(Script);
+        Recorder = NativeToDos(TNativePath(Script)).Str();
     }
 
     std::string Out;
@@ -132,13 +132,13 @@ mv "$out/args.tmp" "$out/args.txt"
 TEST_F(StartProgramTest, PassesOptionsSplitAndTheFileAsOneArgumentWithoutAShell) {
     const std::string file = Out + "/a \"quoted\" メモ; $(x) `y`.txt";
     // Options pass as they are, except a drive-absolute DOS path, which the program gets native.
-    const std::string editorText = "\"" + Recorder + "\" -n \"two words\" a\"b c\"d \"\" " +
-                                   Sjis("オプション") + " " + NativeToDos(Out + "/log") +
-                                   " --to=C:\\x ;touch " + Out + "/pwned |";
+    const std::string editorText =
+        "\"" + Recorder + "\" -n \"two words\" a\"b c\"d \"\" " + Sjis("オプション") + " " +
+        NativeToDos(TNativePath(Out + "/log")).Str() + " --to=C:\\x ;touch " + Out + "/pwned |";
     // A descriptor without close-on-exec that the child must not get.
     int leak = open("/dev/null", O_RDONLY);
     ASSERT_GE(leak, 3);
-    TStartCode code = StartProgram(editorText, NativeToDos(file));
+    TStartCode code = StartProgram(editorText, NativeToDos(TNativePath(file)));
     close(leak);
     ASSERT_EQ(code, TStartCode::Started);
 
@@ -165,9 +165,10 @@ TEST_F(StartProgramTest, BareNameIsSearchedOnPath) {
     ASSERT_TRUE(MakeExecutable(Tmp, "bin/noexec-tool", "#!/bin/sh\n", 0644));
     ASSERT_EQ(symlink((Out + "/my tools/rec.sh").c_str(), Tmp.Join("bin/rec-tool").c_str()), 0);
     setenv("PATH", (Out + "/bin:" + oldPath).c_str(), 1);
-    TStartCode started = StartProgram("rec-tool -x", NativeToDos(Out + "/f.txt"));
-    TStartCode missing = StartProgram("no-such-tool-anywhere", NativeToDos(Out + "/f.txt"));
-    TStartCode denied = StartProgram("noexec-tool", NativeToDos(Out + "/f.txt"));
+    TStartCode started = StartProgram("rec-tool -x", NativeToDos(TNativePath(Out + "/f.txt")));
+    TStartCode missing =
+        StartProgram("no-such-tool-anywhere", NativeToDos(TNativePath(Out + "/f.txt")));
+    TStartCode denied = StartProgram("noexec-tool", NativeToDos(TNativePath(Out + "/f.txt")));
     setenv("PATH", oldPath.c_str(), 1);
 
     EXPECT_EQ(started, TStartCode::Started);
@@ -181,7 +182,7 @@ TEST_F(StartProgramTest, FailureCodesTellTheReasonsApart) {
     ASSERT_TRUE(MakeExecutable(Tmp, "plain.txt", "#!/bin/sh\n", 0644));
     ASSERT_TRUE(MakeExecutable(Tmp, "garbage.bin", std::string("\x01\x02garbage\n", 10)));
     ASSERT_TRUE(Tmp.MakeDir("folder.exe"));
-    const std::string dir = NativeToDos(Out) + "\\";
+    const std::string dir = (NativeToDos(TNativePath(Out)) + "\\").Str();
     struct Case {
         std::string EditorText;
         TStartCode Code;
@@ -197,7 +198,7 @@ TEST_F(StartProgramTest, FailureCodesTellTheReasonsApart) {
         {"\"\" -n", TStartCode::FileNotFound},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StartProgram(c.EditorText, dir + "f.txt"), c.Code) << c.EditorText;
+        EXPECT_EQ(StartProgram(c.EditorText, TDosPath(dir + "f.txt")), c.Code) << c.EditorText;
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child was left behind";
 }

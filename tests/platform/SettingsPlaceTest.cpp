@@ -71,29 +71,32 @@ TEST_F(SettingsPlaceTest, BesideTheProgramWhenItsFolderIsWritableElseInTheConfig
         TSettingsPlace place;
         {
             TOtherUser user;
-            place = SettingsPlace(Temp.Join("app/") + c.Exe);
+            place = SettingsPlace(TNativePath(Temp.Join("app/") + c.Exe));
         }
-        EXPECT_EQ(place.Path, Temp.Join(c.Expected));
+        EXPECT_EQ(place.Path.Str(), Temp.Join(c.Expected));
         EXPECT_EQ(place.InUserConfig, c.InUserConfig);
     }
     // Choosing makes nothing: the folder waits for the first write.
-    EXPECT_FALSE(DirectoryExistsNative(Temp.Join("cfg")));
-    EXPECT_FALSE(DirectoryExistsNative(Temp.Join("home")));
+    EXPECT_FALSE(DirectoryExistsNative(TNativePath(Temp.Join("cfg"))));
+    EXPECT_FALSE(DirectoryExistsNative(TNativePath(Temp.Join("home"))));
 }
 
 TEST_F(SettingsPlaceTest, TheHelpFileBesideTheProgramElseInItsPrefixsDataFolder) {
     ASSERT_TRUE(Temp.MakeDir("usr"));
     ASSERT_TRUE(Temp.MakeDir("usr/bin"));
     const std::string exe = Temp.Join("usr/bin/vellitor");
-    EXPECT_EQ(HelpFilePath(exe), Temp.Join("usr/bin/vellitor.hlp")) << "none: the place beside";
+    EXPECT_EQ(HelpFilePath(TNativePath(exe)).Str(), Temp.Join("usr/bin/vellitor.hlp"))
+        << "none: the place beside";
     ASSERT_TRUE(Temp.MakeDir("usr/share"));
     ASSERT_TRUE(Temp.MakeDir("usr/share/vellitor"));
     ASSERT_TRUE(Temp.MakeDir("usr/share/vellitor/vellitor.hlp")); // a folder is no help file
-    EXPECT_EQ(HelpFilePath(exe), Temp.Join("usr/bin/vellitor.hlp"));
+    EXPECT_EQ(HelpFilePath(TNativePath(exe)).Str(), Temp.Join("usr/bin/vellitor.hlp"));
     ASSERT_TRUE(Temp.Write("usr/share/vellitor/memo.hlp", "<html></html>"));
-    EXPECT_EQ(HelpFilePath(Temp.Join("usr/bin/memo")), Temp.Join("usr/share/vellitor/memo.hlp"));
+    EXPECT_EQ(HelpFilePath(TNativePath(Temp.Join("usr/bin/memo"))).Str(),
+              Temp.Join("usr/share/vellitor/memo.hlp"));
     ASSERT_TRUE(Temp.Write("usr/bin/memo.hlp", "<html></html>"));
-    EXPECT_EQ(HelpFilePath(Temp.Join("usr/bin/memo")), Temp.Join("usr/bin/memo.hlp"));
+    EXPECT_EQ(HelpFilePath(TNativePath(Temp.Join("usr/bin/memo"))).Str(),
+              Temp.Join("usr/bin/memo.hlp"));
 }
 
 } // namespace

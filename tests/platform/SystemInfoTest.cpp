@@ -207,12 +207,12 @@ TEST_F(SystemInfoTest, APlantedLockFolderIsNotUsedAndStopsNothing) {
 }
 
 TEST(ExecutableTest, NamesTheRunningProgram) {
-    const std::string native = ExecutableNativePath();
+    const std::string native = ExecutableNativePath().Str();
     ASSERT_FALSE(native.empty());
     EXPECT_EQ(native[0], '/');
     EXPECT_TRUE(native.ends_with("/vellitor_core_tests")) << native;
     ResetDriveTable();
-    const std::string dos = ExecutablePath();
+    const std::string dos = ExecutablePath().Str();
     EXPECT_EQ(dos.substr(0, 3), "C:\\");
     EXPECT_EQ(ExtractFileName(dos), "vellitor_core_tests");
 }

@@ -25,7 +25,7 @@ protected:
     void Put(const std::string& text) { Temp.Write("vellitor.INI", text); }
     std::string Text() const {
         std::string text;
-        EXPECT_TRUE(ReadWholeFile(Temp.Join("vellitor.INI"), text));
+        EXPECT_TRUE(ReadWholeFile(TNativePath(Temp.Join("vellitor.INI")), text));
         return text;
     }
     // The write must fail with the exact message and leave the file as it was.
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(IniFileTest, MissingFileSectionOrKeyGivesTheDefaults) {
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     EXPECT_EQ(ini.ReadIniText("ViewType", "FindMask", "*.*"), "*.*");
     EXPECT_EQ(ini.ReadIniInt("Config", "Length", 64), 64);
     EXPECT_TRUE(ini.ReadIniFlag("ViewType", "Logical", true));
@@ -55,7 +55,7 @@ TEST_F(IniFileTest, MissingFileSectionOrKeyGivesTheDefaults) {
 }
 
 TEST_F(IniFileTest, EveryReadSeesTheFileAsItIsNow) {
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     Put("[Print]\r\nNameLen=20\r\n");
     EXPECT_EQ(ini.ReadIniInt("Print", "NameLen", 16), 20);
     Put("[Print]\r\nNameLen=24\r\n");
@@ -65,7 +65,7 @@ TEST_F(IniFileTest, EveryReadSeesTheFileAsItIsNow) {
 TEST_F(IniFileTest, NamesMatchWithoutAsciiCaseOnly) {
     // "\x83\x41" and "\x83\x61" are two katakana whose trail bytes are 'A' and 'a'.
     Put("[wINDOW]\r\nlEfT=5\r\n[\x83\x41]\r\nk=1\r\n[S]\r\n\x83\x41=2\r\n");
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     EXPECT_EQ(ini.ReadIniInt("Window", "LEFT", 0), 5);
     EXPECT_EQ(ini.ReadIniInt("\x83\x41", "K", 0), 1);
     EXPECT_EQ(ini.ReadIniInt("\x83\x61", "k", 0), 0);
@@ -87,7 +87,7 @@ TEST_F(IniFileTest, BlanksAndOnePairOfQuotesAreDropped) {
         const char* Value;
     } cases[] = {{"a", "x"},   {"b", "  x "}, {"c", "\""}, {"d", "\"\""},
                  {"e", "\"x"}, {"f", ""},     {"g", "a=b"}};
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     for (const auto& c : cases)
         EXPECT_EQ(ini.ReadIniText("S", c.Key, "default"), c.Value) << c.Key;
 }
@@ -105,7 +105,7 @@ TEST_F(IniFileTest, ReadingTakesTheFirstSectionAndKeyAndSkipsOtherLines) {
         "[s]\n"
         "k=5\n"
         "late=6\n");
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     EXPECT_EQ(ini.ReadIniInt("S", "k", -1), 2);
     EXPECT_EQ(ini.ReadIniInt("S", "late", -1), -1);
     EXPECT_EQ(ini.ReadIniInt("Other", "only", -1), 4);
@@ -113,7 +113,7 @@ TEST_F(IniFileTest, ReadingTakesTheFirstSectionAndKeyAndSkipsOtherLines) {
 
 TEST_F(IniFileTest, CrAloneEndsALineAsCrLfAndLfDo) {
     Put("[Config]\rLength=40\rFontSize=12\n[Window]\r\nLeft=5\rTop=6");
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     EXPECT_EQ(ini.ReadIniInt("Config", "Length", 64), 40);
     EXPECT_EQ(ini.ReadIniInt("Config", "FontSize", 9), 12);
     EXPECT_EQ(ini.ReadIniInt("Window", "Left", 0), 5);
@@ -133,7 +133,7 @@ TEST_F(IniFileTest, CrAloneEndsALineAsCrLfAndLfDo) {
 TEST_F(IniFileTest, AByteOrderMarkIsSkippedOnReadingAndKeptOnWriting) {
     const std::string bom = "\xEF\xBB\xBF";
     Put(bom + "[ViewType]\r\nFindMask=*.txt\r\n");
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     EXPECT_EQ(ini.ReadIniText("ViewType", "FindMask", "*.*"), "*.txt");
     ini.WriteIniText("ViewType", "FindMask", "*.log");
     ini.WriteIniFlag("ViewType", "Descend", true);
@@ -146,7 +146,7 @@ TEST_F(IniFileTest, AByteOrderMarkIsSkippedOnReadingAndKeptOnWriting) {
 }
 
 TEST_F(IniFileTest, LongValuesAreCutTo1023BytesWithoutSplittingACharacter) {
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     const std::string plain(2000, 'a');
     ini.WriteIniText("S", "plain", plain);
     EXPECT_NE(Text().find(plain), std::string::npos); // written whole
@@ -234,7 +234,7 @@ TEST_F(IniFileTest, IntegersAndFlagsReadByTheIniRule) {
                  {"bare0x", 7},
                  {"quoted", 12},
                  {"missing", 7}};
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     for (const auto& c : cases)
         EXPECT_EQ(ini.ReadIniInt("Config", c.Key, 7), c.Value) << c.Key;
     EXPECT_TRUE(ini.ReadIniFlag("ViewType", "Descend", false));
@@ -246,7 +246,7 @@ TEST_F(IniFileTest, IntegersAndFlagsReadByTheIniRule) {
 }
 
 TEST_F(IniFileTest, ANewFileGetsSectionsAndKeysInWriteOrderWithCrLf) {
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     ini.WriteIniText("ViewType", "FindMask", "*.*");
     ini.WriteIniFlag("ViewType", "Descend", false);
     ini.WriteIniInt("Config", "Length", 64);
@@ -256,7 +256,7 @@ TEST_F(IniFileTest, ANewFileGetsSectionsAndKeysInWriteOrderWithCrLf) {
                       "[Config]\r\nLength=64\r\n"
                       "[Window]\r\nLeft=-12\r\n");
     EXPECT_EQ(ini.ReadIniInt("Window", "Left", 0), -12);
-    EXPECT_EQ(ini.FileName(), IniPath);
+    EXPECT_EQ(ini.FileName().Str(), IniPath);
 }
 
 TEST_F(IniFileTest, AWriteKeepsEveryOtherLineByteForByte) {
@@ -276,7 +276,7 @@ TEST_F(IniFileTest, AWriteKeepsEveryOtherLineByteForByte) {
         "\r\n"
         "[Window]\r\n"
         "Left=1");
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     ini.WriteIniInt("CONFIG", "length", 64);       // first of two, spelling kept
     ini.WriteIniText("Config", "Editor", "ed");    // after the last key of the first section
     ini.WriteIniText("Print", "PosGap", "30");     // after the last key, before the blank line
@@ -309,7 +309,7 @@ TEST_F(IniFileTest, AWriteKeepsEveryOtherLineByteForByte) {
 TEST_F(IniFileTest, ABatchReplacesTheFileOnceAndLeavesOutOnlyTheRefusedValues) {
     const std::string old = "; mine\r\n[Config]\r\nInitPath=C:\\old\\\r\nLength=40\r\n";
     Put(old);
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     ini.BeginBatch();
     ini.WriteIniText("ViewType", "FindMask", "*.txt");
     ini.WriteIniText("Config", "InitPath", "C:\\a\r\nb\\");
@@ -338,7 +338,7 @@ TEST_F(IniFileTest, ABatchOnAFileThatCantBeWrittenFailsOnceAndChangesNothing) {
     const std::string original = "[Config]\r\nLength=64\r\n";
     Put(original);
     chmod(Temp.Join("vellitor.INI").c_str(), 0444);
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     ini.BeginBatch();
     ini.WriteIniInt("Config", "Length", 64);
     ini.CommitBatch(); // nothing to change, nothing refused
@@ -368,12 +368,12 @@ TEST_F(IniFileTest, AFileOfTheNameInOtherCaseIsUsedWhenTheNameIsMissing) {
             Temp.Write(dir + "/" + name, "[Config]\r\nLength=40\r\n");
         for (const std::string& name : c.Dirs)
             Temp.MakeDir(dir + "/" + name);
-        TIniFile ini("C:\\" + dir + "\\vellitor.INI");
-        EXPECT_EQ(ini.FileName(), "C:\\" + dir + "\\" + c.Used);
+        TIniFile ini{TDosPath("C:\\" + dir + "\\vellitor.INI")};
+        EXPECT_EQ(ini.FileName().Str(), "C:\\" + dir + "\\" + c.Used);
         ini.WriteIniInt("Config", "FontSize", 12);
         for (const std::string& name : c.Files) {
             std::string text;
-            ASSERT_TRUE(ReadWholeFile(Temp.Join(dir + "/" + name), text));
+            ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join(dir + "/" + name)), text));
             EXPECT_EQ(text.find("FontSize=12") != std::string::npos, name == c.Used) << name;
         }
         const bool existed = std::find(c.Files.begin(), c.Files.end(), c.Used) != c.Files.end();
@@ -386,7 +386,7 @@ TEST_F(IniFileTest, AnEqualValueLeavesTheFileAlone) {
     Put(original);
     // The file is read-only: only a write that changes something is refused.
     chmod(Temp.Join("vellitor.INI").c_str(), 0444);
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     ini.WriteIniText("Config", "FontName", "Mono");
     ini.WriteIniInt("config", "LENGTH", 64);
     EXPECT_EQ(Text(), original);
@@ -397,14 +397,14 @@ TEST_F(IniFileTest, AnEqualValueLeavesTheFileAlone) {
 TEST_F(IniFileTest, ReadOnlyFileAndUnwritableFolderRaiseTheMessage) {
     Put("[Config]\r\nLength=64\r\n");
     chmod(Temp.Join("vellitor.INI").c_str(), 0444);
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     ExpectRefused(ini, "Config", "FontSize", "9");
     EXPECT_EQ(Text(), "[Config]\r\nLength=64\r\n");
     // A folder that is a plain file can't take the file, even for root, who ignores permission
     // bits.
     Temp.Write("blocker", "not a folder");
     const std::string blocked = "C:\\blocker\\vellitor.INI";
-    TIniFile under(blocked);
+    TIniFile under{TDosPath(blocked)};
     ExpectRefused(under, "Config", "Length", "64", blocked);
 }
 
@@ -412,34 +412,35 @@ TEST_F(IniFileTest, ReadOnlyFileAndUnwritableFolderRaiseTheMessage) {
 // and not before; where they can't be made the message names the file.
 TEST_F(IniFileTest, AFileWhoseFolderMayBeMissingGetsItAtTheFirstWrite) {
     const std::string path = "C:\\config\\vellitor\\vellitor.INI";
-    TIniFile ini(path, true);
+    TIniFile ini{TDosPath(path), true};
     EXPECT_EQ(ini.ReadIniInt("Config", "Length", 64), 64);
     ini.BeginBatch();
     ini.WriteIniInt("Config", "Length", 64);
-    EXPECT_FALSE(DirectoryExistsNative(Temp.Join("config"))) << "made before the write";
+    EXPECT_FALSE(DirectoryExistsNative(TNativePath(Temp.Join("config"))))
+        << "made before the write";
     ini.CommitBatch();
     std::string text;
-    ASSERT_TRUE(ReadWholeFile(Temp.Join("config/vellitor/vellitor.INI"), text));
+    ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("config/vellitor/vellitor.INI")), text));
     EXPECT_EQ(text, "[Config]\r\nLength=64\r\n");
     for (const char* dir : {"config", "config/vellitor"}) {
         struct stat st;
         ASSERT_EQ(stat(Temp.Join(dir).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0700u) << dir;
     }
-    EXPECT_EQ(TIniFile(path, true).ReadIniInt("Config", "Length", 0), 64);
+    EXPECT_EQ(TIniFile(TDosPath(path), true).ReadIniInt("Config", "Length", 0), 64);
 
     // Without the request no folder is made; a plain file in the way stops the request too.
-    TIniFile plain("C:\\other\\vellitor.INI");
+    TIniFile plain{TDosPath("C:\\other\\vellitor.INI")};
     ExpectRefused(plain, "Config", "Length", "64", "C:\\other\\vellitor.INI");
-    EXPECT_FALSE(DirectoryExistsNative(Temp.Join("other")));
+    EXPECT_FALSE(DirectoryExistsNative(TNativePath(Temp.Join("other"))));
     Temp.Write("blocker", "not a folder");
-    TIniFile blocked("C:\\blocker\\vellitor\\vellitor.INI", true);
+    TIniFile blocked{TDosPath("C:\\blocker\\vellitor\\vellitor.INI"), true};
     ExpectRefused(blocked, "Config", "Length", "64", "C:\\blocker\\vellitor\\vellitor.INI");
 }
 
 TEST_F(IniFileTest, AFileThatCantBeReadIsNotReplaced) {
     Temp.MakeDir("vellitor.INI");
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     EXPECT_EQ(ini.ReadIniText("S", "k", "d"), "d");
     ExpectRefused(ini, "S", "k", "v");
     struct stat st;
@@ -466,7 +467,7 @@ TEST_F(IniFileTest, ValuesAndNamesThatWouldAddLinesAreRefused) {
         {"S", "[x]", "2"},
         {"S", ";k", "2"},
     };
-    TIniFile ini(IniPath);
+    TIniFile ini{TDosPath(IniPath)};
     for (const auto& c : cases) {
         ExpectRefused(ini, c.Section, c.Key, c.Value);
         EXPECT_EQ(Text(), original) << c.Key;

@@ -151,17 +151,18 @@ TEST_F(MainFormSettingsTest, AProgramInAnUnwritableFolderKeepsItsSettingsInTheCo
     {
         TOtherUser user;
         StartForm();
-        EXPECT_FALSE(DirectoryExistsNative(Temp.Join("user/config"))) << "made at the start";
+        EXPECT_FALSE(DirectoryExistsNative(TNativePath(Temp.Join("user/config"))))
+            << "made at the start";
         EXPECT_EQ(Probe().HelpFile(), "C:\\share\\vellitor\\vellitor.hlp");
         Probe().Memos().SetMemoLength(40);
         Probe().Listing().MMVOrderClick();
         Form->MMFExitClick();
         EXPECT_FALSE(Form->isVisible());
         std::string text;
-        ASSERT_TRUE(ReadWholeFile(ini, text));
+        ASSERT_TRUE(ReadWholeFile(TNativePath(ini), text));
         EXPECT_NE(text.find("Descend=1\r\n"), std::string::npos) << text;
         EXPECT_NE(text.find("Length=40\r\n"), std::string::npos) << text;
-        EXPECT_FALSE(FileExistsNative(Temp.Join("app/vellitor.INI")));
+        EXPECT_FALSE(FileExistsNative(TNativePath(Temp.Join("app/vellitor.INI"))));
         struct stat st;
         ASSERT_EQ(stat(Temp.Join("user/config/vellitor").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);

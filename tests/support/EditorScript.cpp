@@ -21,7 +21,7 @@ std::string MakeEditorScript(const TTempDir& temp, const std::string& rel, const
 
 std::vector<std::string> RecordedEditorArgs(const std::string& out, bool expected) {
     std::string text;
-    for (int i = 0; i < (expected ? 500 : 20) && !ReadWholeFile(out, text); ++i)
+    for (int i = 0; i < (expected ? 500 : 20) && !ReadWholeFile(TNativePath(out), text); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ::unlink(out.c_str());
     std::vector<std::string> args;

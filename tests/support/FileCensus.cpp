@@ -38,7 +38,7 @@ bool Content(const std::string& path, std::string& out) {
     if (!S_ISREG(st.st_mode))
         return false;
     // Root reads a file without read permission too; anyone else reads it as it was made.
-    return ReadWholeFile(path, out);
+    return ReadWholeFile(TNativePath(path), out);
 }
 
 } // namespace

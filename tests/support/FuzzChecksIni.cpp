@@ -159,7 +159,7 @@ void NamesIn(std::string_view text, std::vector<std::string>& sections,
 using TValues = std::map<std::pair<std::string, std::string>, std::string>;
 
 TValues ReadAll(const std::vector<std::string>& sections, const std::vector<std::string>& keys) {
-    TIniFile ini(IniDos);
+    TIniFile ini{TDosPath(IniDos)};
     TValues values;
     for (const std::string& s : sections)
         for (const std::string& k : keys)
@@ -224,7 +224,7 @@ std::string CheckIniFile(std::string_view data) {
     const std::string section(in.Field(40)), key(in.Field(40)), value(in.Field(255));
     const std::string text(in.Rest(8192));
     TPropertyCheck check;
-    const std::string native = DosToNative(IniDos);
+    const std::string native = DosToNative(TDosPath(IniDos)).Str();
     if (!WriteNativeFile(native, text))
         return "can't write " + native;
 
@@ -239,13 +239,13 @@ std::string CheckIniFile(std::string_view data) {
         if (old == Missing || !Writable(name.first, name.second, ""))
             continue;
         try {
-            TIniFile(IniDos).WriteIniText(name.first, name.second, old);
+            TIniFile(TDosPath(IniDos)).WriteIniText(name.first, name.second, old);
         } catch (const EIniWriteError&) {
             check.That(false, "[" + Escaped(name.first) + "] " + Escaped(name.second) + "=" +
                                   Escaped(old) + " was read but can't be written back");
         }
         std::string now;
-        ReadWholeFile(native, now);
+        ReadWholeFile(TNativePath(native), now);
         if (old.size() < 1023) // else it was cut, and the whole value is replaced by the cut one
             check.Equal(now, text,
                         "writing back what [" + Escaped(name.first) + "] " + Escaped(name.second) +
@@ -254,12 +254,12 @@ std::string CheckIniFile(std::string_view data) {
 
     bool refused = false;
     try {
-        TIniFile(IniDos).WriteIniText(section, key, value);
+        TIniFile(TDosPath(IniDos)).WriteIniText(section, key, value);
     } catch (const EIniWriteError&) {
         refused = true;
     }
     std::string after;
-    check.That(ReadWholeFile(native, after), "the file can't be read after the write");
+    check.That(ReadWholeFile(TNativePath(native), after), "the file can't be read after the write");
     check.That(refused == !Writable(s, k, value), std::string(refused ? "refused" : "accepted") +
                                                       " writing [" + Escaped(s) + "] " +
                                                       Escaped(k) + "=" + Escaped(value));
@@ -298,11 +298,11 @@ std::string CheckIniInt(std::string_view data) {
     check.That(IniValueToInt(value, def) == ModelIniInt(value, def),
                "IniValueToInt(\"" + Escaped(value) + "\")");
 
-    const std::string native = DosToNative(IniDos);
+    const std::string native = DosToNative(TDosPath(IniDos)).Str();
     if (!HasBreakOrNul(value)) {
         if (!WriteNativeFile(native, "[S]\r\nK=" + value + "\r\n"))
             return "can't write " + native;
-        TIniFile ini(IniDos);
+        TIniFile ini{TDosPath(IniDos)};
         const int read = ini.ReadIniInt("S", "K", def);
         const int model = ModelIniInt(Unquoted(Trim(value)), def);
         check.That(read == model, "ReadIniInt of K=" + Escaped(value) + " gave " +
@@ -313,7 +313,7 @@ std::string CheckIniInt(std::string_view data) {
     }
     if (!WriteNativeFile(native, ""))
         return "can't write " + native;
-    TIniFile ini(IniDos);
+    TIniFile ini{TDosPath(IniDos)};
     ini.WriteIniInt("S", "K", written);
     check.That(ini.ReadIniInt("S", "K", def) == written,
                "WriteIniInt " + std::to_string(written) + " did not read back");

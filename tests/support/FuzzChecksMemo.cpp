@@ -161,10 +161,10 @@ std::string CheckMemo(std::string_view data) {
         for (size_t i : Cp932CharStarts(memo))
             check.That(memo[i] != '<', what + " kept a tag");
 
-    const std::string native = DosToNative("C:\\memo.txt");
+    const std::string native = DosToNative(TDosPath("C:\\memo.txt")).Str();
     if (!WriteNativeFile(native, text))
         return "can't write " + native;
-    check.Equal(ReadMemo(native, limit, skipTags), memo, "file " + what);
+    check.Equal(ReadMemo(TNativePath(native), limit, skipTags), memo, "file " + what);
 
     // Fed byte by byte as the reader feeds them: the answer says whether there is room left.
     MemoBuilder builder;

@@ -125,7 +125,7 @@ std::string CheckNameTemplate(std::string_view data) {
         plain = PlainName(name);
         const bool isTaken = (taken >> c) & 1;
         if (plain && isTaken) {
-            const std::string native = DosToNative(dir + name);
+            const std::string native = (DosToNative(TDosPath(dir + name))).Str();
             plain = native.rfind(nativeDir + "/", 0) == 0 &&
                     native.find('/', nativeDir.size() + 1) == std::string::npos &&
                     WriteNativeFile(native, "taken");
@@ -136,7 +136,7 @@ std::string CheckNameTemplate(std::string_view data) {
     if (plain && !expected)
         expected = candidates.back();
 
-    const std::string made = MakeNewFileName(t, dir);
+    const std::string made = MakeNewFileName(t, TDosPath(dir));
     SetClockForTest(std::nullopt);
     check.That(made.size() == t.size(),
                what + " made a name of another length: \"" + Escaped(made) + "\"");
@@ -300,30 +300,31 @@ std::string CheckDosPath(std::string_view data) {
 
     for (const TMade& m : made) {
         const std::string& native = m.Native;
-        const std::string dos = NativeToDos(native);
+        const std::string dos = NativeToDos(TNativePath(native)).Str();
         const std::string what = "\"" + Escaped(native) + "\" as \"" + Escaped(dos) + "\"";
         check.That(dos.rfind("C:\\", 0) == 0, what + " is no path on C:");
-        check.Equal(ExpandFileName(dos), dos, "expanded " + what);
-        const std::string back = DosToNative(dos);
+        check.Equal(ExpandFileName(TDosPath(dos)).Str(), dos, "expanded " + what);
+        const std::string back = DosToNative(TDosPath(dos)).Str();
         struct stat st;
         if (!m.Twinned) {
-            check.Equal(NativeToDos(back), dos, "round trip of " + what);
+            check.Equal(NativeToDos(TNativePath(back)).Str(), dos, "round trip of " + what);
             check.That(SameInode(back, native), what + " does not lead back");
         } else {
-            check.That(lstat(back.c_str(), &st) != 0 || NativeToDos(back) == dos,
+            check.That(lstat(back.c_str(), &st) != 0 || NativeToDos(TNativePath(back)).Str() == dos,
                        what + " leads to another name, \"" + Escaped(back) + "\"");
         }
         if (m.Folder) {
-            check.That(SetCurrentDirNative(native) && GetCurrentDirNative() == native &&
-                           SameInode(".", native) && GetCurrentDir() == dos,
+            check.That(SetCurrentDirNative(TNativePath(native)) &&
+                           GetCurrentDirNative().Str() == native && SameInode(".", native) &&
+                           GetCurrentDir().Str() == dos,
                        "folder " + what + " can't be entered by its native path");
         }
     }
-    SetCurrentDir("C:\\");
+    SetCurrentDir(TDosPath("C:\\"));
     for (size_t i = 1; i < made.size() && i <= parts.size(); ++i) {
         if (made[i].Twinned)
             break;
-        const std::string dos = NativeToDos(made[i].Native);
+        const std::string dos = NativeToDos(TNativePath(made[i].Native)).Str();
         const std::string what = "\"" + Escaped(made[i].Native) + "\" as \"" + Escaped(dos) + "\"";
         const std::string name = NativeNameToCp932(parts[i - 1]);
         check.That(!HasLoneLead(name), what + ": the name has a lone lead byte");
@@ -336,9 +337,9 @@ std::string CheckDosPath(std::string_view data) {
         if (i < parts.size() && !made[i + 1].Twinned) {
             const std::string dir = AddBackslash(dos);
             const std::string next = NativeNameToCp932(parts[i]);
-            check.That(SameInode(DosToNative(dir), made[i].Native),
+            check.That(SameInode(DosToNative(TDosPath(dir)).Str(), made[i].Native),
                        "folder " + what + " can't be entered");
-            check.That(SameInode(DosToNative(dir + next), made[i + 1].Native),
+            check.That(SameInode((DosToNative(TDosPath(dir + next))).Str(), made[i + 1].Native),
                        "\"" + Escaped(next) + "\" in folder " + what + " can't be reached");
         }
     }
@@ -346,16 +347,19 @@ std::string CheckDosPath(std::string_view data) {
         std::string typed;
         for (const std::string& part : parts)
             typed += (typed.empty() ? "" : "\\") + part;
-        check.Equal(TypedPathToNative(typed, base), file, "typed \"" + Escaped(typed) + "\"");
+        check.Equal(TypedPathToNative(typed, TNativePath(base)).Str(), file,
+                    "typed \"" + Escaped(typed) + "\"");
     }
     // Writing the file by its native path changes that file and none of its twins.
     const std::string source = FuzzRootNative() + "/dsrc";
-    check.That(WriteNativeFile(source, "new") && CopyFileNative(source, file),
+    check.That(WriteNativeFile(source, "new") &&
+                   CopyFileNative(TNativePath(source), TNativePath(file)),
                "can't write \"" + Escaped(file) + "\"");
     std::string text;
-    check.That(ReadWholeFile(file, text) && text == "new", "\"" + Escaped(file) + "\" not written");
+    check.That(ReadWholeFile(TNativePath(file), text) && text == "new",
+               "\"" + Escaped(file) + "\" not written");
     for (const std::string& twin : twins)
-        check.That(ReadWholeFile(twin, text) && text == "f",
+        check.That(ReadWholeFile(TNativePath(twin), text) && text == "f",
                    "twin \"" + Escaped(twin) + "\" written instead of \"" + Escaped(file) + "\"");
     unlink(source.c_str());
     RemoveNativeTree(base);

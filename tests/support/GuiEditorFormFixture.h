@@ -29,7 +29,7 @@ protected:
     }
     std::string Content(const std::string& rel) const {
         std::string text;
-        ReadWholeFile(Temp.Join(rel), text);
+        ReadWholeFile(TNativePath(Temp.Join(rel)), text);
         return text;
     }
 };

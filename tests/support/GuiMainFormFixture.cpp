@@ -14,7 +14,7 @@ void TMainFormFixture::SetUp() {
     Temp.MakeDir("app");
     Temp.MakeDir("memo");
     SetDriveTable({{'C', Temp.Path(), dtFixed}});
-    ASSERT_TRUE(SetCurrentDir("C:\\memo"));
+    ASSERT_TRUE(SetCurrentDir(TDosPath("C:\\memo")));
 }
 
 void TMainFormFixture::TearDown() {
@@ -25,7 +25,7 @@ void TMainFormFixture::TearDown() {
 }
 
 void TMainFormFixture::StartForm() {
-    Form = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, "C:\\app\\vellitor.exe"});
+    Form = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, TDosPath("C:\\app\\vellitor.exe")});
 }
 
 void TMainFormFixture::CloseForm() {
@@ -49,6 +49,6 @@ std::vector<std::string> TMainFormFixture::Names() const {
 
 std::string TMainFormFixture::IniText() const {
     std::string text;
-    ReadWholeFile(Temp.Path() + "/app/vellitor.INI", text);
+    ReadWholeFile(TNativePath(Temp.Path() + "/app/vellitor.INI"), text);
     return text;
 }

@@ -26,7 +26,7 @@ public:
     TFormState FormState() const { return F.FormState; }
     TIniFile* Ini() const { return F.Ini.get(); }
     void SetIni(std::unique_ptr<TIniFile> ini) const { F.Ini = std::move(ini); }
-    const std::string& HelpFile() const { return F.HelpFileName; }
+    const std::string& HelpFile() const { return F.HelpFileName.Str(); }
     bool ActivationHooked() const { return F.ActivationHook; }
 
     QFrame* BasePanel() const { return F.BasePanel; }

@@ -58,14 +58,15 @@ bool TScriptedDialogs::InputQueryUtf8(const std::string& caption, const std::str
 
 bool TScriptedDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosen) {
     RunWhileOpen();
-    Calls.push_back({"open", setup.Title, "", setup.FileName, setup, {}, ""});
+    Calls.push_back({"open", setup.Title, "", setup.FileName.Str(), setup, {}, ""});
     if (Files.empty())
         return false;
     std::optional<TFileAnswer> answer = Files.front();
     Files.pop_front();
     if (!answer)
         return false;
-    chosen.Native = answer->IsNative ? answer->Path : DosToNative(answer->Path);
+    chosen.Native =
+        answer->IsNative ? TNativePath(answer->Path) : DosToNative(TDosPath(answer->Path));
     chosen.Dos = NativeToDos(chosen.Native);
     return true;
 }
