@@ -147,4 +147,9 @@ void LatenessFigures(TBenchRun& run, const std::vector<TWindowRun>& runs,
     for (const auto& a : actions)
         run.Table.Ratio(std::string("lateness ") + a.Name + " " + label, worst(a.First, a.Second),
                         "ms", LatenessGoal, "goal", 1);
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "shown after %.2f ms, then its folder listed",
+                  MedianOf(runs, &TWindowRun::Dialog, "shown") * 1000);
+    run.Table.Info("file dialog " + label, MedianOf(runs, &TWindowRun::Dialog, "time"), "ms",
+                   shown);
 }
