@@ -55,8 +55,13 @@ void SortFigures(TBenchRun& run, const std::vector<TFoundFile>& files, int runs)
     const double n = static_cast<double>(files.size());
     const std::string size = SizeLabel(static_cast<int>(files.size()));
     run.Table.Check("sort " + size + " rows", same, "the order of a stable sort of the names");
-    run.Table.Ratio("sort " + size + " comparisons", static_cast<double>(comparisons), "",
-                    n * std::log2(n), "n log2 n", 2);
+    // A sort over keys of its own never calls CompareNames, and a count of 0 would say nothing.
+    if (comparisons == 0)
+        run.Table.Skip("sort " + size + " comparisons",
+                       "SortRows does not go through CompareNames: nothing to count");
+    else
+        run.Table.Ratio("sort " + size + " comparisons", static_cast<double>(comparisons), "",
+                        n * std::log2(n), "n log2 n", 2);
     run.Table.Ratio("sort " + size, Median(sorts), "ms", Median(references), "stable_sort", 1.5);
 }
 
