@@ -129,11 +129,12 @@ private:
     public:
         explicit TItemBatch(const TWork& work) : Work(work) {}
         std::vector<TItem> Items;
+        size_t Worked = 0; // the items before a failure
 
     private:
         void WorkOnAll() override {
-            for (TItem& item : Items)
-                Work(item);
+            for (; Worked < Items.size(); ++Worked)
+                Work(Items[Worked]);
         }
         const TWork& Work;
     };
@@ -146,12 +147,12 @@ private:
     }
 
     void Deliver(OrderedCallsParts::TBatch& batch) {
+        auto& items = static_cast<TItemBatch&>(batch);
+        Pace.Took(items.Worked, batch.Seconds);
+        for (size_t i = 0; i < items.Worked; ++i)
+            Done(items.Items[i]);
         if (batch.Failure)
             std::rethrow_exception(batch.Failure);
-        auto& items = static_cast<TItemBatch&>(batch).Items;
-        Pace.Took(items.size(), batch.Seconds);
-        for (TItem& item : items)
-            Done(item);
     }
 
     TWork Work;
