@@ -341,7 +341,7 @@ void ReadMemos(const TFolder& folder, size_t count, int limit,
                const std::function<void(size_t, std::string&&)>& done) {
     TOrderedCalls<TMemoItem> calls(
         [&folder, limit](TMemoItem& item) {
-            item.Memo = ReadMemoAt(folder, *item.File.Native, limit, item.File.SkipTags);
+            item.Memo = ReadMemoAt(folder, item.File.Native, limit, item.File.SkipTags);
         },
         [&done](TMemoItem& item) { done(item.Index, std::move(item.Memo)); });
     for (size_t i = 0; i < count; ++i)

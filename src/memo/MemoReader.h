@@ -42,7 +42,7 @@ std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int
 
 // One file of a folder whose memo is wanted.
 struct TMemoFile {
-    const std::string* Native = nullptr; // its native name in the folder, kept by the caller
+    std::string Native; // its native name in the folder
     bool SkipTags = false;
 };
 

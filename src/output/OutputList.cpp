@@ -1,6 +1,7 @@
 #include "output/OutputList.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "filelist/FileList.h"
 #include "memo/MemoReader.h"
@@ -14,15 +15,18 @@ void ExportRows(const TListSource& source, TListOutput& output) {
     const TFileList& list = *source.List;
     // A folder that can't be opened gives every row the memo of a file that can't be: " ".
     const TFolder folder(source.NativeDir);
+    // The rows whose memos are on their way, oldest first: done takes them in the order file gave.
+    std::deque<TFileRow> waiting;
     ReadMemos(
         folder, static_cast<size_t>(list.RowCount()), std::max(output.MemoWidth(), 0),
         [&](size_t i) {
-            const TFileRow& row = list.Row(static_cast<int>(i));
-            return TMemoFile{&row.Native, source.Logical && IsHtmlFile(row.Name)};
+            waiting.push_back(list.Row(static_cast<int>(i)));
+            TFileRow& row = waiting.back();
+            return TMemoFile{std::move(row.Native), source.Logical && IsHtmlFile(row.Name)};
         },
-        [&](size_t i, std::string&& memo) {
-            const TFileRow& row = list.Row(static_cast<int>(i));
-            output.ExportLine(row.Name, row.Info, memo);
+        [&](size_t, std::string&& memo) {
+            output.ExportLine(waiting.front().Name, waiting.front().Info, memo);
+            waiting.pop_front();
         });
 }
 

@@ -144,7 +144,7 @@ TEST(MemoFile, ManyAtOnceAsEachAlone) {
     const TFolder folder(TNativePath(dir.Path()));
     std::vector<TMemoFile> files;
     for (size_t i = 0; i < names.size(); ++i)
-        files.push_back(TMemoFile{&names[i], i % 2 == 0});
+        files.push_back(TMemoFile{names[i], i % 2 == 0});
     for (const int limit : {64, 0}) {
         SCOPED_TRACE(limit);
         const std::vector<std::string> memos = ReadMemos(folder, files, limit);
