@@ -65,7 +65,7 @@ private:
 class TPace {
 public:
     using TClock = std::chrono::steady_clock;
-    static constexpr double SerialTime = 1e-3;
+    static constexpr double SerialTime = 2e-3;
     static constexpr size_t MinSerialCalls = 4;
     static constexpr double BatchTime = 0.5e-3;
     static constexpr size_t MaxBatch = 256;
@@ -107,8 +107,10 @@ public:
             Parallel = Pace.CalledSerially();
             return;
         }
-        if (!Filling)
+        if (!Filling) {
             Filling = std::make_shared<TItemBatch>(Work);
+            Filling->Items.reserve(Pace.BatchSize());
+        }
         Filling->Items.push_back(std::move(item));
         if (Filling->Items.size() >= Pace.BatchSize())
             Post();
