@@ -68,11 +68,12 @@ protected:
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        // Env first: the first of two entries of one name is the one read.
         std::vector<char*> envp;
-        for (char** e = environ; *e; ++e)
-            envp.push_back(*e);
         for (std::string& e : Env)
             envp.push_back(e.data());
+        for (char** e = environ; *e; ++e)
+            envp.push_back(*e);
         envp.push_back(nullptr);
         std::string out = Work.Path() + "/stdout", err = Work.Path() + "/stderr";
         TRun run;
@@ -334,7 +335,11 @@ TEST_F(VellitorListTest, ASlowMountGivesTheSameListAndFailures) {
     const std::string closed = Files.Path() + "/sub/closed";
     const std::string expected = Exported("*.*", false, true, true, 64, 16, 26);
 
-    Env = {"LD_PRELOAD=" + slowfs, "SLOWFS_PREFIX=" + Files.Path(), "SLOWFS_US=2000"};
+    // A sanitizer's runtime wants to come first; slowfs hands every call on to it all the same.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    Env = {"LD_PRELOAD=" + slowfs, "SLOWFS_PREFIX=" + Files.Path(), "SLOWFS_US=2000",
+           std::string("ASAN_OPTIONS=") + (asan ? asan + std::string(":") : "") +
+               "verify_asan_link_order=0"};
     TRun slow = Run({"--descend", Files.Path()});
     EXPECT_EQ(slow.Exit, 0) << slow.Err;
     EXPECT_EQ(slow.Out, expected);
