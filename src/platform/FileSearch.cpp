@@ -13,6 +13,7 @@
 #include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/OrderedCalls.h"
 #include "platform/PosixFile.h"
 
 namespace {
@@ -98,6 +99,40 @@ bool NeedsConversion(const char* name) {
     return false;
 }
 
+// One directory entry on its way through the search.
+struct TEntry {
+    TFoundFile File; // Native is set when it is added, the rest by LookAt
+    bool Regular = false;
+    int Failure = 0; // what keeps the folder's files from being looked at
+};
+
+uint32_t FileAttr(const struct stat& st) {
+    return (st.st_mode & S_IWUSR) ? uint32_t(faArchive) : uint32_t(faArchive | faReadOnly);
+}
+
+// The name, the mask and the status: all that may run away from the caller's thread.
+void LookAt(int dirFd, std::string_view mask, bool all, TEntry& entry) {
+    const char* raw = entry.File.Native.c_str();
+    entry.File.Name = NeedsConversion(raw) ? NativeNameToCp932(raw) : entry.File.Native;
+    if (!all && !MatchesMask(entry.File.Name, mask))
+        return;
+    struct stat st;
+    if (fstatat(dirFd, raw, &st, 0) != 0) {
+        // A link to nothing or out of reach is no plain file. The entry itself out of reach is a
+        // folder that can be read but not entered: its files can't be listed.
+        if (errno != ENOENT && fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno != ENOENT)
+            entry.Failure = errno;
+        return;
+    }
+    if (!S_ISREG(st.st_mode))
+        return;
+    entry.Regular = true;
+    entry.File.Size = st.st_size;
+    entry.File.Attr = FileAttr(st);
+    entry.File.Time = PackDosDateTime(st.st_mtime);
+}
+
 } // namespace
 
 uint32_t PackDosDateTime(int64_t unixSeconds) {
@@ -146,41 +181,29 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
     if (!dir.Get())
         return dir.Failure();
     const bool all = MatchesEverything(mask);
-    std::string converted;
     int failure = 0;
+    // The status calls may run on workers; the files are reported here, in the directory's order.
+    TOrderedCalls<TEntry> calls([fd, mask, all](TEntry& entry) { LookAt(fd, mask, all, entry); },
+                                [&](TEntry& entry) {
+                                    if (entry.Failure != 0 && failure == 0)
+                                        failure = entry.Failure;
+                                    if (entry.Regular)
+                                        found(std::move(entry.File));
+                                });
     for (;;) {
         errno = 0;
         dirent* entry = readdir(dir.Get());
-        if (!entry)
-            return TResult::Of(errno != 0 ? errno : failure);
+        if (!entry) {
+            const int readFailure = errno;
+            calls.Finish();
+            return TResult::Of(readFailure != 0 ? readFailure : failure);
+        }
         const char* raw = entry->d_name;
         if (raw[0] == '.' || !MayBeRegular(entry->d_type))
             continue;
-        std::string_view name = raw;
-        if (NeedsConversion(raw)) {
-            converted = NativeNameToCp932(raw);
-            name = converted;
-        }
-        if (!all && !MatchesMask(name, mask))
-            continue;
-        struct stat st;
-        if (fstatat(fd, raw, &st, 0) != 0) {
-            // A link to nothing or out of reach is no plain file. The entry itself out of reach
-            // is a folder that can be read but not entered: its files can't be listed.
-            if (errno != ENOENT && fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0 &&
-                errno != ENOENT && failure == 0)
-                failure = errno;
-            continue;
-        }
-        if (!S_ISREG(st.st_mode))
-            continue;
-        TFoundFile file;
-        file.Name = name;
-        file.Size = st.st_size;
-        file.Attr = (st.st_mode & S_IWUSR) ? uint32_t(faArchive) : uint32_t(faArchive | faReadOnly);
-        file.Time = PackDosDateTime(st.st_mtime);
-        file.Native = raw;
-        found(std::move(file));
+        TEntry next;
+        next.File.Native = raw;
+        calls.Add(std::move(next));
     }
 }
 

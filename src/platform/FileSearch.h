@@ -43,7 +43,8 @@ bool IsListableMask(std::string_view mask);
 // skipped; a link to a regular file is listed. Fails with EINVAL for a mask that can't be listed,
 // the error of opening or reading the directory, or that of looking at a matching entry (EACCES
 // for a folder that can be read but not entered), after the files that could be looked at were
-// listed.
+// listed. The status calls run many at once on the worker pool when they take long (a network
+// mount, a cold disk); found always runs on the calling thread.
 TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
                   const std::function<void(TFoundFile&&)>& found);
 // The same; false on any error (nothing is reported then).
