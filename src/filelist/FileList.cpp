@@ -395,53 +395,73 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
 
 void TFileList::RefreshList(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                             bool descending, const std::function<void()>& onStep) {
+    ApplyRefresh(PlanRefresh(nativeDir, mask, timeFirst, descending, onStep), descending);
+}
+
+TRefreshPlan TFileList::PlanRefresh(const TNativePath& nativeDir, const std::string& mask,
+                                    bool timeFirst, bool descending,
+                                    const std::function<void()>& onStep) const {
+    // The search runs before the sweep: a file it sees exists, so only the rows it does not see
+    // need a test of their own, and a large folder is not looked up twice.
+    TRefreshPlan plan;
+    const int listed = IsEmpty() ? 0 : RowCount();
+    std::vector<bool> seen(static_cast<std::size_t>(listed), false);
+    {
+        const TNativeIndex index(Rows, listed);
+        SearchFiles(nativeDir, mask, [&](TFoundFile&& found) {
+            int row = index.Match(found, descending);
+            if (row >= 0) {
+                seen[static_cast<std::size_t>(row)] = true;
+                std::string info = FormatEntryInfo(found, timeFirst);
+                if (info != Rows[static_cast<std::size_t>(row)].Info)
+                    plan.Infos.push_back({row, std::move(info)});
+            } else {
+                plan.Fresh.push_back(MakeRow(std::move(found), timeFirst));
+            }
+            if (onStep)
+                onStep();
+        });
+    }
+    if (listed > 0) {
+        const TDirectoryProbe probe(nativeDir);
+        for (int i = 0; i < listed; ++i)
+            if (!seen[static_cast<std::size_t>(i)] && !probe.FileExists(Rows[i].Native))
+                plan.Gone.push_back(i);
+    }
+    if (onStep)
+        onStep();
+    return plan;
+}
+
+void TFileList::ApplyRefresh(TRefreshPlan plan, bool descending) {
     InUpdate(*this, [&] {
-        // The search runs before the sweep: a file it sees exists, so only the rows it does not
-        // see need a test of their own, and a large folder is not looked up twice.
-        const int listed = IsEmpty() ? 0 : RowCount();
-        std::vector<bool> seen(static_cast<std::size_t>(listed), false);
-        std::vector<TFileRow> fresh;
-        {
-            // New rows wait in fresh, so the rows stay where they are and the index stays valid.
-            const TNativeIndex index(Rows, listed);
-            SearchFiles(nativeDir, mask, [&](TFoundFile&& found) {
-                int row = index.Match(found, descending);
-                if (row >= 0) {
-                    seen[static_cast<std::size_t>(row)] = true;
-                    if (StoreInfo(Rows[row], FormatEntryInfo(found, timeFirst)))
-                        CellsChanged(row, row);
-                } else {
-                    fresh.push_back(MakeRow(std::move(found), timeFirst));
-                }
-                if (onStep)
-                    onStep();
-            });
-        }
-        DropVanished(nativeDir, seen);
-        if (onStep)
-            onStep();
-        MergeFresh(std::move(fresh), descending);
+        for (TRefreshPlan::TNewInfo& change : plan.Infos)
+            if (change.Row < RowCount() && StoreInfo(Rows[change.Row], std::move(change.Info)))
+                CellsChanged(change.Row, change.Row);
+        DropRows(plan.Gone);
+        MergeFresh(std::move(plan.Fresh), descending);
     });
 }
 
+void TFileList::TakeRows(TFileList& built) {
+    AboutToChangeRows();
+    Rows.swap(built.Rows);
+    std::vector<TFileRow>(1).swap(built.Rows);
+    RowsReplaced();
+    KeepSelectionInRows();
+}
+
 // One compaction pass: deleting vanished rows one by one would be quadratic.
-void TFileList::DropVanished(const TNativePath& nativeDir, const std::vector<bool>& seen) {
-    if (seen.empty())
-        return;
-    const TDirectoryProbe probe(nativeDir);
-    std::vector<bool> gone(seen.size(), false);
-    bool anyGone = false;
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        gone[i] = !seen[i] && !probe.FileExists(Rows[i].Native);
-        anyGone = anyGone || gone[i];
-    }
-    if (!anyGone)
+void TFileList::DropRows(const std::vector<int>& gone) {
+    if (gone.empty())
         return;
     AboutToChangeRows();
-    std::size_t kept = 0;
+    std::size_t kept = 0, next = 0;
     for (std::size_t i = 0; i < Rows.size(); ++i) {
-        if (gone[i])
+        if (next < gone.size() && static_cast<std::size_t>(gone[next]) == i) {
+            ++next;
             continue;
+        }
         if (kept != i)
             Rows[kept] = std::move(Rows[i]);
         ++kept;

@@ -17,6 +17,18 @@ struct TFileRow {
 
 enum TFileColumn { fcName = 0, fcInfo = 1, fcMemo = 2 };
 
+// What a re-synchronisation changes in a list, found without changing it (on another thread while
+// the list is shown) and applied in one step.
+struct TRefreshPlan {
+    struct TNewInfo {
+        int Row;
+        std::string Info;
+    };
+    std::vector<TNewInfo> Infos; // listed files whose info text changed, by row
+    std::vector<int> Gone;       // rows whose files vanished, ascending
+    std::vector<TFileRow> Fresh; // files not listed yet, in the order they were found
+};
+
 // The file list: rows (never fewer than one; an empty list is one row of empty cells, and emptiness
 // is always tested by row 0's name), the selected row, the top visible row. Knows nothing of
 // widgets: a view follows it through the notifications below.
@@ -72,6 +84,14 @@ public:
     // sweep.
     void RefreshList(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                      bool descending, const std::function<void()>& onStep = {});
+    // RefreshList in two steps: the plan reads the directory and the rows and changes nothing, so
+    // it may run on another thread while nothing changes the rows; ApplyRefresh then changes them.
+    TRefreshPlan PlanRefresh(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
+                             bool descending, const std::function<void()>& onStep = {}) const;
+    void ApplyRefresh(TRefreshPlan plan, bool descending);
+    // The rows of a list built apart (a scan on another thread) become this list's in one reset;
+    // built is left empty. The selection and the top row stay within the rows.
+    void TakeRows(TFileList& built);
 
     // Rewrites every info cell into the layout timeFirst selects (the cells are in the other one).
     void ReorderInfo(bool timeFirst);
@@ -85,7 +105,7 @@ private:
     void InsertRowAt(int at, TFileRow row);
     void CellsChanged(int first, int last);
     void KeepSelectionInRows();
-    void DropVanished(const TNativePath& nativeDir, const std::vector<bool>& seen);
+    void DropRows(const std::vector<int>& gone);
     void MergeFresh(std::vector<TFileRow> fresh, bool descending);
 
     std::vector<TFileRow> Rows;

@@ -3,12 +3,14 @@
 #include <QAction>
 
 #include "app/Application.h"
+#include "app/BusyWork.h"
 #include "app/Dialogs.h"
 #include "app/WaitCursor.h"
 #include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
 #include "memo/MemoScheduler.h"
 #include "nav/CurrentDir.h"
+#include "platform/BackgroundJob.h"
 #include "platform/Cp932.h"
 
 TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
@@ -52,20 +54,33 @@ void TListCommands::ReverseRows() {
     List.ReverseRows();
 }
 
-// The caption is set once the listing is complete: nothing is drawn while a scan runs, so the
-// window system would never show the counts in between, and pushing a title per file costs more
-// than the listing itself.
+// The folder is read on a worker while the window shows the cleared list and the caption counts
+// the files found so far; the rows come in one step, sorted, once the listing is complete.
 void TListCommands::ScanDirectory() {
     TWaitCursor wait;
     PendingSelection.clear();
+    List.BeginUpdate();
+    List.ClearList();
+    List.Select(0);
+    List.SetTopRow(0);
+    List.EndUpdate();
     UpdateCaption();
-    List.ScanDirectory(Dir.Native, Mask, TimeFirst(), Descending());
+    const bool timeFirst = TimeFirst(), descending = Descending();
+    TFileList built;
+    TProgressCount found;
+    RunBusy(
+        [&] { built.ScanDirectory(Dir.Native, Mask, timeFirst, descending, [&] { found.Add(); }); },
+        [&] { ShowCount(found.Value()); });
+    List.TakeRows(built);
     UpdateCaption();
 }
 
 void TListCommands::RefreshList() {
     TWaitCursor wait;
-    List.RefreshList(Dir.Native, Mask, TimeFirst(), Descending());
+    const bool timeFirst = TimeFirst(), descending = Descending();
+    TRefreshPlan plan;
+    RunBusy([&] { plan = List.PlanRefresh(Dir.Native, Mask, timeFirst, descending); });
+    List.ApplyRefresh(std::move(plan), descending);
     UpdateCaption();
     if (!PendingSelection.empty()) {
         int row = FindRow(PendingSelection);
@@ -77,8 +92,12 @@ void TListCommands::RefreshList() {
 }
 
 void TListCommands::UpdateCaption() {
-    Caption(ApplicationTitle() + " - " + Dir.Dos.Str() + Mask + "  (" +
-            std::to_string(List.FileCount()) + " Files)");
+    ShowCount(List.FileCount());
+}
+
+void TListCommands::ShowCount(int count) {
+    Caption(ApplicationTitle() + " - " + Dir.Dos.Str() + Mask + "  (" + std::to_string(count) +
+            " Files)");
 }
 
 void TListCommands::MMVMaskClick() {

@@ -48,6 +48,8 @@ public:
     int RowOfFile(const TFileRow& file) const;
 
 private:
+    void ShowCount(int count);
+
     TFileList& List;
     const TCurrentDir& Dir;
     QAction& Order;
