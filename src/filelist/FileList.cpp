@@ -256,6 +256,7 @@ void TFileList::ClearList() {
     // A fresh vector gives back the memory of a large listing.
     AboutToChangeRows();
     std::vector<TFileRow>(1).swap(Rows);
+    Shared = false;
     RowsReplaced();
     KeepSelectionInRows();
 }
@@ -378,16 +379,21 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
         Select(0);
         SetTopRow(0);
         // Appended unsorted and sorted once: inserting each in order would be quadratic.
-        listed = FindFiles(nativeDir, mask, [&](TFoundFile&& found) {
-            TFileRow row = MakeRow(std::move(found), timeFirst);
-            AboutToChangeRows();
-            if (IsEmpty())
-                Rows[0] = std::move(row);
-            else
-                Rows.push_back(std::move(row));
-            if (onFound)
-                onFound();
-        });
+        bool shared = false;
+        listed = FindFiles(
+            nativeDir, mask,
+            [&](TFoundFile&& found) {
+                TFileRow row = MakeRow(std::move(found), timeFirst);
+                AboutToChangeRows();
+                if (IsEmpty())
+                    Rows[0] = std::move(row);
+                else
+                    Rows.push_back(std::move(row));
+                if (onFound)
+                    onFound();
+            },
+            &shared);
+        Shared = shared;
         SortRows(descending);
     });
     return listed;
@@ -408,19 +414,22 @@ TRefreshPlan TFileList::PlanRefresh(const TNativePath& nativeDir, const std::str
     std::vector<bool> seen(static_cast<std::size_t>(listed), false);
     {
         const TNativeIndex index(Rows, listed);
-        SearchFiles(nativeDir, mask, [&](TFoundFile&& found) {
-            int row = index.Match(found, descending);
-            if (row >= 0) {
-                seen[static_cast<std::size_t>(row)] = true;
-                std::string info = FormatEntryInfo(found, timeFirst);
-                if (info != Rows[static_cast<std::size_t>(row)].Info)
-                    plan.Infos.push_back({row, std::move(info)});
-            } else {
-                plan.Fresh.push_back(MakeRow(std::move(found), timeFirst));
-            }
-            if (onStep)
-                onStep();
-        });
+        SearchFiles(
+            nativeDir, mask,
+            [&](TFoundFile&& found) {
+                int row = index.Match(found, descending);
+                if (row >= 0) {
+                    seen[static_cast<std::size_t>(row)] = true;
+                    std::string info = FormatEntryInfo(found, timeFirst);
+                    if (info != Rows[static_cast<std::size_t>(row)].Info)
+                        plan.Infos.push_back({row, std::move(info)});
+                } else {
+                    plan.Fresh.push_back(MakeRow(std::move(found), timeFirst));
+                }
+                if (onStep)
+                    onStep();
+            },
+            &plan.Shared);
     }
     if (listed > 0) {
         const TDirectoryProbe probe(nativeDir);
@@ -433,7 +442,56 @@ TRefreshPlan TFileList::PlanRefresh(const TNativePath& nativeDir, const std::str
     return plan;
 }
 
+bool TFileList::PlanChanges(const TNativePath& nativeDir, const std::vector<std::string>& changed,
+                            const std::string& mask, bool timeFirst, bool descending,
+                            TRefreshPlan& plan) const {
+    plan = TRefreshPlan();
+    plan.Shared = Shared;
+    const TDirectoryProbe probe(nativeDir);
+    if (probe.Descriptor() < 0)
+        return false;
+    const int listed = IsEmpty() ? 0 : RowCount();
+    for (const std::string& native : changed) {
+        TFoundFile found;
+        bool shared = false;
+        const TEntryKind kind = LookAtEntry(probe, native, mask, found, shared);
+        int at = 0;
+        const int row = MatchRow(TRowNames{Rows}, Rows, listed, found, descending, at);
+        if (shared)
+            return false;
+        if (kind == TEntryKind::Absent && row >= 0) {
+            plan.Gone.push_back(row);
+        } else if (kind == TEntryKind::Listed && row >= 0) {
+            std::string info = FormatEntryInfo(found, timeFirst);
+            if (info != Rows[static_cast<std::size_t>(row)].Info)
+                plan.Infos.push_back({row, std::move(info)});
+        } else if (kind == TEntryKind::Listed) {
+            plan.Fresh.push_back(MakeRow(std::move(found), timeFirst));
+        }
+    }
+    std::sort(plan.Gone.begin(), plan.Gone.end());
+    auto before = [descending](const TFileRow& a, const TFileRow& b) {
+        return Before(a.Name, b.Name, descending);
+    };
+    std::sort(plan.Fresh.begin(), plan.Fresh.end(), before);
+    for (std::size_t i = 1; i < plan.Fresh.size(); ++i)
+        if (CompareNames(plan.Fresh[i - 1].Name, plan.Fresh[i].Name) == 0)
+            return false;
+    return true;
+}
+
+TRefreshPlan TFileList::PlanResync(const TNativePath& nativeDir,
+                                   const TFolderWatch::TChanges& changes, const std::string& mask,
+                                   bool timeFirst, bool descending) const {
+    TRefreshPlan plan;
+    if (changes.Complete && !Shared &&
+        PlanChanges(nativeDir, changes.Names, mask, timeFirst, descending, plan))
+        return plan;
+    return PlanRefresh(nativeDir, mask, timeFirst, descending);
+}
+
 void TFileList::ApplyRefresh(TRefreshPlan plan, bool descending) {
+    Shared = plan.Shared;
     InUpdate(*this, [&] {
         for (TRefreshPlan::TNewInfo& change : plan.Infos)
             if (change.Row < RowCount() && StoreInfo(Rows[change.Row], std::move(change.Info)))
@@ -446,6 +504,7 @@ void TFileList::ApplyRefresh(TRefreshPlan plan, bool descending) {
 void TFileList::TakeRows(TFileList& built) {
     AboutToChangeRows();
     Rows.swap(built.Rows);
+    Shared = std::exchange(built.Shared, false);
     std::vector<TFileRow>(1).swap(built.Rows);
     RowsReplaced();
     KeepSelectionInRows();

@@ -5,6 +5,7 @@
 
 #include "filelist/FileListObserver.h"
 #include "platform/FileSearch.h"
+#include "platform/FolderWatch.h"
 
 // One row of the list: three CP932 cells, and the native name that reaches the listed file even
 // when its name has characters CP932 lacks.
@@ -27,6 +28,7 @@ struct TRefreshPlan {
     std::vector<TNewInfo> Infos; // listed files whose info text changed, by row
     std::vector<int> Gone;       // rows whose files vanished, ascending
     std::vector<TFileRow> Fresh; // files not listed yet, in the order they were found
+    bool Shared = false;         // the list holds shared files after it (TFileList::SharedFiles)
 };
 
 // The file list: rows (never fewer than one; an empty list is one row of empty cells, and emptiness
@@ -89,6 +91,24 @@ public:
     TRefreshPlan PlanRefresh(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                              bool descending, const std::function<void()>& onStep = {}) const;
     void ApplyRefresh(TRefreshPlan plan, bool descending);
+    // The plan of RefreshList from the native names of the entries changed since the list was
+    // last in line with the directory, looking at those alone. False when they can't tell it
+    // exactly: new names that CompareNames holds equal (the search's order decides between
+    // them), or a link or a file of several names among them.
+    bool PlanChanges(const TNativePath& nativeDir, const std::vector<std::string>& changed,
+                     const std::string& mask, bool timeFirst, bool descending,
+                     TRefreshPlan& plan) const;
+    // The plan of RefreshList given what a watch of the directory reported since the list was last
+    // in line with it: from the changed names alone where they tell it, else by PlanRefresh.
+    TRefreshPlan PlanResync(const TNativePath& nativeDir, const TFolderWatch::TChanges& changes,
+                            const std::string& mask, bool timeFirst, bool descending) const;
+    // True when the report leaves nothing to look at.
+    bool InLineAfter(const TFolderWatch::TChanges& changes) const {
+        return changes.Complete && changes.Names.empty() && !Shared;
+    }
+    // True when a listed file may change without a change of its name being reported: a link,
+    // or a file with other names (as the last scan or refresh found them).
+    bool SharedFiles() const { return Shared; }
     // The rows of a list built apart (a scan on another thread) become this list's in one reset;
     // built is left empty. The selection and the top row stay within the rows.
     void TakeRows(TFileList& built);
@@ -119,4 +139,5 @@ private:
     int ChangedLast = -1;
     bool SelectionPending = false;
     bool TopPending = false;
+    bool Shared = false;
 };

@@ -65,6 +65,8 @@ void TListCommands::ScanDirectory() {
     List.SetTopRow(0);
     List.EndUpdate();
     UpdateCaption();
+    // Set before the folder is read, so that every change after the reading is reported.
+    Watch.Watch(Dir.Native);
     const bool timeFirst = TimeFirst(), descending = Descending();
     TFileList built;
     TProgressCount found;
@@ -75,11 +77,15 @@ void TListCommands::ScanDirectory() {
     UpdateCaption();
 }
 
+// Only the names the watch reported are looked at, where they tell everything; else the folder is
+// read again. Either way on a worker, as a lookup may wait for a slow disk.
 void TListCommands::RefreshList() {
     TWaitCursor wait;
     const bool timeFirst = TimeFirst(), descending = Descending();
+    const TFolderWatch::TChanges changes = Watch.TakeChanges();
     TRefreshPlan plan;
-    RunBusy([&] { plan = List.PlanRefresh(Dir.Native, Mask, timeFirst, descending); });
+    if (!List.InLineAfter(changes))
+        RunBusy([&] { plan = List.PlanResync(Dir.Native, changes, Mask, timeFirst, descending); });
     List.ApplyRefresh(std::move(plan), descending);
     UpdateCaption();
     if (!PendingSelection.empty()) {

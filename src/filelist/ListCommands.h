@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/FileSearch.h"
+#include "platform/FolderWatch.h"
 
 class QAction;
 class TDialogs;
@@ -61,4 +62,6 @@ private:
     // A new file's name whose row is to become current once a re-synchronisation lists it (its
     // place lay past the last row when it was chosen).
     std::string PendingSelection;
+    // The listed folder's changes since it was last in line with the list.
+    TFolderWatch Watch;
 };

@@ -12,6 +12,7 @@
 #include "platform/AsciiText.h"
 #include "platform/ByteClass.h"
 #include "platform/Cp932.h"
+#include "platform/DirectoryProbe.h"
 #include "platform/DosPath.h"
 #include "platform/PosixFile.h"
 
@@ -98,6 +99,13 @@ bool NeedsConversion(const char* name) {
     return false;
 }
 
+// The record of a listed file from what stat tells of it.
+void Describe(const struct stat& st, TFoundFile& file) {
+    file.Size = st.st_size;
+    file.Attr = (st.st_mode & S_IWUSR) ? uint32_t(faArchive) : uint32_t(faArchive | faReadOnly);
+    file.Time = PackDosDateTime(st.st_mtime);
+}
+
 } // namespace
 
 uint32_t PackDosDateTime(int64_t unixSeconds) {
@@ -136,7 +144,7 @@ bool IsListableMask(std::string_view mask) {
 }
 
 TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
-                  const std::function<void(TFoundFile&&)>& found) {
+                  const std::function<void(TFoundFile&&)>& found, bool* shared) {
     if (!IsListableMask(mask))
         return TResult::Of(EINVAL);
     int fd = open(nativeDir.CStr(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -163,6 +171,8 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
         }
         if (!all && !MatchesMask(name, mask))
             continue;
+        if (shared && entry->d_type != DT_REG)
+            *shared = true;
         struct stat st;
         if (fstatat(fd, raw, &st, 0) != 0) {
             // A link to nothing or out of reach is no plain file. The entry itself out of reach
@@ -176,17 +186,39 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
             continue;
         TFoundFile file;
         file.Name = name;
-        file.Size = st.st_size;
-        file.Attr = (st.st_mode & S_IWUSR) ? uint32_t(faArchive) : uint32_t(faArchive | faReadOnly);
-        file.Time = PackDosDateTime(st.st_mtime);
+        Describe(st, file);
         file.Native = raw;
+        if (shared && st.st_nlink > 1)
+            *shared = true;
         found(std::move(file));
     }
 }
 
 bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
-                 const std::function<void(TFoundFile&&)>& found) {
-    return static_cast<bool>(FindFiles(nativeDir, mask, found));
+                 const std::function<void(TFoundFile&&)>& found, bool* shared) {
+    return static_cast<bool>(FindFiles(nativeDir, mask, found, shared));
+}
+
+TEntryKind LookAtEntry(const TDirectoryProbe& dir, const std::string& native, std::string_view mask,
+                       TFoundFile& file, bool& shared) {
+    file = TFoundFile();
+    file.Native = native;
+    file.Name = NeedsConversion(native.c_str()) ? NativeNameToCp932(native) : native;
+    shared = false;
+    const int fd = dir.Descriptor();
+    if (fd < 0 || native.empty() || native.find('/') != std::string::npos)
+        return dir.FileExists(native) ? TEntryKind::Present : TEntryKind::Absent;
+    const bool listable = native[0] != '.' && IsListableMask(mask) &&
+                          (MatchesEverything(mask) || MatchesMask(file.Name, mask));
+    struct stat own, st;
+    if (fstatat(fd, native.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0)
+        shared = (S_ISLNK(own.st_mode) && listable) || (!S_ISDIR(own.st_mode) && own.st_nlink > 1);
+    if (!dir.FileExists(native))
+        return TEntryKind::Absent;
+    if (!listable || fstatat(fd, native.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode))
+        return TEntryKind::Present;
+    Describe(st, file);
+    return TEntryKind::Listed;
 }
 
 bool FileExistsNative(const TNativePath& nativePath) {

@@ -98,6 +98,7 @@ TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
         TFileGrid* grid = Probe().FileGrid();
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, {}));
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, Qt::Key_End, {}));
+        Temp.Write("memo/new.txt", "new"); // a change for the refresh to look at
         emit qApp->applicationStateChanged(Qt::ApplicationActive);
         QCoreApplication::postEvent(Form.get(), new QCloseEvent);
         ProcessEvents();
@@ -110,11 +111,11 @@ TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
     Probe().Memos().ScheduleMemos(); // the idle loader is due when the scan starts
     Probe().Listing().ScanDirectory();
     EXPECT_TRUE(seenInside);
-    EXPECT_EQ(Probe().List().FileCount(), 50);
+    EXPECT_EQ(Probe().List().FileCount(), 51);
     EXPECT_EQ(Probe().List().Selected(), 0);
 
     ProcessEvents();
-    EXPECT_EQ(Probe().List().Selected(), 49);
+    EXPECT_EQ(Probe().List().Selected(), 50);
     EXPECT_EQ(jobs, 2);
     EXPECT_FALSE(nested);
     EXPECT_EQ(Probe().FormState(), TFormState::Closing);
