@@ -26,3 +26,10 @@ int CompareNames(std::string_view a, std::string_view b) {
     // Lengths may exceed int, and only the sign is read.
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
+
+uint64_t FoldedNamePrefix(std::string_view name) {
+    uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | static_cast<uint64_t>(i < name.size() ? Fold(name[i]) : 0);
+    return prefix;
+}

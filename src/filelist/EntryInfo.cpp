@@ -18,8 +18,12 @@ void PutDigits(char* p, unsigned value, int width) {
     }
 }
 
+bool ShowsAsterisks(int64_t size) {
+    return size < 0 || size > 99999;
+}
+
 void PutSize(char* p, int64_t size) {
-    if (size < 0 || size > 99999) {
+    if (ShowsAsterisks(size)) {
         std::memcpy(p, "******", SizeLength);
         return;
     }
@@ -70,19 +74,29 @@ std::string FormatFileTime(uint32_t packed) {
     return field;
 }
 
-std::string FormatEntryInfo(const TFoundFile& found, bool timeFirst) {
+std::string FormatEntryInfo(int64_t size, uint32_t packed, bool timeFirst) {
     std::string info(InfoLength, ' ');
     char* p = info.data();
     if (timeFirst) {
-        PutDate(p, found.Time);
-        PutTime(p + DateLength + 1, found.Time);
-        PutSize(p + DateLength + TimeLength + 2, found.Size);
+        PutDate(p, packed);
+        PutTime(p + DateLength + 1, packed);
+        PutSize(p + DateLength + TimeLength + 2, size);
     } else {
-        PutSize(p, found.Size);
-        PutDate(p + SizeLength + 1, found.Time);
-        PutTime(p + SizeLength + DateLength + 2, found.Time);
+        PutSize(p, size);
+        PutDate(p + SizeLength + 1, packed);
+        PutTime(p + SizeLength + DateLength + 2, packed);
     }
     return info;
+}
+
+std::string FormatEntryInfo(const TFoundFile& found, bool timeFirst) {
+    return FormatEntryInfo(found.Size, found.Time, timeFirst);
+}
+
+bool SameEntryInfo(int64_t sizeA, uint32_t packedA, int64_t sizeB, uint32_t packedB) {
+    if (packedA != packedB)
+        return false;
+    return sizeA == sizeB || (ShowsAsterisks(sizeA) && ShowsAsterisks(sizeB));
 }
 
 std::string SwapInfoOrder(const std::string& info, bool timeFirst) {

@@ -2,144 +2,86 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "filelist/CompareNames.h"
 #include "filelist/EntryInfo.h"
-#include "filelist/NameBlock.h"
 #include "platform/Cp932.h"
 #include "platform/DirectoryProbe.h"
 
 namespace {
-
-// A row always carries a native name; a hand-made record without one is taken as UTF-8 of its name.
-TFileRow MakeRow(TFoundFile&& found, bool timeFirst) {
-    TFileRow row;
-    row.Info = FormatEntryInfo(found, timeFirst);
-    row.Native = found.Native.empty() ? Cp932ToUtf8(found.Name) : std::move(found.Native);
-    row.Name = std::move(found.Name);
-    return row;
-}
-
-// True when the row holds this very file, not just a name CompareNames holds equal.
-bool IsSameFile(const TFileRow& row, const TFoundFile& found) {
-    if (row.Name != found.Name)
-        return false;
-    return found.Native.empty() ? row.Native == Cp932ToUtf8(found.Name)
-                                : row.Native == found.Native;
-}
 
 bool Before(std::string_view a, std::string_view b, bool descending) {
     int c = CompareNames(a, b);
     return descending ? c > 0 : c < 0;
 }
 
-// The names of rows as the searches read them: straight from the rows, or from a TNameBlock.
-struct TRowNames {
-    const std::vector<TFileRow>& Rows;
-    std::string_view operator[](std::size_t row) const { return Rows[row].Name; }
+// What the sort moves around: a folded eight-byte part of the name, and where the name lies in the
+// byte block.
+struct TSortKey {
+    uint64_t Prefix;
+    uint32_t NameAt;
+    uint32_t NameLength;
+    int Row;
 };
 
-// Binary search over the first count names.
-template <class TNames>
-int FindIn(const TNames& names, int count, std::string_view name, bool descending) {
-    int lo = 0, hi = count;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        int c = CompareNames(names[mid], name);
-        if (c == 0)
-            return mid;
-        if (descending ? c < 0 : c > 0)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return ~lo;
+using TSortKeys = std::vector<TSortKey>;
+
+void SortByPrefix(TSortKeys::iterator first, TSortKeys::iterator last, bool descending) {
+    if (descending)
+        std::stable_sort(first, last,
+                         [](const TSortKey& a, const TSortKey& b) { return a.Prefix > b.Prefix; });
+    else
+        std::stable_sort(first, last,
+                         [](const TSortKey& a, const TSortKey& b) { return a.Prefix < b.Prefix; });
 }
 
-// The row among the first count that holds the found file, or -1 with insertAt set: after the run
-// of equal names, so that names differing only in case or trail bytes keep rows of their own.
-template <class TNames>
-int MatchRow(const TNames& names, const std::vector<TFileRow>& rows, int count,
-             const TFoundFile& found, bool descending, int& insertAt) {
-    int hit = FindIn(names, count, found.Name, descending);
-    if (hit < 0) {
-        insertAt = ~hit;
-        return -1;
-    }
-    int lo = hit, hi = hit + 1;
-    while (lo > 0 && CompareNames(names[lo - 1], found.Name) == 0)
-        --lo;
-    while (hi < count && CompareNames(names[hi], found.Name) == 0)
-        ++hi;
-    for (int i = lo; i < hi; ++i)
-        if (IsSameFile(rows[i], found))
-            return i;
-    insertAt = hi;
-    return -1;
-}
-
-// The first listed rows by native name. A found file is looked up in constant time instead of by
-// a binary search that reaches into rows all over the heap; the search is left for what the table
-// can't settle. Rows with the same native name are rare (hand-made rows): the first of them is the
-// one the search in its run of equal names would find.
-class TNativeIndex {
-public:
-    TNativeIndex(const std::vector<TFileRow>& rows, int count) : Rows(rows), Count(count) {
-        ByNative.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            ByNative.emplace(rows[i].Native, i);
-    }
-
-    // The row that holds the found file, or -1.
-    int Match(const TFoundFile& found, bool descending) const {
-        if (!found.Native.empty()) {
-            const auto hit = ByNative.find(found.Native);
-            if (hit == ByNative.end())
-                return -1;
-            if (Rows[hit->second].Name == found.Name)
-                return hit->second;
-        }
-        int at = 0;
-        return MatchRow(TRowNames{Rows}, Rows, Count, found, descending, at);
-    }
-
-private:
-    const std::vector<TFileRow>& Rows;
-    int Count;
-    std::unordered_map<std::string_view, int> ByNative;
-};
-
-// The info text is the change key: a new one means the memo must be read again.
-bool StoreInfo(TFileRow& row, std::string info) {
-    if (row.Info == info)
-        return false;
-    row.Info = std::move(info);
-    row.Memo.clear();
-    return true;
-}
-
-// The rows' present indices in stable name order.
-std::vector<int> SortedOrder(const std::vector<TFileRow>& rows, bool descending) {
-    const TNameBlock names(rows, rows.size());
-    // The name travels with its index, so a comparison touches nothing else.
-    struct TKey {
-        std::string_view Name;
-        int Row;
+// Sorts keys stably as CompareNames orders their names. The keys are sorted by their first eight
+// folded bytes; each run of equal prefixes is then sorted by the next eight, and so on, so that a
+// name is read once per eight bytes it shares with others rather than once per comparison. A run
+// whose names all end within the bytes compared (names equal but for letter case, or for zero
+// bytes at the end) is left to CompareNames.
+void SortNames(TSortKeys& keys, const char* bytes, bool descending) {
+    struct TRun {
+        std::size_t First, Last, Offset;
     };
-    std::vector<TKey> keys;
-    keys.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        keys.push_back({names[i], static_cast<int>(i)});
-    std::stable_sort(keys.begin(), keys.end(), [descending](const TKey& a, const TKey& b) {
-        return Before(a.Name, b.Name, descending);
-    });
-    std::vector<int> order;
-    order.reserve(keys.size());
-    for (const TKey& key : keys)
-        order.push_back(key.Row);
-    return order;
+    std::vector<TRun> runs;
+    auto findRuns = [&](std::size_t first, std::size_t last, std::size_t offset) {
+        for (std::size_t i = first; i < last;) {
+            std::size_t j = i + 1;
+            while (j < last && keys[j].Prefix == keys[i].Prefix)
+                ++j;
+            if (j - i > 1)
+                runs.push_back({i, j, offset});
+            i = j;
+        }
+    };
+    for (TSortKey& key : keys)
+        key.Prefix = FoldedNamePrefix(std::string_view(bytes + key.NameAt, key.NameLength));
+    SortByPrefix(keys.begin(), keys.end(), descending);
+    findRuns(0, keys.size(), 0);
+    while (!runs.empty()) {
+        const TRun run = runs.back();
+        runs.pop_back();
+        const std::size_t offset = run.Offset + 8;
+        const auto first = keys.begin() + static_cast<std::ptrdiff_t>(run.First);
+        const auto last = keys.begin() + static_cast<std::ptrdiff_t>(run.Last);
+        bool more = false;
+        for (auto k = first; k != last; ++k) {
+            const std::string_view name(bytes + k->NameAt, k->NameLength);
+            more = more || name.size() > offset;
+            k->Prefix = FoldedNamePrefix(name.size() > offset ? name.substr(offset) : "");
+        }
+        if (more) {
+            SortByPrefix(first, last, descending);
+            findRuns(run.First, run.Last, offset);
+            continue;
+        }
+        std::stable_sort(first, last, [bytes, descending](const TSortKey& a, const TSortKey& b) {
+            return Before(std::string_view(bytes + a.NameAt, a.NameLength),
+                          std::string_view(bytes + b.NameAt, b.NameLength), descending);
+        });
+    }
 }
 
 // Outside an update the observer hears at once, inside one at its end.
@@ -189,38 +131,49 @@ void TFileList::EndUpdate() {
         Observer->TopRowChanged();
 }
 
-const std::string& TFileList::Cell(int col, int row) const {
-    static const std::string None;
+TFileRow TFileList::Row(int row) const {
     if (row < 0 || row >= RowCount())
-        return None;
-    const TFileRow& r = Rows[row];
+        return {};
+    const TStoredRow& r = Rows[static_cast<std::size_t>(row)];
+    return {std::string(NameOf(row)),
+            Cell(fcInfo, row),
+            MemoOf(row),
+            std::string(NativeOf(row)),
+            r.Size,
+            r.Time};
+}
+
+std::string TFileList::Cell(int col, int row) const {
+    if (row < 0 || row >= RowCount())
+        return {};
+    const TStoredRow& r = Rows[static_cast<std::size_t>(row)];
     switch (col) {
     case fcName:
-        return r.Name;
+        return std::string(NameOf(row));
     case fcInfo:
-        return r.Info;
+        // The empty row has no file to tell of.
+        return r.NameLength == 0 ? std::string() : FormatEntryInfo(r.Size, r.Time, TimeFirst);
     case fcMemo:
-        return r.Memo;
+        return MemoOf(row);
     default:
-        return None;
+        return {};
     }
 }
 
 void TFileList::SetCell(int col, int row, std::string value) {
     if (row < 0 || row >= RowCount())
         return;
-    TFileRow& r = Rows[row];
+    TStoredRow& r = Rows[static_cast<std::size_t>(row)];
     switch (col) {
-    case fcName:
+    case fcName: {
         // The old native name belongs to another file now.
-        r.Native = Cp932ToUtf8(value);
-        r.Name = std::move(value);
+        const std::string native = Cp932ToUtf8(value);
+        StoreName(r, value, native, false);
+        TrimStorage();
         break;
-    case fcInfo:
-        r.Info = std::move(value);
-        break;
+    }
     case fcMemo:
-        r.Memo = std::move(value);
+        SetMemo(r, std::move(value));
         break;
     default:
         return;
@@ -253,40 +206,46 @@ void TFileList::SetVisibleRows(int rows) {
 }
 
 void TFileList::ClearList() {
-    // A fresh vector gives back the memory of a large listing.
+    // Fresh containers give back the memory of a large listing.
     AboutToChangeRows();
-    std::vector<TFileRow>(1).swap(Rows);
+    std::vector<TStoredRow>(1).swap(Rows);
+    std::vector<char>().swap(Bytes);
+    Garbage = 0;
+    std::vector<std::string>().swap(Memos);
+    std::vector<uint32_t>().swap(FreeMemos);
     Shared = false;
     RowsReplaced();
     KeepSelectionInRows();
 }
 
 int TFileList::AppendEntry(const TFoundFile& found, bool timeFirst) {
-    TFileRow row = MakeRow(TFoundFile(found), timeFirst);
+    SetLayout(timeFirst);
+    const TStoredRow row = MakeRow(found);
     if (IsEmpty()) {
-        Rows[0] = std::move(row);
+        Rows[0] = row;
         CellsChanged(0, 0);
     } else {
-        InsertRowAt(RowCount(), std::move(row));
+        InsertRowAt(RowCount(), row);
     }
     return RowCount() - 1;
 }
 
 int TFileList::MergeEntry(const TFoundFile& found, bool timeFirst, bool descending) {
+    SetLayout(timeFirst);
     const int count = IsEmpty() ? 0 : RowCount();
     int at = 0;
-    int row = MatchRow(TRowNames{Rows}, Rows, count, found, descending, at);
+    int row = MatchRow(count, found, descending, at);
     if (row >= 0) {
-        if (StoreInfo(Rows[row], FormatEntryInfo(found, timeFirst)))
+        if (StoreStamp(static_cast<std::size_t>(row), found))
             CellsChanged(row, row);
         return row;
     }
-    TFileRow fresh = MakeRow(TFoundFile(found), timeFirst);
+    const TStoredRow fresh = MakeRow(found);
     if (count == 0) {
-        Rows[0] = std::move(fresh);
+        Rows[0] = fresh;
         CellsChanged(0, 0);
     } else {
-        InsertRowAt(at, std::move(fresh));
+        InsertRowAt(at, fresh);
     }
     return at;
 }
@@ -294,8 +253,9 @@ int TFileList::MergeEntry(const TFoundFile& found, bool timeFirst, bool descendi
 int TFileList::DeleteRow(int row) {
     if (row < 0 || row >= RowCount())
         return row;
+    ForgetRow(Rows[static_cast<std::size_t>(row)]);
     if (RowCount() == 1) {
-        Rows[0] = TFileRow{};
+        Rows[0] = TStoredRow{};
         CellsChanged(0, 0);
     } else if (UpdateDepth > 0) {
         AboutToChangeRows();
@@ -307,6 +267,7 @@ int TFileList::DeleteRow(int row) {
         if (Observer)
             Observer->RowsRemoved();
     }
+    TrimStorage();
     KeepSelectionInRows();
     return row;
 }
@@ -314,7 +275,7 @@ int TFileList::DeleteRow(int row) {
 int TFileList::FindRow(const std::string& name, bool descending) const {
     if (IsEmpty())
         return -1;
-    return FindIn(TRowNames{Rows}, RowCount(), name, descending);
+    return FindIn(RowCount(), name, descending);
 }
 
 int TFileList::RowOfFile(const std::string& name, const std::string& native,
@@ -325,34 +286,131 @@ int TFileList::RowOfFile(const std::string& name, const std::string& native,
     file.Name = name;
     file.Native = native;
     int insertAt = 0;
-    return MatchRow(TRowNames{Rows}, Rows, RowCount(), file, descending, insertAt);
+    return MatchRow(RowCount(), file, descending, insertAt);
+}
+
+// True when the row holds this very file, not just a name CompareNames holds equal. A hand-made
+// record without a native name is taken as UTF-8 of its name.
+bool TFileList::IsSameFile(std::size_t row, const TFoundFile& found) const {
+    if (NameOf(row) != found.Name)
+        return false;
+    return found.Native.empty() ? NativeOf(row) == Cp932ToUtf8(found.Name)
+                                : NativeOf(row) == found.Native;
+}
+
+// Binary search over the first count names.
+int TFileList::FindIn(int count, std::string_view name, bool descending) const {
+    int lo = 0, hi = count;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        int c = CompareNames(NameOf(static_cast<std::size_t>(mid)), name);
+        if (c == 0)
+            return mid;
+        if (descending ? c < 0 : c > 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return ~lo;
+}
+
+// The row among the first count that holds the found file, or -1 with insertAt set: after the run
+// of equal names, so that names differing only in case or trail bytes keep rows of their own.
+int TFileList::MatchRow(int count, const TFoundFile& found, bool descending, int& insertAt) const {
+    int hit = FindIn(count, found.Name, descending);
+    if (hit < 0) {
+        insertAt = ~hit;
+        return -1;
+    }
+    int lo = hit, hi = hit + 1;
+    while (lo > 0 && CompareNames(NameOf(static_cast<std::size_t>(lo - 1)), found.Name) == 0)
+        --lo;
+    while (hi < count && CompareNames(NameOf(static_cast<std::size_t>(hi)), found.Name) == 0)
+        ++hi;
+    for (int i = lo; i < hi; ++i)
+        if (IsSameFile(static_cast<std::size_t>(i), found))
+            return i;
+    insertAt = hi;
+    return -1;
+}
+
+// The first listed rows by native name. A found file is looked up in constant time instead of by
+// a binary search that reaches all over the rows; the search is left for what the table can't
+// settle. Rows with the same native name are rare (hand-made rows): the first of them is the one
+// the search in its run of equal names would find. The views stay valid while no name is stored.
+TFileList::TNativeIndex TFileList::IndexByNative(int count) const {
+    TNativeIndex index;
+    index.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        index.emplace(NativeOf(static_cast<std::size_t>(i)), i);
+    return index;
+}
+
+// The row that holds the found file, or -1.
+int TFileList::MatchIndexed(const TNativeIndex& index, int count, const TFoundFile& found,
+                            bool descending) const {
+    if (!found.Native.empty()) {
+        const auto hit = index.find(found.Native);
+        if (hit == index.end())
+            return -1;
+        if (NameOf(static_cast<std::size_t>(hit->second)) == found.Name)
+            return hit->second;
+    }
+    int at = 0;
+    return MatchRow(count, found, descending, at);
+}
+
+// The info text is the change key: a new one means the memo must be read again. The numbers
+// compare as their texts would.
+bool TFileList::StoreStamp(std::size_t row, const TFoundFile& found) {
+    TStoredRow& r = Rows[row];
+    if (SameEntryInfo(r.Size, r.Time, found.Size, found.Time))
+        return false;
+    r.Size = found.Size;
+    r.Time = found.Time;
+    SetMemo(r, {});
+    return true;
+}
+
+// The rows' present indices in stable name order.
+std::vector<int> TFileList::SortedOrder(bool descending) const {
+    TSortKeys keys;
+    keys.reserve(Rows.size());
+    for (std::size_t i = 0; i < Rows.size(); ++i)
+        keys.push_back({0, Rows[i].NameAt, Rows[i].NameLength, static_cast<int>(i)});
+    SortNames(keys, Bytes.data(), descending);
+    std::vector<int> order;
+    order.reserve(keys.size());
+    for (const TSortKey& key : keys)
+        order.push_back(key.Row);
+    return order;
 }
 
 void TFileList::SortRows(bool descending) {
     const int n = RowCount();
     if (n < 2)
         return;
-    std::vector<int> order = SortedOrder(Rows, descending);
+    std::vector<int> order = SortedOrder(descending);
     bool moves = false;
     for (int j = 0; j < n && !moves; ++j)
         moves = order[j] != j;
     if (!moves)
         return;
     AboutToChangeRows();
-    // order[j] is the row that belongs at j; follow each cycle once, moving rows, not copying.
+    // order[j] is the row that belongs at j; follow each cycle once, so each row moves once.
     for (int j = 0; j < n; ++j) {
         if (order[j] == j)
             continue;
-        TFileRow spare = std::move(Rows[j]);
+        const TStoredRow spare = Rows[j];
         int m = j;
         for (;;) {
             int s = order[m];
             order[m] = m;
             if (s == j) {
-                Rows[m] = std::move(spare);
+                Rows[m] = spare;
                 break;
             }
-            Rows[m] = std::move(Rows[s]);
+            Rows[m] = Rows[s];
             m = s;
         }
     }
@@ -376,6 +434,7 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
     TResult listed;
     InUpdate(*this, [&] {
         ClearList();
+        SetLayout(timeFirst);
         Select(0);
         SetTopRow(0);
         // Appended unsorted and sorted once: inserting each in order would be quadratic.
@@ -383,17 +442,20 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
         listed = FindFiles(
             nativeDir, mask,
             [&](TFoundFile&& found) {
-                TFileRow row = MakeRow(std::move(found), timeFirst);
+                const TStoredRow row = MakeRow(found, true);
                 AboutToChangeRows();
                 if (IsEmpty())
-                    Rows[0] = std::move(row);
+                    Rows[0] = row;
                 else
-                    Rows.push_back(std::move(row));
+                    Rows.push_back(row);
                 if (onFound)
                     onFound();
             },
             &shared);
         Shared = shared;
+        // Grown by doubling while the count was unknown; now it is known.
+        Rows.shrink_to_fit();
+        Bytes.shrink_to_fit();
         SortRows(descending);
     });
     return listed;
@@ -401,30 +463,29 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
 
 void TFileList::RefreshList(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                             bool descending, const std::function<void()>& onStep) {
-    ApplyRefresh(PlanRefresh(nativeDir, mask, timeFirst, descending, onStep), descending);
+    ApplyRefresh(PlanRefresh(nativeDir, mask, descending, onStep), timeFirst, descending);
 }
 
 TRefreshPlan TFileList::PlanRefresh(const TNativePath& nativeDir, const std::string& mask,
-                                    bool timeFirst, bool descending,
-                                    const std::function<void()>& onStep) const {
+                                    bool descending, const std::function<void()>& onStep) const {
     // The search runs before the sweep: a file it sees exists, so only the rows it does not see
     // need a test of their own, and a large folder is not looked up twice.
     TRefreshPlan plan;
     const int listed = IsEmpty() ? 0 : RowCount();
     std::vector<bool> seen(static_cast<std::size_t>(listed), false);
     {
-        const TNativeIndex index(Rows, listed);
+        const TNativeIndex index = IndexByNative(listed);
         SearchFiles(
             nativeDir, mask,
             [&](TFoundFile&& found) {
-                int row = index.Match(found, descending);
+                int row = MatchIndexed(index, listed, found, descending);
                 if (row >= 0) {
                     seen[static_cast<std::size_t>(row)] = true;
-                    std::string info = FormatEntryInfo(found, timeFirst);
-                    if (info != Rows[static_cast<std::size_t>(row)].Info)
-                        plan.Infos.push_back({row, std::move(info)});
+                    const TStoredRow& r = Rows[static_cast<std::size_t>(row)];
+                    if (!SameEntryInfo(r.Size, r.Time, found.Size, found.Time))
+                        plan.Stamps.push_back({row, std::move(found)});
                 } else {
-                    plan.Fresh.push_back(MakeRow(std::move(found), timeFirst));
+                    plan.Fresh.push_back(std::move(found));
                 }
                 if (onStep)
                     onStep();
@@ -434,7 +495,8 @@ TRefreshPlan TFileList::PlanRefresh(const TNativePath& nativeDir, const std::str
     if (listed > 0) {
         const TDirectoryProbe probe(nativeDir);
         for (int i = 0; i < listed; ++i)
-            if (!seen[static_cast<std::size_t>(i)] && !probe.FileExists(Rows[i].Native))
+            if (!seen[static_cast<std::size_t>(i)] &&
+                !probe.FileExists(std::string(NativeOf(static_cast<std::size_t>(i)))))
                 plan.Gone.push_back(i);
     }
     if (onStep)
@@ -443,8 +505,7 @@ TRefreshPlan TFileList::PlanRefresh(const TNativePath& nativeDir, const std::str
 }
 
 bool TFileList::PlanChanges(const TNativePath& nativeDir, const std::vector<std::string>& changed,
-                            const std::string& mask, bool timeFirst, bool descending,
-                            TRefreshPlan& plan) const {
+                            const std::string& mask, bool descending, TRefreshPlan& plan) const {
     plan = TRefreshPlan();
     plan.Shared = Shared;
     const TDirectoryProbe probe(nativeDir);
@@ -455,25 +516,25 @@ bool TFileList::PlanChanges(const TNativePath& nativeDir, const std::vector<std:
         TFoundFile found;
         bool shared = false;
         const TEntryKind kind = LookAtEntry(probe, native, mask, found, shared);
-        int at = 0;
-        const int row = MatchRow(TRowNames{Rows}, Rows, listed, found, descending, at);
         if (shared)
             return false;
+        int at = 0;
+        const int row = MatchRow(listed, found, descending, at);
         if (kind == TEntryKind::Absent && row >= 0) {
             plan.Gone.push_back(row);
         } else if (kind == TEntryKind::Listed && row >= 0) {
-            std::string info = FormatEntryInfo(found, timeFirst);
-            if (info != Rows[static_cast<std::size_t>(row)].Info)
-                plan.Infos.push_back({row, std::move(info)});
+            const TStoredRow& r = Rows[static_cast<std::size_t>(row)];
+            if (!SameEntryInfo(r.Size, r.Time, found.Size, found.Time))
+                plan.Stamps.push_back({row, std::move(found)});
         } else if (kind == TEntryKind::Listed) {
-            plan.Fresh.push_back(MakeRow(std::move(found), timeFirst));
+            plan.Fresh.push_back(std::move(found));
         }
     }
     std::sort(plan.Gone.begin(), plan.Gone.end());
-    auto before = [descending](const TFileRow& a, const TFileRow& b) {
-        return Before(a.Name, b.Name, descending);
-    };
-    std::sort(plan.Fresh.begin(), plan.Fresh.end(), before);
+    std::sort(plan.Fresh.begin(), plan.Fresh.end(),
+              [descending](const TFoundFile& a, const TFoundFile& b) {
+                  return Before(a.Name, b.Name, descending);
+              });
     for (std::size_t i = 1; i < plan.Fresh.size(); ++i)
         if (CompareNames(plan.Fresh[i - 1].Name, plan.Fresh[i].Name) == 0)
             return false;
@@ -482,20 +543,22 @@ bool TFileList::PlanChanges(const TNativePath& nativeDir, const std::vector<std:
 
 TRefreshPlan TFileList::PlanResync(const TNativePath& nativeDir,
                                    const TFolderWatch::TChanges& changes, const std::string& mask,
-                                   bool timeFirst, bool descending) const {
+                                   bool descending) const {
     TRefreshPlan plan;
     if (changes.Complete && !Shared &&
-        PlanChanges(nativeDir, changes.Names, mask, timeFirst, descending, plan))
+        PlanChanges(nativeDir, changes.Names, mask, descending, plan))
         return plan;
-    return PlanRefresh(nativeDir, mask, timeFirst, descending);
+    return PlanRefresh(nativeDir, mask, descending);
 }
 
-void TFileList::ApplyRefresh(TRefreshPlan plan, bool descending) {
+void TFileList::ApplyRefresh(TRefreshPlan plan, bool timeFirst, bool descending) {
     Shared = plan.Shared;
     InUpdate(*this, [&] {
-        for (TRefreshPlan::TNewInfo& change : plan.Infos)
-            if (change.Row < RowCount() && StoreInfo(Rows[change.Row], std::move(change.Info)))
-                CellsChanged(change.Row, change.Row);
+        SetLayout(timeFirst);
+        for (const TRefreshPlan::TNewStamp& stamp : plan.Stamps)
+            if (stamp.Row < RowCount() &&
+                StoreStamp(static_cast<std::size_t>(stamp.Row), stamp.Found))
+                CellsChanged(stamp.Row, stamp.Row);
         DropRows(plan.Gone);
         MergeFresh(std::move(plan.Fresh), descending);
     });
@@ -504,8 +567,13 @@ void TFileList::ApplyRefresh(TRefreshPlan plan, bool descending) {
 void TFileList::TakeRows(TFileList& built) {
     AboutToChangeRows();
     Rows.swap(built.Rows);
-    Shared = std::exchange(built.Shared, false);
-    std::vector<TFileRow>(1).swap(built.Rows);
+    Bytes.swap(built.Bytes);
+    std::swap(Garbage, built.Garbage);
+    Memos.swap(built.Memos);
+    FreeMemos.swap(built.FreeMemos);
+    TimeFirst = built.TimeFirst;
+    Shared = built.Shared;
+    built.ClearList();
     RowsReplaced();
     KeepSelectionInRows();
 }
@@ -519,53 +587,68 @@ void TFileList::DropRows(const std::vector<int>& gone) {
     for (std::size_t i = 0; i < Rows.size(); ++i) {
         if (next < gone.size() && static_cast<std::size_t>(gone[next]) == i) {
             ++next;
+            ForgetRow(Rows[i]);
             continue;
         }
-        if (kept != i)
-            Rows[kept] = std::move(Rows[i]);
-        ++kept;
+        Rows[kept++] = Rows[i];
     }
     Rows.resize(std::max<std::size_t>(kept, 1));
     if (kept == 0)
-        Rows[0] = TFileRow{};
+        Rows[0] = TStoredRow{};
+    TrimStorage();
     RowsReplaced();
     KeepSelectionInRows();
 }
 
 // New files are sorted among themselves and merged in once, which gives the rows that inserting
 // each at its sorted place would, without moving the tail on every insert.
-void TFileList::MergeFresh(std::vector<TFileRow> fresh, bool descending) {
+void TFileList::MergeFresh(std::vector<TFoundFile> fresh, bool descending) {
     if (fresh.empty())
         return;
-    auto before = [descending](const TFileRow& a, const TFileRow& b) {
-        return Before(a.Name, b.Name, descending);
-    };
-    std::stable_sort(fresh.begin(), fresh.end(), before);
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [descending](const TFoundFile& a, const TFoundFile& b) {
+                         return Before(a.Name, b.Name, descending);
+                     });
     AboutToChangeRows();
-    if (IsEmpty())
+    if (IsEmpty()) {
+        ForgetRow(Rows[0]);
         Rows.clear();
+    }
     const auto sorted = static_cast<std::ptrdiff_t>(Rows.size());
-    Rows.insert(Rows.end(), std::make_move_iterator(fresh.begin()),
-                std::make_move_iterator(fresh.end()));
-    std::inplace_merge(Rows.begin(), Rows.begin() + sorted, Rows.end(), before);
+    ReserveRows(fresh.size());
+    for (const TFoundFile& found : fresh)
+        Rows.push_back(MakeRow(found));
+    const char* bytes = Bytes.data();
+    std::inplace_merge(Rows.begin(), Rows.begin() + sorted, Rows.end(),
+                       [bytes, descending](const TStoredRow& a, const TStoredRow& b) {
+                           return Before(std::string_view(bytes + a.NameAt, a.NameLength),
+                                         std::string_view(bytes + b.NameAt, b.NameLength),
+                                         descending);
+                       });
     RowsReplaced();
 }
 
 void TFileList::ReorderInfo(bool timeFirst) {
-    if (IsEmpty())
+    SetLayout(timeFirst);
+}
+
+// The layout is read whenever an info text is made, so a new one changes no row; the view hears
+// that every info cell changed.
+void TFileList::SetLayout(bool timeFirst) {
+    if (timeFirst == TimeFirst)
         return;
-    for (TFileRow& row : Rows)
-        row.Info = SwapInfoOrder(row.Info, timeFirst);
-    CellsChanged(0, RowCount() - 1);
+    TimeFirst = timeFirst;
+    if (!IsEmpty())
+        CellsChanged(0, RowCount() - 1);
 }
 
 void TFileList::ClearMemos(const std::function<bool(const std::string& name)>& which) {
     int first = -1, last = -1;
     for (int i = 0; i < RowCount(); ++i) {
-        TFileRow& row = Rows[static_cast<std::size_t>(i)];
-        if (row.Memo.empty() || (which && !which(row.Name)))
+        TStoredRow& row = Rows[static_cast<std::size_t>(i)];
+        if (row.Memo == 0 || (which && !which(std::string(NameOf(i)))))
             continue;
-        row.Memo.clear();
+        SetMemo(row, {});
         if (first < 0)
             first = i;
         last = i;
@@ -588,15 +671,16 @@ void TFileList::RowsReplaced() {
         Observer->Reset();
 }
 
-void TFileList::InsertRowAt(int at, TFileRow row) {
+void TFileList::InsertRowAt(int at, const TStoredRow& row) {
+    ReserveRows(1);
     if (UpdateDepth > 0) {
         AboutToChangeRows();
-        Rows.insert(Rows.begin() + at, std::move(row));
+        Rows.insert(Rows.begin() + at, row);
         return;
     }
     if (Observer)
         Observer->RowsAboutToBeInserted(at, at);
-    Rows.insert(Rows.begin() + at, std::move(row));
+    Rows.insert(Rows.begin() + at, row);
     if (Observer)
         Observer->RowsInserted();
 }

@@ -1,19 +1,24 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "filelist/FileListObserver.h"
 #include "platform/FileSearch.h"
 #include "platform/FolderWatch.h"
 
-// One row of the list: three CP932 cells, and the native name that reaches the listed file even
-// when its name has characters CP932 lacks.
+// One row of the list as a copy: three CP932 cells, the native name that reaches the listed file
+// even when its name has characters CP932 lacks, and the size and time the info text shows.
 struct TFileRow {
     std::string Name;
     std::string Info;
     std::string Memo;
     std::string Native;
+    int64_t Size = 0;
+    uint32_t Time = 0;
 };
 
 enum TFileColumn { fcName = 0, fcInfo = 1, fcMemo = 2 };
@@ -21,14 +26,14 @@ enum TFileColumn { fcName = 0, fcInfo = 1, fcMemo = 2 };
 // What a re-synchronisation changes in a list, found without changing it (on another thread while
 // the list is shown) and applied in one step.
 struct TRefreshPlan {
-    struct TNewInfo {
+    struct TNewStamp {
         int Row;
-        std::string Info;
+        TFoundFile Found; // the size and time the row takes
     };
-    std::vector<TNewInfo> Infos; // listed files whose info text changed, by row
-    std::vector<int> Gone;       // rows whose files vanished, ascending
-    std::vector<TFileRow> Fresh; // files not listed yet, in the order they were found
-    bool Shared = false;         // the list holds shared files after it (TFileList::SharedFiles)
+    std::vector<TNewStamp> Stamps; // listed files whose info text changed
+    std::vector<int> Gone;         // rows whose files vanished, ascending
+    std::vector<TFoundFile> Fresh; // files not listed yet, in the order they were found
+    bool Shared = false;           // the list holds shared files after it (SharedFiles)
 };
 
 // The file list: rows (never fewer than one; an empty list is one row of empty cells, and emptiness
@@ -44,11 +49,14 @@ public:
     void EndUpdate();
 
     int RowCount() const { return static_cast<int>(Rows.size()); }
-    bool IsEmpty() const { return Rows[0].Name.empty(); }
+    bool IsEmpty() const { return Rows[0].NameLength == 0; }
     // The number of files: 0 for the empty list.
     int FileCount() const { return IsEmpty() ? 0 : RowCount(); }
-    const TFileRow& Row(int row) const { return Rows[row]; }
-    const std::string& Cell(int col, int row) const;
+    TFileRow Row(int row) const;
+    // The info text is made when asked for, in the layout last given (ReorderInfo and the listing
+    // calls); an empty name has none.
+    std::string Cell(int col, int row) const;
+    // Names and memos; the info text follows from the size and time and is not set.
     void SetCell(int col, int row, std::string value);
 
     int Selected() const { return SelectedRow; }
@@ -88,20 +96,19 @@ public:
                      bool descending, const std::function<void()>& onStep = {});
     // RefreshList in two steps: the plan reads the directory and the rows and changes nothing, so
     // it may run on another thread while nothing changes the rows; ApplyRefresh then changes them.
-    TRefreshPlan PlanRefresh(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
-                             bool descending, const std::function<void()>& onStep = {}) const;
-    void ApplyRefresh(TRefreshPlan plan, bool descending);
+    TRefreshPlan PlanRefresh(const TNativePath& nativeDir, const std::string& mask, bool descending,
+                             const std::function<void()>& onStep = {}) const;
+    void ApplyRefresh(TRefreshPlan plan, bool timeFirst, bool descending);
     // The plan of RefreshList from the native names of the entries changed since the list was
     // last in line with the directory, looking at those alone. False when they can't tell it
     // exactly: new names that CompareNames holds equal (the search's order decides between
     // them), or a link or a file of several names among them.
     bool PlanChanges(const TNativePath& nativeDir, const std::vector<std::string>& changed,
-                     const std::string& mask, bool timeFirst, bool descending,
-                     TRefreshPlan& plan) const;
+                     const std::string& mask, bool descending, TRefreshPlan& plan) const;
     // The plan of RefreshList given what a watch of the directory reported since the list was last
     // in line with it: from the changed names alone where they tell it, else by PlanRefresh.
     TRefreshPlan PlanResync(const TNativePath& nativeDir, const TFolderWatch::TChanges& changes,
-                            const std::string& mask, bool timeFirst, bool descending) const;
+                            const std::string& mask, bool descending) const;
     // True when the report leaves nothing to look at.
     bool InLineAfter(const TFolderWatch::TChanges& changes) const {
         return changes.Complete && changes.Names.empty() && !Shared;
@@ -113,22 +120,66 @@ public:
     // built is left empty. The selection and the top row stay within the rows.
     void TakeRows(TFileList& built);
 
-    // Rewrites every info cell into the layout timeFirst selects (the cells are in the other one).
+    // Shows every info text in the layout timeFirst selects. No row changes; the view hears that
+    // every info cell did.
     void ReorderInfo(bool timeFirst);
     // Empties memo cells: all of them, or those of rows whose name passes the test.
     void ClearMemos(const std::function<bool(const std::string& name)>& which = {});
 
 private:
+    // A row as stored: the name and the native name as slices of Bytes (the native name shares the
+    // name's bytes when they are the same), size and time as numbers, the memo as a slot of Memos
+    // (0 for none: most rows have none). Plain data, so rows move as bytes.
+    struct TStoredRow {
+        uint32_t NameAt = 0;
+        uint32_t NameLength = 0;
+        uint32_t NativeAt = 0;
+        uint32_t NativeLength = 0;
+        int64_t Size = 0;
+        uint32_t Time = 0;
+        uint32_t Memo = 0;
+    };
+
     // Announce before and report after each change of rows; CellsChanged after a change of cells.
     void AboutToChangeRows();
     void RowsReplaced();
-    void InsertRowAt(int at, TFileRow row);
+    void InsertRowAt(int at, const TStoredRow& row);
     void CellsChanged(int first, int last);
     void KeepSelectionInRows();
     void DropRows(const std::vector<int>& gone);
-    void MergeFresh(std::vector<TFileRow> fresh, bool descending);
+    void MergeFresh(std::vector<TFoundFile> fresh, bool descending);
+    void SetLayout(bool timeFirst);
 
-    std::vector<TFileRow> Rows;
+    std::string_view NameOf(std::size_t row) const;
+    std::string_view NativeOf(std::size_t row) const;
+    const std::string& MemoOf(std::size_t row) const;
+    bool IsSameFile(std::size_t row, const TFoundFile& found) const;
+    int FindIn(int count, std::string_view name, bool descending) const;
+    int MatchRow(int count, const TFoundFile& found, bool descending, int& insertAt) const;
+    using TNativeIndex = std::unordered_map<std::string_view, int>;
+    TNativeIndex IndexByNative(int count) const;
+    int MatchIndexed(const TNativeIndex& index, int count, const TFoundFile& found,
+                     bool descending) const;
+    std::vector<int> SortedOrder(bool descending) const;
+
+    // Rows, names and memos are kept as the storage below; these keep it consistent.
+    TStoredRow MakeRow(const TFoundFile& found, bool bulk = false);
+    void StoreName(TStoredRow& row, std::string_view name, std::string_view native, bool bulk);
+    uint32_t AddBytes(std::string_view first, std::string_view second, bool bulk);
+    void ForgetBytes(const TStoredRow& row);
+    void CompactBytes();
+    void TrimStorage();
+    void ReserveRows(std::size_t more);
+    bool StoreStamp(std::size_t row, const TFoundFile& found);
+    void SetMemo(TStoredRow& row, std::string text);
+    void ForgetRow(TStoredRow& row);
+
+    std::vector<TStoredRow> Rows;
+    std::vector<char> Bytes; // names and native names of every row, side by side
+    std::size_t Garbage = 0; // bytes no row refers to any more
+    std::vector<std::string> Memos;
+    std::vector<uint32_t> FreeMemos; // slots of Memos free for reuse
+    bool TimeFirst = false;
     int SelectedRow = 0;
     int Top = 0;
     int Visible = 1;

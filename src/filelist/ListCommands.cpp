@@ -85,8 +85,8 @@ void TListCommands::RefreshList() {
     const TFolderWatch::TChanges changes = Watch.TakeChanges();
     TRefreshPlan plan;
     if (!List.InLineAfter(changes))
-        RunBusy([&] { plan = List.PlanResync(Dir.Native, changes, Mask, timeFirst, descending); });
-    List.ApplyRefresh(std::move(plan), descending);
+        RunBusy([&] { plan = List.PlanResync(Dir.Native, changes, Mask, descending); });
+    List.ApplyRefresh(std::move(plan), timeFirst, descending);
     UpdateCaption();
     if (!PendingSelection.empty()) {
         int row = FindRow(PendingSelection);

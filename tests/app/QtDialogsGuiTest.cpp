@@ -72,12 +72,14 @@ std::set<std::string> Listed(QFileDialog& dialog) {
     return names;
 }
 
-// Waits a bounded time until the dialog lists at least these names.
+// Waits a bounded time until the dialog lists at least these names. Qt's file model lists the
+// folder on a thread of its own, which a loaded machine (a sanitized build, parallel tests) keeps
+// waiting for seconds: the bound is generous, and a passing run never waits for it.
 std::set<std::string> WaitForListed(QFileDialog& dialog, const std::set<std::string>& names) {
     QElapsedTimer timer;
     timer.start();
     std::set<std::string> listed;
-    while (timer.elapsed() < 3000) {
+    while (timer.elapsed() < 30000) {
         listed = Listed(dialog);
         if (std::includes(listed.begin(), listed.end(), names.begin(), names.end()))
             break;
@@ -211,7 +213,7 @@ private:
                     close(fd);
                 }
             }
-            if (waited > std::chrono::seconds(15)) {
+            if (waited > std::chrono::seconds(60)) {
                 std::fprintf(stderr, "the file dialog hangs\n");
                 std::_Exit(1);
             }

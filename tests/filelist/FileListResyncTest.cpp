@@ -191,9 +191,9 @@ TEST(FileListResyncTest, ChangeReportsGiveWhatAFullRefreshGives) {
             const TFolderWatch::TChanges changes = watch.TakeChanges();
             TRefreshPlan plan;
             if (changes.Complete && !list.SharedFiles() &&
-                list.PlanChanges(dir, changes.Names, c.Mask, c.TimeFirst, c.Descending, plan))
+                list.PlanChanges(dir, changes.Names, c.Mask, c.Descending, plan))
                 ++incremental;
-            list.ApplyRefresh(list.PlanResync(dir, changes, c.Mask, c.TimeFirst, c.Descending),
+            list.ApplyRefresh(list.PlanResync(dir, changes, c.Mask, c.Descending), c.TimeFirst,
                               c.Descending);
             ExpectSameList(list, full);
             ++rounds;
@@ -250,7 +250,7 @@ TEST(FileListResyncTest, LinksAndSecondNamesMadeBeforeTheScan) {
         full.RefreshList(dir, "*.*", false, false);
         const TFolderWatch::TChanges changes = watch.TakeChanges();
         EXPECT_FALSE(SameRows(list, full)) << "a change a refresh sees";
-        list.ApplyRefresh(list.PlanResync(dir, changes, "*.*", false, false), false);
+        list.ApplyRefresh(list.PlanResync(dir, changes, "*.*", false), false, false);
         ExpectSameList(list, full);
     }
 }

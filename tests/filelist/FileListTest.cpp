@@ -78,13 +78,15 @@ TEST(FileListTest, NewAndClearedListIsOneEmptyRow) {
     EXPECT_EQ(list.Cell(fcInfo, 0), "");
 }
 
+// The layout is the list's: the last one given holds for every row.
 TEST(FileListTest, AppendFillsRowZeroFirstAndThenAppends) {
     TFileList list;
     EXPECT_EQ(list.AppendEntry(Found("z", 5), false), 0);
-    EXPECT_EQ(list.AppendEntry(Found("a", 5), true), 1);
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"z", "a"}));
     EXPECT_EQ(list.Cell(fcInfo, 0), FormatEntryInfo(Found("z", 5), false));
-    EXPECT_EQ(list.Cell(fcInfo, 1), FormatEntryInfo(Found("a", 5), true));
+    EXPECT_EQ(list.AppendEntry(Found("a", 7), true), 1);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"z", "a"}));
+    EXPECT_EQ(list.Cell(fcInfo, 0), FormatEntryInfo(Found("z", 5), true));
+    EXPECT_EQ(list.Cell(fcInfo, 1), FormatEntryInfo(Found("a", 7), true));
     EXPECT_EQ(list.Cell(fcMemo, 1), "");
 }
 

@@ -27,7 +27,9 @@
 namespace {
 
 const std::string ListDir = "C:\\MEMO\\";
-const std::string Info = "     5 2007-03-04 05:06:07"; // 26 bytes
+// The info text of every listed file: 5 bytes, written at 2007-03-04 05:06:06.
+const std::string Info = "     5 2007-03-04 05:06:06"; // 26 bytes
+constexpr uint32_t InfoTime = (27u << 25) | (3u << 21) | (4u << 16) | (5u << 11) | (6u << 5) | 3u;
 
 class TRecordingListener : public TOutputListener {
 public:
@@ -97,7 +99,9 @@ void Fill(TFileList& list, const std::vector<TEntry>& entries) {
         TFoundFile found;
         found.Name = e.Name;
         found.Native = e.Native;
-        list.SetCell(fcInfo, list.AppendEntry(found, false), Info);
+        found.Size = 5;
+        found.Time = InfoTime;
+        list.AppendEntry(found, false);
     }
 }
 
