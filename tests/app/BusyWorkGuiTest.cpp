@@ -174,4 +174,67 @@ TEST_F(BusyWorkTest, AFailureInAWorkerEndsAsItDidOnTheGuiThread) {
     EXPECT_FALSE(IsBusy());
 }
 
+// Copy, move, rename and delete do their file work on a worker: the window's loop runs while it
+// does, and the outcome is as before.
+TEST_F(BusyWorkTest, FileCommandsKeepTheWindowAnswering) {
+    Temp.MakeDir("other");
+    Temp.Write("memo/a.txt", std::string(100000, 'a'));
+    Temp.Write("memo/b.txt", "b");
+    StartForm();
+    struct {
+        const char* What;
+        std::function<void()> Command;
+        std::vector<std::string> Rows;
+        const char* Made;
+    } cases[] = {
+        {"copy",
+         [&] {
+             Dialogs.Files = {std::string("C:\\other\\copy.txt")};
+             Probe().Commands().MMFCopyClick();
+         },
+         {"a.txt", "b.txt"},
+         "other/copy.txt"},
+        {"move",
+         [&] {
+             Dialogs.Files = {std::string("C:\\other\\moved.txt")};
+             Probe().Commands().MMFMoveClick();
+         },
+         {"b.txt"},
+         "other/moved.txt"},
+        {"rename",
+         [&] {
+             Dialogs.Inputs = {std::string("c.txt")};
+             Probe().Commands().MMFRenameClick();
+         },
+         {"c.txt"},
+         "memo/c.txt"},
+        {"delete",
+         [&] {
+             Dialogs.Confirms = {true};
+             Probe().Commands().MMFDeleteClick();
+         },
+         {""},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Probe().List().Select(0);
+        // The work waits until the window's loop has run while it was under way.
+        TGate answered;
+        std::atomic<int> jobs{0};
+        TBackgroundJob::SetStartHookForTest([&] {
+            ++jobs;
+            EXPECT_TRUE(answered.Wait());
+        });
+        WhileBusy([&] { answered.Open(); });
+        c.Command();
+        TBackgroundJob::SetStartHookForTest({});
+        EXPECT_GE(jobs, 1);
+        EXPECT_EQ(Names(), c.Rows);
+        if (c.Made)
+            EXPECT_EQ(access(Temp.Join(c.Made).c_str(), F_OK), 0);
+    }
+    EXPECT_TRUE(Dialogs.Of("message").empty());
+}
+
 } // namespace
