@@ -93,7 +93,11 @@ TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
             nested = !released.Wait() || jobs > 2; // one more job, and only after the scan
     });
     const long idleCalls = Probe().Idle()->Calls();
-    bool seenInside = false;
+    struct {
+        bool Empty = false, Unmoved = false, Open = false;
+        int Jobs = 0;
+        long IdleCalls = 0;
+    } inside;
     WhileBusy([&] {
         TFileGrid* grid = Probe().FileGrid();
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, {}));
@@ -103,14 +107,17 @@ TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
         QCoreApplication::postEvent(Form.get(), new QCloseEvent);
         ProcessEvents();
         // Nothing of it ran: the cleared list, no refresh, the window open, no memo read.
-        seenInside = Probe().List().IsEmpty() && Probe().List().Selected() == 0 && jobs == 1 &&
-                     Probe().FormState() == TFormState::Running &&
-                     Probe().Idle()->Calls() == idleCalls;
+        inside = {Probe().List().IsEmpty(), Probe().List().Selected() == 0,
+                  Probe().FormState() == TFormState::Running, jobs, Probe().Idle()->Calls()};
         released.Open();
     });
     Probe().Memos().ScheduleMemos(); // the idle loader is due when the scan starts
     Probe().Listing().ScanDirectory();
-    EXPECT_TRUE(seenInside);
+    EXPECT_TRUE(inside.Empty);
+    EXPECT_TRUE(inside.Unmoved);
+    EXPECT_TRUE(inside.Open);
+    EXPECT_EQ(inside.Jobs, 1);
+    EXPECT_EQ(inside.IdleCalls, idleCalls);
     EXPECT_EQ(Probe().List().FileCount(), 51);
     EXPECT_EQ(Probe().List().Selected(), 0);
 
