@@ -125,7 +125,7 @@ void TMemoPrefetch::Request(const TNativePath& dir, const std::vector<TRequest>&
         if (TState::TEntry* entry = State->Find(file); entry && entry->Started)
             kept.push_back(std::move(*entry));
         else
-            kept.push_back({file});
+            kept.push_back({file, false, false, {}});
     }
     // Reads under way of files no longer wanted end unseen.
     State->Entries.swap(kept);
