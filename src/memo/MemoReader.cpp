@@ -7,6 +7,7 @@
 #include "platform/AsciiText.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/OrderedCalls.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr size_t ChunkSize = 4096;
 // room for, so a full memo stops the conversion early.
 constexpr size_t Utf8SliceSize = 512;
 constexpr size_t Utf8MinSlice = 64;
+// The ASCII start of a text goes to the memo in pieces of at least this size.
+constexpr size_t AsciiPiece = 64;
 // The memo is reserved up to this size only: the limit is a user setting and may be absurd.
 constexpr size_t MaxReserve = 64 * 1024;
 // No more of a file than this is read: a text that is all tags or spaces so far would otherwise be
@@ -165,14 +168,21 @@ public:
     bool Start(std::string_view window, bool maybeMore) {
         if (window.starts_with("\xEF\xBB\xBF")) {
             Utf8 = true;
-            window.remove_prefix(3);
-        } else {
-            // Bytes after a 0x1A are not text and may be anything.
-            const std::string_view text = window.substr(0, window.find(EndOfText));
-            const bool cutBySize = maybeMore && text.size() == window.size();
-            // Shift-JIS fails the first test within a few bytes.
-            Utf8 = IsValidUtf8(text, cutBySize) && !IsAscii(text);
+            Carry.reserve(Utf8SliceSize + 4);
+            return Feed(window.substr(3));
         }
+        // Up to the first byte above 0x7F both readings agree, and a memo full by then needs no
+        // decision at all.
+        const size_t ascii = FeedAscii(window);
+        if (Reading.IsDone() || ascii == window.size())
+            return !Reading.IsDone();
+        window.remove_prefix(ascii);
+        // Bytes after a 0x1A are not text and may be anything.
+        const std::string_view text = window.substr(0, window.find(EndOfText));
+        const bool cutBySize = maybeMore && text.size() == window.size();
+        // The ASCII before it is valid UTF-8 and can't change the answer. Shift-JIS fails the test
+        // within a few bytes.
+        Utf8 = IsValidUtf8(text, cutBySize);
         if (Utf8)
             Carry.reserve(Utf8SliceSize + 4);
         return Feed(window);
@@ -196,6 +206,23 @@ public:
     std::string Finish() { return Reading.Take(); }
 
 private:
+    // Feeds the window up to its first byte above 0x7F, in pieces of about the room left (spaces
+    // that collapse take more); returns where it stopped.
+    size_t FeedAscii(std::string_view window) {
+        size_t at = 0;
+        while (at < window.size() && !Reading.IsDone()) {
+            const size_t end = std::min(window.size(), at + std::max(Reading.Room(), AsciiPiece));
+            size_t stop = at;
+            while (stop < end && static_cast<unsigned char>(window[stop]) < 0x80)
+                ++stop;
+            Reading.Feed(window.substr(at, stop - at));
+            at = stop;
+            if (stop < end)
+                break;
+        }
+        return at;
+    }
+
     void FeedUtf8(std::string_view slice) {
         Carry.append(slice);
         const size_t whole = Carry.size() - IncompleteUtf8Tail(Carry);
@@ -208,32 +235,39 @@ private:
     std::string Carry;
 };
 
-// Fills buffer as far as the source allows, or up to known bytes, the size the source reported: a
-// further read would only find the end, and for a small file it is a third of the cost; false on a
-// read error (size then holds what was read).
+// Fills buffer as far as the source allows, or up to known bytes, the size the source reported, or
+// up to a short read when shortEnds says that only the end makes one: a further read would only
+// find the end, and for a small file it is a third of the cost. False on a read error (size then
+// holds what was read).
 template <class TRead>
-bool ReadFull(TRead& read, char* buffer, size_t capacity, size_t known, size_t& size) {
+bool ReadFull(TRead& read, char* buffer, size_t capacity, size_t known, bool shortEnds,
+              size_t& size) {
     size = 0;
     while (size < capacity && size < known) {
-        const long n = read(buffer + size, capacity - size);
+        const size_t want = capacity - size;
+        const long n = read(buffer + size, want);
         if (n < 0)
             return false;
         if (n == 0)
             break;
         size += static_cast<size_t>(n);
+        if (shortEnds && static_cast<size_t>(n) < want)
+            break;
     }
     return true;
 }
 
 // The one reading loop for files and for text in memory; read has the contract of
 // TReadOnlyFile::Read; known is the size the source reported (0 for none).
-template <class TRead> std::string BuildMemo(TRead read, size_t known, int limit, bool skipTags) {
+template <class TRead>
+std::string BuildMemo(TRead read, size_t known, bool shortEnds, int limit, bool skipTags) {
     TMemoDecoder decoder(limit, skipTags);
     if (decoder.IsDone())
         return decoder.Finish();
     char buffer[ChunkSize];
     size_t size = 0;
-    const bool readOk = ReadFull(read, buffer, sizeof buffer, known > 0 ? known : SIZE_MAX, size);
+    const bool readOk =
+        ReadFull(read, buffer, sizeof buffer, known > 0 ? known : SIZE_MAX, shortEnds, size);
     bool more = readOk && size == sizeof buffer;
     more = decoder.Start(std::string_view(buffer, size), more) && more;
     size_t total = size;
@@ -244,6 +278,13 @@ template <class TRead> std::string BuildMemo(TRead read, size_t known, int limit
     }
     return decoder.Finish();
 }
+
+// A memo read from a file opened in a folder.
+struct TMemoItem {
+    size_t Index = 0;
+    TMemoFile File;
+    std::string Memo;
+};
 
 } // namespace
 
@@ -276,7 +317,45 @@ std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags) {
     if (!file.Open(nativePath))
         return " ";
     return BuildMemo([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
-                     static_cast<size_t>(file.Size()), limit, skipTags);
+                     static_cast<size_t>(file.Size()), false, limit, skipTags);
+}
+
+std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int limit,
+                       bool skipTags) {
+    TReadOnlyFile file;
+    if (!file.OpenIn(folder, nativeName))
+        return " ";
+    auto read = [&file](char* buffer, size_t size) { return file.Read(buffer, size); };
+    if (limit <= 0) {
+        // No byte is wanted, but only a read tells a file from what took its place.
+        char none;
+        read(&none, 0);
+        return file.IsNoFile() ? " " : "";
+    }
+    std::string memo = BuildMemo(read, 0, true, limit, skipTags);
+    return file.IsNoFile() ? " " : memo;
+}
+
+void ReadMemos(const TFolder& folder, size_t count, int limit,
+               const std::function<TMemoFile(size_t)>& file,
+               const std::function<void(size_t, std::string&&)>& done) {
+    TOrderedCalls<TMemoItem> calls(
+        [&folder, limit](TMemoItem& item) {
+            item.Memo = ReadMemoAt(folder, item.File.Native, limit, item.File.SkipTags);
+        },
+        [&done](TMemoItem& item) { done(item.Index, std::move(item.Memo)); });
+    for (size_t i = 0; i < count; ++i)
+        calls.Add(TMemoItem{i, file(i), {}});
+    calls.Finish();
+}
+
+std::vector<std::string> ReadMemos(const TFolder& folder, const std::vector<TMemoFile>& files,
+                                   int limit) {
+    std::vector<std::string> memos(files.size());
+    ReadMemos(
+        folder, files.size(), limit, [&files](size_t i) { return files[i]; },
+        [&memos](size_t i, std::string&& memo) { memos[i] = std::move(memo); });
+    return memos;
 }
 
 std::string MemoOfText(std::string_view text, int limit, bool skipTags) {
@@ -288,5 +367,5 @@ std::string MemoOfText(std::string_view text, int limit, bool skipTags) {
             text.remove_prefix(n);
             return static_cast<long>(n);
         },
-        text.size(), limit, skipTags);
+        text.size(), false, limit, skipTags);
 }

@@ -1,8 +1,12 @@
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ByteClass.h"
+#include "platform/FileIo.h"
 #include "platform/Paths.h"
 
 // The longest memo the window shows, as the command-line lister's longest.
@@ -30,6 +34,27 @@ bool IsHtmlFile(std::string_view name);
 // file can't be opened or is not a regular file. Reads only as far as the memo needs, and never
 // past the file's first MiB: a tag still open there hides the rest, as an unclosed tag does.
 std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags);
+
+// The same for a file named in an open folder, without a walk of the whole path and without a
+// status call: for files listed as regular (see TReadOnlyFile::OpenIn), from any thread.
+std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int limit,
+                       bool skipTags);
+
+// One file of a folder whose memo is wanted.
+struct TMemoFile {
+    std::string Native; // its native name in the folder
+    bool SkipTags = false;
+};
+
+// The memos of count files of one folder, each as ReadMemoAt gives it: file(i) names the i-th
+// and done(i, memo) takes its memo, both on the calling thread and in the order of i; the reads
+// run on the worker pool, many at once, when they take long.
+void ReadMemos(const TFolder& folder, size_t count, int limit,
+               const std::function<TMemoFile(size_t)>& file,
+               const std::function<void(size_t, std::string&&)>& done);
+// The same, all at once.
+std::vector<std::string> ReadMemos(const TFolder& folder, const std::vector<TMemoFile>& files,
+                                   int limit);
 
 // The same rules over bytes already in memory (the whole text of a file), with the same bound.
 std::string MemoOfText(std::string_view text, int limit, bool skipTags);

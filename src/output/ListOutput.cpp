@@ -110,10 +110,13 @@ void TListOutput::BeginPrint() {
     }
 }
 
+std::string TListOutput::Fields(const std::string& name, const std::string& info) const {
+    return FitField(name, Settings.NameLen) + " " + FitField(info, Settings.InfoLen) + "  ";
+}
+
 void TListOutput::OutputLine(const std::string& name, const std::string& info, bool html,
                              const TNativePath& memoPath) {
-    const std::string fields =
-        FitField(name, Settings.NameLen) + " " + FitField(info, Settings.InfoLen) + "  ";
+    const std::string fields = Fields(name, info);
     if (!Printer) {
         File.WriteLine(fields + ReadMemo(memoPath, std::max(MemoBytes, 0), html));
         return;
@@ -123,6 +126,11 @@ void TListOutput::OutputLine(const std::string& name, const std::string& info, b
     if (Printer->PrintsPage(Page))
         Printer->TextOut(Settings.PosLeft, y,
                          fields + ReadMemo(memoPath, std::max(MemoBytes, 0), html));
+}
+
+void TListOutput::ExportLine(const std::string& name, const std::string& info,
+                             const std::string& memo) {
+    File.WriteLine(Fields(name, info) + memo);
 }
 
 int TListOutput::PlaceLine() {

@@ -46,12 +46,16 @@ public:
     // memoPath is the native path the memo is read from, afresh.
     void OutputLine(const std::string& name, const std::string& info, bool html,
                     const TNativePath& memoPath);
+    // An export's line whose memo was read already (the export reads them in parallel).
+    void ExportLine(const std::string& name, const std::string& info, const std::string& memo);
+    bool Exports() const { return Active && !Printer; }
     void EndOutput();
     void AbortOutput() noexcept;
 
     int MemoWidth() const { return MemoBytes; }
 
 private:
+    std::string Fields(const std::string& name, const std::string& info) const;
     void BeginPrint();
     // Lays out the next printed line, starting its page when it begins one; returns its top.
     int PlaceLine();

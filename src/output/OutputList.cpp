@@ -1,20 +1,52 @@
 #include "output/OutputList.h"
 
+#include <algorithm>
+#include <deque>
+
 #include "filelist/FileList.h"
 #include "memo/MemoReader.h"
 #include "platform/DosPath.h"
+#include "platform/FileIo.h"
+
+namespace {
+
+// The export reads its memos many at once, relative to the folder, and writes the lines in order.
+void ExportRows(const TListSource& source, TListOutput& output) {
+    const TFileList& list = *source.List;
+    // A folder that can't be opened gives every row the memo of a file that can't be: " ".
+    const TFolder folder(source.NativeDir);
+    // The rows whose memos are on their way, oldest first: done takes them in the order file gave.
+    std::deque<TFileRow> waiting;
+    ReadMemos(
+        folder, static_cast<size_t>(list.RowCount()), std::max(output.MemoWidth(), 0),
+        [&](size_t i) {
+            waiting.push_back(list.Row(static_cast<int>(i)));
+            TFileRow& row = waiting.back();
+            return TMemoFile{std::move(row.Native), source.Logical && IsHtmlFile(row.Name)};
+        },
+        [&](size_t, std::string&& memo) {
+            output.ExportLine(waiting.front().Name, waiting.front().Info, memo);
+            waiting.pop_front();
+        });
+}
+
+} // namespace
 
 void OutputList(const TListSource& source, const TOutputSettings& settings,
                 const TOutputTarget& target, TPrinter* printer, TOutputListener* listener) {
     TListOutput output(listener);
     output.BeginOutput(settings, target, source.Dir, source.MemoLength, printer);
     try {
-        const TFileList& list = *source.List;
-        for (int i = 0; i < list.RowCount(); ++i) {
-            const TFileRow& row = list.Row(i);
-            // The native name reaches files whose names CP932 can't hold.
-            output.OutputLine(row.Name, row.Info, source.Logical && IsHtmlFile(row.Name),
-                              NativeJoin(source.NativeDir, row.Native));
+        if (output.Exports()) {
+            ExportRows(source, output);
+        } else {
+            const TFileList& list = *source.List;
+            for (int i = 0; i < list.RowCount(); ++i) {
+                const TFileRow& row = list.Row(i);
+                // The native name reaches files whose names CP932 can't hold.
+                output.OutputLine(row.Name, row.Info, source.Logical && IsHtmlFile(row.Name),
+                                  NativeJoin(source.NativeDir, row.Native));
+            }
         }
         output.EndOutput();
     } catch (...) {

@@ -17,7 +17,34 @@ long ReadSome(int fd, char* buffer, size_t size) {
     }
 }
 
+// pread fails on a FIFO, socket or terminal (ESPIPE) and on a folder (EISDIR) without reading.
+long ReadSomeAt(int fd, char* buffer, size_t size, long long offset) {
+    for (;;) {
+        ssize_t n = pread(fd, buffer, size, static_cast<off_t>(offset));
+        if (n >= 0 || errno != EINTR)
+            return static_cast<long>(n);
+    }
+}
+
+int OpenAt(int dirFd, const char* name, int flags) {
+    int fd;
+    do {
+        fd = openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 } // namespace
+
+TResult TFolder::Open(const TNativePath& nativeDir) {
+    int fd;
+    do {
+        // Only a way to the files, as a path is: no right to read the folder is needed.
+        fd = open(nativeDir.CStr(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    Dir.Reset(fd);
+    return fd >= 0 ? TResult() : TResult::LastError();
+}
 
 TReadOnlyFile::~TReadOnlyFile() {
     Close();
@@ -32,10 +59,33 @@ bool TReadOnlyFile::Open(const TNativePath& path) {
     return Fd >= 0;
 }
 
+bool TReadOnlyFile::OpenIn(const TFolder& folder, const std::string& nativeName) {
+    Close();
+    if (!folder.IsOpen())
+        return false;
+    Fd = OpenAt(folder.Fd(), nativeName.c_str(), O_NOFOLLOW);
+    if (Fd < 0 && errno == ELOOP) {
+        // A link may lead anywhere, a device too: only its target's status tells.
+        Fd = OpenAt(folder.Fd(), nativeName.c_str(), 0);
+        struct stat st;
+        if (Fd >= 0 && (fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode)))
+            Close();
+    }
+    Offset = 0;
+    return Fd >= 0;
+}
+
 long TReadOnlyFile::Read(char* buffer, size_t size) {
     if (Fd < 0)
         return -1;
-    return ReadSome(Fd, buffer, size);
+    if (Offset < 0)
+        return ReadSome(Fd, buffer, size);
+    const long n = ReadSomeAt(Fd, buffer, size, Offset);
+    if (n > 0)
+        Offset += n;
+    else if (n < 0 && Offset == 0 && (errno == ESPIPE || errno == EISDIR))
+        NoFile = true;
+    return n;
 }
 
 void TReadOnlyFile::Close() {
@@ -43,6 +93,8 @@ void TReadOnlyFile::Close() {
         close(Fd);
     Fd = -1;
     OpenSize = 0;
+    Offset = -1;
+    NoFile = false;
 }
 
 bool ReadWholeFile(const TNativePath& path, std::string& out) {

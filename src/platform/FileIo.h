@@ -3,6 +3,22 @@
 #include <string>
 
 #include "platform/Paths.h"
+#include "platform/PosixFile.h"
+#include "platform/Result.h"
+
+// An open folder whose files are reached by name from it: the kernel does not walk the folder's
+// whole path again for each file.
+class TFolder {
+public:
+    TFolder() = default;
+    explicit TFolder(const TNativePath& nativeDir) { Open(nativeDir); }
+    TResult Open(const TNativePath& nativeDir);
+    bool IsOpen() const { return Dir.Get() >= 0; }
+    int Fd() const { return Dir.Get(); }
+
+private:
+    TFd Dir;
+};
 
 // Reading one file from its start. Opens read-only and non-blocking, and takes only regular files,
 // so a FIFO, socket or device is never waited on or read.
@@ -14,6 +30,14 @@ public:
     ~TReadOnlyFile();
 
     bool Open(const TNativePath& nativePath);
+    // A file of an open folder, without a status call of its own, for files just listed as
+    // regular: the entry itself is opened, not followed, and a link only after a status; what else
+    // took the file's place is opened without waiting (a FIFO, a folder) and its first Read fails
+    // before it reads a byte, with IsNoFile true. A device put there (which takes root) would be
+    // read. Size is 0: a short Read is the end of a regular file.
+    bool OpenIn(const TFolder& folder, const std::string& nativeName);
+    // True once a Read found that what was opened is no regular file.
+    bool IsNoFile() const { return NoFile; }
     // The size when the file was opened; 0 may also mean a file whose size is not known (/proc).
     long long Size() const { return OpenSize; }
     // Bytes read, 0 at the end, -1 on a read error.
@@ -23,6 +47,8 @@ public:
 private:
     int Fd = -1;
     long long OpenSize = 0;
+    long long Offset = -1; // where the next Read starts; -1 for the descriptor's own position
+    bool NoFile = false;
 };
 
 // The whole content of a file; false when it can't be read (out is then empty).

@@ -14,6 +14,7 @@
 #include "platform/Cp932.h"
 #include "platform/DirectoryProbe.h"
 #include "platform/DosPath.h"
+#include "platform/OrderedCalls.h"
 #include "platform/PosixFile.h"
 
 namespace {
@@ -99,11 +100,42 @@ bool NeedsConversion(const char* name) {
     return false;
 }
 
-// The record of a listed file from what stat tells of it.
-void Describe(const struct stat& st, TFoundFile& file) {
-    file.Size = st.st_size;
-    file.Attr = (st.st_mode & S_IWUSR) ? uint32_t(faArchive) : uint32_t(faArchive | faReadOnly);
-    file.Time = PackDosDateTime(st.st_mtime);
+// One directory entry on its way through the search.
+struct TEntry {
+    TFoundFile File;        // Native is set when it is added, the rest by LookAt
+    bool MaybeLink = false; // as the directory tells the entry's type
+    bool Regular = false;
+    bool Shared = false; // see FindFiles
+    int Failure = 0;     // what keeps the folder's files from being looked at
+};
+
+uint32_t FileAttr(const struct stat& st) {
+    return (st.st_mode & S_IWUSR) ? uint32_t(faArchive) : uint32_t(faArchive | faReadOnly);
+}
+
+// The name, the mask and the status: all that may run away from the caller's thread.
+void LookAt(int dirFd, std::string_view mask, bool all, TEntry& entry) {
+    const char* raw = entry.File.Native.c_str();
+    entry.File.Name = NeedsConversion(raw) ? NativeNameToCp932(raw) : entry.File.Native;
+    if (!all && !MatchesMask(entry.File.Name, mask))
+        return;
+    entry.Shared = entry.MaybeLink;
+    struct stat st;
+    if (fstatat(dirFd, raw, &st, 0) != 0) {
+        // A link to nothing or out of reach is no plain file. The entry itself out of reach is a
+        // folder that can be read but not entered: its files can't be listed.
+        if (errno != ENOENT && fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno != ENOENT)
+            entry.Failure = errno;
+        return;
+    }
+    if (!S_ISREG(st.st_mode))
+        return;
+    entry.Regular = true;
+    entry.Shared = entry.Shared || st.st_nlink > 1;
+    entry.File.Size = st.st_size;
+    entry.File.Attr = FileAttr(st);
+    entry.File.Time = PackDosDateTime(st.st_mtime);
 }
 
 } // namespace
@@ -154,43 +186,32 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
     if (!dir.Get())
         return dir.Failure();
     const bool all = MatchesEverything(mask);
-    std::string converted;
     int failure = 0;
+    // The status calls may run on workers; the files are reported here, in the directory's order.
+    TOrderedCalls<TEntry> calls([fd, mask, all](TEntry& entry) { LookAt(fd, mask, all, entry); },
+                                [&](TEntry& entry) {
+                                    if (entry.Failure != 0 && failure == 0)
+                                        failure = entry.Failure;
+                                    if (entry.Shared && shared)
+                                        *shared = true;
+                                    if (entry.Regular)
+                                        found(std::move(entry.File));
+                                });
     for (;;) {
         errno = 0;
         dirent* entry = readdir(dir.Get());
-        if (!entry)
-            return TResult::Of(errno != 0 ? errno : failure);
+        if (!entry) {
+            const int readFailure = errno;
+            calls.Finish();
+            return TResult::Of(readFailure != 0 ? readFailure : failure);
+        }
         const char* raw = entry->d_name;
         if (raw[0] == '.' || !MayBeRegular(entry->d_type))
             continue;
-        std::string_view name = raw;
-        if (NeedsConversion(raw)) {
-            converted = NativeNameToCp932(raw);
-            name = converted;
-        }
-        if (!all && !MatchesMask(name, mask))
-            continue;
-        if (shared && entry->d_type != DT_REG)
-            *shared = true;
-        struct stat st;
-        if (fstatat(fd, raw, &st, 0) != 0) {
-            // A link to nothing or out of reach is no plain file. The entry itself out of reach
-            // is a folder that can be read but not entered: its files can't be listed.
-            if (errno != ENOENT && fstatat(fd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0 &&
-                errno != ENOENT && failure == 0)
-                failure = errno;
-            continue;
-        }
-        if (!S_ISREG(st.st_mode))
-            continue;
-        TFoundFile file;
-        file.Name = name;
-        Describe(st, file);
-        file.Native = raw;
-        if (shared && st.st_nlink > 1)
-            *shared = true;
-        found(std::move(file));
+        TEntry next;
+        next.File.Native = raw;
+        next.MaybeLink = entry->d_type != DT_REG;
+        calls.Add(std::move(next));
     }
 }
 
@@ -201,24 +222,28 @@ bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
 
 TEntryKind LookAtEntry(const TDirectoryProbe& dir, const std::string& native, std::string_view mask,
                        TFoundFile& file, bool& shared) {
-    file = TFoundFile();
-    file.Native = native;
-    file.Name = NeedsConversion(native.c_str()) ? NativeNameToCp932(native) : native;
+    TEntry entry;
+    entry.File.Native = native;
+    entry.File.Name = NeedsConversion(native.c_str()) ? NativeNameToCp932(native) : native;
     shared = false;
     const int fd = dir.Descriptor();
-    if (fd < 0 || native.empty() || native.find('/') != std::string::npos)
-        return dir.FileExists(native) ? TEntryKind::Present : TEntryKind::Absent;
-    const bool listable = native[0] != '.' && IsListableMask(mask) &&
-                          (MatchesEverything(mask) || MatchesMask(file.Name, mask));
-    struct stat own, st;
-    if (fstatat(fd, native.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0)
-        shared = (S_ISLNK(own.st_mode) && listable) || (!S_ISDIR(own.st_mode) && own.st_nlink > 1);
-    if (!dir.FileExists(native))
+    const bool exists = dir.FileExists(native);
+    if (fd >= 0 && !native.empty() && native.find('/') == std::string::npos) {
+        struct stat own;
+        if (fstatat(fd, native.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
+            // A second name anywhere shares the file; a link only where it could be listed.
+            entry.MaybeLink = S_ISLNK(own.st_mode);
+            shared = !S_ISDIR(own.st_mode) && own.st_nlink > 1;
+        }
+        if (native[0] != '.' && IsListableMask(mask)) {
+            LookAt(fd, mask, MatchesEverything(mask), entry);
+            shared = shared || entry.Shared;
+        }
+    }
+    file = std::move(entry.File);
+    if (!exists)
         return TEntryKind::Absent;
-    if (!listable || fstatat(fd, native.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode))
-        return TEntryKind::Present;
-    Describe(st, file);
-    return TEntryKind::Listed;
+    return entry.Regular ? TEntryKind::Listed : TEntryKind::Present;
 }
 
 bool FileExistsNative(const TNativePath& nativePath) {

@@ -43,8 +43,10 @@ bool IsListableMask(std::string_view mask);
 // skipped; a link to a regular file is listed. Fails with EINVAL for a mask that can't be listed,
 // the error of opening or reading the directory, or that of looking at a matching entry (EACCES
 // for a folder that can be read but not entered), after the files that could be looked at were
-// listed. shared, when given, is set when an entry the mask takes may change without a change of
-// its own name being reported: a link (also one to nothing), or a file with other names.
+// listed. The status calls run many at once on the worker pool when they take long (a network
+// mount, a cold disk); found always runs on the calling thread. shared, when given, is set when
+// an entry the mask takes may change without a change of its own name being reported: a link
+// (also one to nothing), or a file with other names.
 TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
                   const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr);
 // The same; false on any error (nothing is reported then).

@@ -238,8 +238,9 @@ TEST_F(BusyWorkTest, FileCommandsKeepTheWindowAnswering) {
         TBackgroundJob::SetStartHookForTest({});
         EXPECT_GE(jobs, 1);
         EXPECT_EQ(Names(), c.Rows);
-        if (c.Made)
+        if (c.Made) {
             EXPECT_EQ(access(Temp.Join(c.Made).c_str(), F_OK), 0);
+        }
     }
     EXPECT_TRUE(Dialogs.Of("message").empty());
 }

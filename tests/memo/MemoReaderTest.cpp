@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/FileIo.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -100,6 +101,14 @@ const std::vector<TMemoCase>& MemoCases() {
         // Shift-JIS that is not valid UTF-8 stays as it is, a short cut sequence included.
         {"ShiftJis", "\x93\xFA\x96\x7B\x8C\xEA", 64, false, "\x93\xFA\x96\x7B\x8C\xEA"},
         {"Utf8CutShortFile", "\xE3\x81", 64, false, "\xE3\x81"},
+        // An ASCII start leaves the decision to what follows it, up to the 4 KiB.
+        {"Utf8AfterAsciiStart", std::string(100, ' ') + "日本", 64, false, "\x93\xFA\x96\x7B"},
+        {"Utf8AfterAsciiCutByWindow", "<" + std::string(4092, 'x') + ">日本", 64, true,
+         "\x93\xFA\x96\x7B"},
+        {"ShiftJisAfterAsciiStart", "abc \x93\xFA", 64, false, "abc \x93\xFA"},
+        {"NotUtf8LateInWindow", "日本" + std::string(3000, 'a') + "\x93\xFA", 64, false,
+         "\xE6\x97\xA5\xE6\x9C\xAC" + std::string(58, 'a')},
+        {"CtrlZBeforeAnyNonAscii", "abc\x1A\xE6\x97\xA5", 64, false, "abc"},
     };
     return cases;
 }
@@ -113,10 +122,36 @@ TEST(MemoRules, InMemory) {
 
 TEST(MemoFile, SameAsInMemory) {
     TTempDir dir;
+    const TFolder folder(TNativePath(dir.Path()));
     for (const TMemoCase& c : MemoCases()) {
         SCOPED_TRACE(c.Name);
         ASSERT_TRUE(dir.Write(c.Name, c.Text));
         EXPECT_EQ(ReadMemo(TNativePath(dir.Join(c.Name)), c.Limit, c.SkipTags), c.Memo);
+        EXPECT_EQ(ReadMemoAt(folder, c.Name, c.Limit, c.SkipTags), c.Memo);
+    }
+}
+
+// Many memos at once, in the order asked for, each as one read alone gives it.
+TEST(MemoFile, ManyAtOnceAsEachAlone) {
+    TTempDir dir;
+    std::vector<std::string> names;
+    for (int round = 0; round < 20; ++round)
+        for (const TMemoCase& c : MemoCases()) {
+            names.push_back(std::to_string(round) + c.Name);
+            ASSERT_TRUE(dir.Write(names.back(), c.Text));
+        }
+    names.push_back("missing");
+    const TFolder folder(TNativePath(dir.Path()));
+    std::vector<TMemoFile> files;
+    for (size_t i = 0; i < names.size(); ++i)
+        files.push_back(TMemoFile{names[i], i % 2 == 0});
+    for (const int limit : {64, 0}) {
+        SCOPED_TRACE(limit);
+        const std::vector<std::string> memos = ReadMemos(folder, files, limit);
+        ASSERT_EQ(memos.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i)
+            EXPECT_EQ(memos[i], ReadMemo(TNativePath(dir.Join(names[i])), limit, i % 2 == 0))
+                << names[i];
     }
 }
 
@@ -143,6 +178,39 @@ TEST(MemoFile, UnreadableGivesOneSpace) {
     alarm(5); // a FIFO that is waited on kills the test run instead of hanging it
     EXPECT_EQ(ReadMemo(TNativePath(dir.Join("fifo")), 64, false), " ");
     alarm(0);
+}
+
+// What took a listed file's place since: opened without waiting, never read, and the memo of a
+// file that can't be opened, as with a status call first.
+TEST(MemoFile, InAFolderWhatIsNoFileGivesOneSpace) {
+    TTempDir dir;
+    ASSERT_TRUE(dir.Write("a.txt", "abc"));
+    ASSERT_TRUE(dir.MakeDir("sub"));
+    ASSERT_EQ(mkfifo(dir.Join("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("a.txt", dir.Join("link").c_str()), 0);
+    ASSERT_EQ(symlink("fifo", dir.Join("fifo-link").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", dir.Join("device-link").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", dir.Join("broken").c_str()), 0);
+    const TFolder folder(TNativePath(dir.Path()));
+    const struct {
+        const char* Name;
+        std::string Memo, MemoWithoutRoom;
+    } cases[] = {
+        {"a.txt", "abc", ""},      {"link", "abc", ""},  {"missing", " ", " "},
+        {"sub", " ", " "},         {"fifo", " ", " "},   {"fifo-link", " ", " "},
+        {"device-link", " ", " "}, {"broken", " ", " "}, {"", " ", " "},
+    };
+    alarm(5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ReadMemoAt(folder, c.Name, 64, false), c.Memo);
+        EXPECT_EQ(ReadMemoAt(folder, c.Name, 0, false), c.MemoWithoutRoom);
+        EXPECT_EQ(ReadMemo(TNativePath(dir.Join(c.Name)), 64, false), c.Memo);
+    }
+    alarm(0);
+    // A folder that can't be opened has no files to read.
+    const TFolder gone(TNativePath(dir.Join("missing")));
+    EXPECT_EQ(ReadMemoAt(gone, "a.txt", 64, false), " ");
 }
 
 TEST(MemoFile, ReadErrorKeepsMemoSoFar) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/FileIo.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -43,6 +44,7 @@ TEST(MemoSlices, Utf8NeedingSeveralSlices) {
         EXPECT_EQ(MemoOfText(c.Text, c.Limit, false), c.Memo);
         ASSERT_TRUE(dir.Write(c.Name, c.Text));
         EXPECT_EQ(ReadMemo(TNativePath(dir.Join(c.Name)), c.Limit, false), c.Memo);
+        EXPECT_EQ(ReadMemoAt(TFolder(TNativePath(dir.Path())), c.Name, c.Limit, false), c.Memo);
     }
 }
 
@@ -68,6 +70,7 @@ TEST(MemoSlices, ShiftJisAcrossReads) {
         EXPECT_EQ(MemoOfText(c.Text, c.Limit, true), c.Memo);
         ASSERT_TRUE(dir.Write(c.Name, c.Text));
         EXPECT_EQ(ReadMemo(TNativePath(dir.Join(c.Name)), c.Limit, true), c.Memo);
+        EXPECT_EQ(ReadMemoAt(TFolder(TNativePath(dir.Path())), c.Name, c.Limit, true), c.Memo);
     }
 }
 
@@ -77,6 +80,8 @@ TEST(MemoSlices, SizeZeroFileWithText) {
     if (stat("/proc/self/status", &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
         GTEST_SKIP() << "no /proc/self/status of size 0";
     EXPECT_EQ(ReadMemo(TNativePath("/proc/self/status"), 64, false).substr(0, 5), "Name:");
+    EXPECT_EQ(ReadMemoAt(TFolder(TNativePath("/proc/self")), "status", 64, false).substr(0, 5),
+              "Name:");
 }
 
 } // namespace

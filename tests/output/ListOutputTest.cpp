@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "filelist/FileList.h"
+#include "memo/MemoReader.h"
 #include "output/ListOutput.h"
 #include "output/OutputError.h"
 #include "output/OutputList.h"
@@ -155,6 +156,46 @@ TEST_F(ListOutputTest, ExportWritesTheDirectoryAnEmptyLineAndOneFixedLinePerRow)
     expected += Field("gone.txt", 16) + " " + Info + "   \r\n";
     expected += Field("p.htm", 16) + " " + Info + "  Hi there\r\n";
     EXPECT_EQ(Export(list), expected);
+}
+
+// Many rows: the memos are read many at once and each line still carries its own row's memo,
+// as a read of the file's path alone gives it; with the folder gone every memo is that of a
+// file that can't be opened.
+TEST_F(ListOutputTest, ExportOfManyFilesGivesEachRowItsOwnMemoInRowOrder) {
+    const std::string texts[] = {
+        "plain\r\ntext",    "<p>tagged</p> page",           "\xEF\xBB\xBF日本語",
+        "\x93\xFA\x96\x7B", std::string(300, ' ') + "late", ""};
+    std::vector<TEntry> entries;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string name = "f" + std::to_string(i) + (i % 7 == 0 ? ".htm" : ".txt");
+        ASSERT_TRUE(Files.Write(name, texts[i % 6] + std::to_string(i)));
+        entries.push_back({name, name});
+    }
+    ASSERT_TRUE(Files.MakeDir("dir.txt"));
+    ASSERT_EQ(symlink("f1.txt", (Files.Path() + "/link.txt").c_str()), 0);
+    entries.insert(entries.begin() + 500, {{"dir.txt", "dir.txt"}, {"link.txt", "link.txt"}});
+    TFileList list;
+    Fill(list, entries);
+
+    auto expected = [&](bool folderThere) {
+        std::string bytes = ListDir + "\r\n\r\n";
+        for (const TEntry& e : entries) {
+            const std::string memo =
+                folderThere
+                    ? ReadMemo(TNativePath(Files.Path() + "/" + e.Native), 40, IsHtmlFile(e.Name))
+                    : " ";
+            bytes += Field(e.Name, 16) + " " + Info + "  " + memo + "\r\n";
+        }
+        return bytes;
+    };
+    EXPECT_EQ(Export(list, {}, true, 40), expected(true));
+
+    TListSource source = Source(list, true, 40);
+    source.NativeDir = TNativePath(Files.Path() + "/gone");
+    OutputList(source, {}, Target(), nullptr, nullptr);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(TNativePath(OutPath()), bytes));
+    EXPECT_EQ(bytes, expected(false));
 }
 
 TEST_F(ListOutputTest, EmptyListGivesOneLineOfSpacesAndTheDirectorysMemo) {

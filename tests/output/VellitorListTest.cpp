@@ -46,6 +46,7 @@ class VellitorListTest : public ::testing::Test {
 protected:
     TTempDir Files;
     TTempDir Work;
+    std::vector<std::string> Env; // added to the lister's environment
 
     void SetUp() override {
         ASSERT_TRUE(std::filesystem::exists(ListerPath())) << ListerPath() << " is not built";
@@ -67,6 +68,13 @@ protected:
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
+        // Env first: the first of two entries of one name is the one read.
+        std::vector<char*> envp;
+        for (std::string& e : Env)
+            envp.push_back(e.data());
+        for (char** e = environ; *e; ++e)
+            envp.push_back(*e);
+        envp.push_back(nullptr);
         std::string out = Work.Path() + "/stdout", err = Work.Path() + "/stderr";
         TRun run;
         pid_t pid = fork();
@@ -81,7 +89,7 @@ protected:
             if (asOtherUser && geteuid() == 0 &&
                 (setgroups(0, nullptr) != 0 || setgid(Nobody) != 0 || setuid(Nobody) != 0))
                 _exit(126);
-            execve(lister.c_str(), argv.data(), environ);
+            execve(lister.c_str(), argv.data(), envp.data());
             _exit(127);
         }
         int status = 0;
@@ -297,6 +305,52 @@ TEST_F(VellitorListTest, ControlCharactersInNamesBecomeDots) {
         for (char c : line)
             EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 << testing::PrintToString(line);
+}
+
+// slowfs (a preload library of the project's tools, VELLITOR_SLOWFS names its source) makes every
+// open, status and read under a folder wait, as a network mount without an attribute cache does.
+std::string BuildSlowfs(const std::string& dir) {
+    const char* source = std::getenv("VELLITOR_SLOWFS");
+    const std::string from = source ? source : "/work/shared/tools/slowfs/slowfs.c";
+    const std::string library = dir + "/slowfs.so";
+    if (!std::filesystem::exists(from))
+        return "";
+    const std::string build =
+        "gcc -O2 -shared -fPIC -o '" + library + "' '" + from + "' -ldl >/dev/null 2>&1";
+    return std::system(build.c_str()) == 0 ? library : "";
+}
+
+// On a slow mount the calls run many at once; the list, its order and the failures stay the same.
+TEST_F(VellitorListTest, ASlowMountGivesTheSameListAndFailures) {
+    ASSERT_EQ(chmod(Work.Path().c_str(), 0755), 0); // the other user preloads it too
+    const std::string slowfs = BuildSlowfs(Work.Path());
+    if (slowfs.empty())
+        GTEST_SKIP() << "slowfs can't be built";
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(Files.Write("m" + std::to_string(i) + (i % 5 ? ".txt" : ".htm"),
+                                "<b>memo</b> " + std::to_string(i) + (i % 3 ? "" : " 日本")));
+    ASSERT_TRUE(Files.MakeDir("sub/closed"));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(Files.Write("sub/closed/c" + std::to_string(i), "closed"));
+    const std::string closed = Files.Path() + "/sub/closed";
+    const std::string expected = Exported("*.*", false, true, true, 64, 16, 26);
+
+    // A sanitizer's runtime wants to come first; slowfs hands every call on to it all the same.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    Env = {"LD_PRELOAD=" + slowfs, "SLOWFS_PREFIX=" + Files.Path(), "SLOWFS_US=2000",
+           std::string("ASAN_OPTIONS=") + (asan ? asan + std::string(":") : "") +
+               "verify_asan_link_order=0"};
+    TRun slow = Run({"--descend", Files.Path()});
+    EXPECT_EQ(slow.Exit, 0) << slow.Err;
+    EXPECT_EQ(slow.Out, expected);
+
+    ASSERT_EQ(chmod(Files.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(closed.c_str(), 0744), 0);
+    TRun failed = Run({closed}, true);
+    EXPECT_EQ(failed.Exit, 1);
+    EXPECT_TRUE(failed.Out.empty());
+    EXPECT_EQ(failed.Err, "vellitor-list: " + closed + ": " + std::strerror(EACCES) + "\n");
+    ASSERT_EQ(chmod(closed.c_str(), 0755), 0);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
@@ -271,6 +273,90 @@ TEST_F(SearchFilesTest, FileExistence) {
     EXPECT_FALSE(FileExists(TDosPath("Q:\\a.txt")));
     EXPECT_FALSE(FileExists(TDosPath("")));
     ResetDriveTable();
+}
+
+// A folder of many files, so that the search goes over to the worker pool part of the way.
+class LargeFolderTest : public ::testing::Test {
+protected:
+    static constexpr int Files = 3000;
+
+    void SetUp() override {
+        for (int i = 0; i < Files; ++i) {
+            const std::string name =
+                (i % 3 == 0 ? "メモ" : "memo") + std::to_string(i) + (i % 2 ? ".txt" : ".htm");
+            ASSERT_TRUE(Temp.Write(name, std::string(static_cast<size_t>(i % 50), 'x')));
+        }
+        ASSERT_TRUE(Temp.MakeDir("sub.txt"));
+    }
+
+    // The regular files in the order a plain readdir gives them.
+    std::vector<std::string> ReaddirOrder(std::string_view mask) const {
+        std::vector<std::string> names;
+        DIR* d = opendir(Temp.Path().c_str());
+        while (dirent* e = readdir(d)) {
+            struct stat st;
+            if (e->d_name[0] != '.' && stat(Temp.Join(e->d_name).c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode) && MatchesMask(NativeNameToCp932(e->d_name), mask))
+                names.push_back(e->d_name);
+        }
+        closedir(d);
+        return names;
+    }
+
+    TTempDir Temp;
+};
+
+TEST_F(LargeFolderTest, FilesComeInTheDirectorysOrderWithTheirOwnStatus) {
+    for (const std::string_view mask : {"*.*", "*.htm"}) {
+        SCOPED_TRACE(mask);
+        std::vector<std::string> names;
+        bool sizesRight = true;
+        const TResult listed = FindFiles(TNativePath(Temp.Path()), mask, [&](TFoundFile&& f) {
+            names.push_back(f.Native);
+            struct stat st;
+            sizesRight = sizesRight && stat(Temp.Join(f.Native).c_str(), &st) == 0 &&
+                         st.st_size == f.Size && f.Name == NativeNameToCp932(f.Native);
+        });
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(names, ReaddirOrder(mask));
+        EXPECT_TRUE(sizesRight);
+    }
+}
+
+// The search goes on after the folder went as it did file by file: what is gone is no failure.
+TEST_F(LargeFolderTest, AFolderThatVanishesWhileListedEndsTheListingWithoutAnError) {
+    const std::vector<std::string> before = ReaddirOrder("*.*");
+    std::vector<std::string> names;
+    const TResult listed = FindFiles(TNativePath(Temp.Path()), "*.*", [&](TFoundFile&& f) {
+        if (names.empty()) {
+            for (const std::string& name : before)
+                unlink(Temp.Join(name).c_str());
+            rmdir(Temp.Join("sub.txt").c_str());
+            rmdir(Temp.Path().c_str());
+        }
+        names.push_back(f.Native);
+    });
+    EXPECT_EQ(listed.Error(), 0);
+    ASSERT_FALSE(names.empty());
+    // What was still reported is in the directory's order.
+    EXPECT_TRUE(std::equal(names.begin(), names.end(), before.begin()));
+    ASSERT_TRUE(Temp.MakeDir("")); // for the cleanup
+}
+
+// Every status call fails on the workers; the first failure in the directory's order is the
+// search's, after nothing was listed.
+TEST_F(LargeFolderTest, AFolderThatCanBeReadButNotEnteredFailsAsAWhole) {
+    ASSERT_EQ(chmod(Temp.Path().c_str(), 0444), 0);
+    const int exit = RunInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 2;
+        int found = 0;
+        const TResult listed =
+            FindFiles(TNativePath(Temp.Path()), "*.*", [&](TFoundFile&&) { ++found; });
+        return listed.Error() == EACCES && found == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(chmod(Temp.Path().c_str(), 0755), 0);
+    EXPECT_EQ(exit, 0);
 }
 
 } // namespace

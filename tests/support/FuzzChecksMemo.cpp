@@ -4,6 +4,7 @@
 #include "memo/MemoReader.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/FileIo.h"
 #include "support/FuzzCheckTools.h"
 #include "support/FuzzChecks.h"
 
@@ -165,6 +166,9 @@ std::string CheckMemo(std::string_view data) {
     if (!WriteNativeFile(native, text))
         return "can't write " + native;
     check.Equal(ReadMemo(TNativePath(native), limit, skipTags), memo, "file " + what);
+    const TNativePath folder(native.substr(0, native.rfind('/')));
+    check.Equal(ReadMemoAt(TFolder(folder), native.substr(native.rfind('/') + 1), limit, skipTags),
+                memo, "file in its folder " + what);
 
     // Fed byte by byte as the reader feeds them: the answer says whether there is room left.
     MemoBuilder builder;

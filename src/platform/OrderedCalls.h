@@ -1,0 +1,167 @@
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/WorkerPool.h"
+
+// The pieces of TOrderedCalls that do not depend on the item type.
+namespace OrderedCallsParts {
+
+// Items worked on together, as one task of the pool.
+class TBatch {
+public:
+    enum TState : int { Waiting, Running, Finished, Dropped };
+
+    virtual ~TBatch() = default;
+    // Works on every item; a failure is kept for the thread that delivers the batch.
+    void Run() noexcept;
+    std::atomic<int> State{Waiting};
+    std::exception_ptr Failure;
+    double Seconds = 0; // how long Run took
+
+protected:
+    virtual void WorkOnAll() = 0;
+};
+
+// The batches handed to the pool and not yet delivered, oldest first. Only the calling thread
+// touches the queue; workers only run batches and say so.
+class TBatchQueue {
+public:
+    explicit TBatchQueue(TWorkerPool& pool);
+    TBatchQueue(const TBatchQueue&) = delete;
+    TBatchQueue& operator=(const TBatchQueue&) = delete;
+    // Drops the batches no worker has begun and waits for those being worked on.
+    ~TBatchQueue();
+
+    size_t Size() const { return Queue.size(); }
+    void Push(std::shared_ptr<TBatch> batch);
+    // The oldest batch once it is finished: worked on here when no worker has begun it yet, else
+    // waited for. With wait false only an oldest batch that is finished already; null for none.
+    std::shared_ptr<TBatch> PopOldest(bool wait);
+
+private:
+    struct TSignal {
+        std::mutex Lock;
+        std::condition_variable Finished;
+    };
+    static void RunAndSignal(TBatch& batch, TSignal& signal);
+
+    TWorkerPool& Pool;
+    std::shared_ptr<TSignal> Signal;
+    std::deque<std::shared_ptr<TBatch>> Queue;
+};
+
+// When to leave the calling thread and how many items a batch takes: the calls run one after
+// another until they have taken a while, then in batches sized to take about BatchTime each.
+class TPace {
+public:
+    using TClock = std::chrono::steady_clock;
+    static constexpr double SerialTime = 2e-3;
+    static constexpr size_t MinSerialCalls = 4;
+    static constexpr double BatchTime = 0.5e-3;
+    static constexpr size_t MaxBatch = 256;
+
+    TPace() : Start(TClock::now()) {}
+    // After one more call on the calling thread: true when the rest are better spread.
+    bool CalledSerially();
+    // A batch of count items took seconds.
+    void Took(size_t count, double seconds);
+    size_t BatchSize() const;
+
+private:
+    TClock::time_point Start;
+    size_t SerialCalls = 0;
+    double PerCall = 0; // seconds, as last measured
+};
+
+} // namespace OrderedCallsParts
+
+// Runs work(item) and then done(item) for every item added: done on the calling thread, in the
+// order the items were added; work on the calling thread too while the calls are quick, and on
+// the worker pool once they have taken a while (a slow mount, a cold disk, many files), a bounded
+// number of batches at a time. work may run on any thread and must touch nothing but its item;
+// an exception it throws is raised by the Add or Finish that delivers its item, as one done
+// throws is raised right away; either way the remaining items are dropped.
+template <class TItem> class TOrderedCalls {
+public:
+    using TWork = std::function<void(TItem&)>;
+    using TDone = std::function<void(TItem&)>;
+
+    TOrderedCalls(TWork work, TDone done, TWorkerPool& pool = TWorkerPool::Shared())
+        : Work(std::move(work)), Done(std::move(done)), Queue(pool),
+          MaxQueued(8 * static_cast<size_t>(pool.Threads())) {}
+
+    void Add(TItem item) {
+        if (!Parallel) {
+            Work(item);
+            Done(item);
+            Parallel = Pace.CalledSerially();
+            return;
+        }
+        if (!Filling) {
+            Filling = std::make_shared<TItemBatch>(Work);
+            Filling->Items.reserve(Pace.BatchSize());
+        }
+        Filling->Items.push_back(std::move(item));
+        if (Filling->Items.size() >= Pace.BatchSize())
+            Post();
+        while (auto batch = Queue.PopOldest(false))
+            Deliver(*batch);
+    }
+
+    // Delivers every item added.
+    void Finish() {
+        if (Filling)
+            Post();
+        while (auto batch = Queue.PopOldest(true))
+            Deliver(*batch);
+    }
+
+private:
+    class TItemBatch : public OrderedCallsParts::TBatch {
+    public:
+        explicit TItemBatch(const TWork& work) : Work(work) {}
+        std::vector<TItem> Items;
+        size_t Worked = 0; // the items before a failure
+
+    private:
+        void WorkOnAll() override {
+            for (; Worked < Items.size(); ++Worked)
+                Work(Items[Worked]);
+        }
+        const TWork& Work;
+    };
+
+    void Post() {
+        Queue.Push(std::move(Filling));
+        Filling.reset();
+        while (Queue.Size() > MaxQueued)
+            Deliver(*Queue.PopOldest(true));
+    }
+
+    void Deliver(OrderedCallsParts::TBatch& batch) {
+        auto& items = static_cast<TItemBatch&>(batch);
+        Pace.Took(items.Worked, batch.Seconds);
+        for (size_t i = 0; i < items.Worked; ++i)
+            Done(items.Items[i]);
+        if (batch.Failure)
+            std::rethrow_exception(batch.Failure);
+    }
+
+    TWork Work;
+    TDone Done;
+    OrderedCallsParts::TPace Pace;
+    std::shared_ptr<TItemBatch> Filling;
+    OrderedCallsParts::TBatchQueue Queue; // after Work: its destructor waits for the workers
+    size_t MaxQueued;
+    bool Parallel = false;
+};

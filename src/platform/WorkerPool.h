@@ -1,0 +1,40 @@
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Threads for calls that wait on the file system: the status, opening and reading of many files at
+// once. A thread is started only when a task finds none idle, up to the pool's size.
+class TWorkerPool {
+public:
+    // Enough calls in flight for a network mount or a disk's queue to answer many at once.
+    static constexpr int SharedThreads = 32;
+
+    // The process's pool. It is never torn down: a thread still in a call on a mount that stopped
+    // answering must not hold up the exit.
+    static TWorkerPool& Shared();
+
+    explicit TWorkerPool(int threads);
+    TWorkerPool(const TWorkerPool&) = delete;
+    TWorkerPool& operator=(const TWorkerPool&) = delete;
+    // Runs the tasks still queued, then joins the threads.
+    ~TWorkerPool();
+
+    int Threads() const { return MaxThreads; }
+    // Runs task on one of the threads, soon; it must not throw.
+    void Post(std::function<void()> task);
+
+private:
+    void Serve();
+
+    const int MaxThreads;
+    std::mutex Lock;
+    std::condition_variable Wake;
+    std::deque<std::function<void()>> Tasks;
+    std::vector<std::thread> Workers;
+    int Idle = 0;
+    bool Stopping = false;
+};

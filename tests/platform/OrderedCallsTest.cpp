@@ -1,0 +1,112 @@
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/OrderedCalls.h"
+#include "platform/WorkerPool.h"
+
+namespace {
+
+struct TItem {
+    int Index = 0;
+    std::thread::id WorkedOn;
+    bool Slow = false;
+};
+
+// Items whose work takes slowFrom on 200 µs each (a slow mount), and a record of where each ran.
+class OrderedCallsTest : public ::testing::Test {
+protected:
+    TWorkerPool Pool{4};
+    std::vector<int> Delivered;
+    std::set<std::thread::id> Workers;
+
+    TOrderedCalls<TItem> Calls() {
+        return TOrderedCalls<TItem>(
+            [this](TItem& item) {
+                if (item.Slow)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (item.Index == Failing)
+                    throw std::runtime_error("failed");
+                item.WorkedOn = std::this_thread::get_id();
+            },
+            [this](TItem& item) {
+                EXPECT_EQ(std::this_thread::get_id(), Caller);
+                Delivered.push_back(item.Index);
+                Workers.insert(item.WorkedOn);
+            },
+            Pool);
+    }
+
+    void Run(int count, bool slow) {
+        TOrderedCalls<TItem> calls = Calls();
+        for (int i = 0; i < count; ++i)
+            calls.Add(TItem{i, {}, slow});
+        calls.Finish();
+    }
+
+    std::vector<int> Upto(int count) {
+        std::vector<int> all;
+        for (int i = 0; i < count; ++i)
+            all.push_back(i);
+        return all;
+    }
+
+    const std::thread::id Caller = std::this_thread::get_id();
+    int Failing = -1;
+};
+
+TEST_F(OrderedCallsTest, QuickCallsStayOnTheCallingThread) {
+    Run(3, false);
+    EXPECT_EQ(Delivered, Upto(3));
+    EXPECT_EQ(Workers, std::set<std::thread::id>{Caller});
+}
+
+TEST_F(OrderedCallsTest, SlowCallsSpreadOverTheThreadsAndArriveInOrder) {
+    Run(400, true);
+    EXPECT_EQ(Delivered, Upto(400));
+    Workers.erase(Caller);
+    EXPECT_GE(Workers.size(), 2u);
+}
+
+TEST_F(OrderedCallsTest, AFailureOnAWorkerReachesTheCallerAfterTheItemsBeforeIt) {
+    Failing = 250;
+    EXPECT_THROW(Run(400, true), std::runtime_error);
+    EXPECT_EQ(Delivered, Upto(250));
+    // The pool is still whole: the next run goes through.
+    Failing = -1;
+    Delivered.clear();
+    Run(100, true);
+    EXPECT_EQ(Delivered, Upto(100));
+}
+
+TEST_F(OrderedCallsTest, AFailureWhileDeliveringLeavesNoWorkerBehind) {
+    std::atomic<int> working{0};
+    {
+        TOrderedCalls<TItem> calls(
+            [&working](TItem&) {
+                ++working;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --working;
+            },
+            [](TItem& item) {
+                if (item.Index == 30)
+                    throw std::runtime_error("done failed");
+            },
+            Pool);
+        EXPECT_THROW(
+            {
+                for (int i = 0; i < 400; ++i)
+                    calls.Add(TItem{i, {}, true});
+                calls.Finish();
+            },
+            std::runtime_error);
+    }
+    // Batches no worker had begun are dropped, those begun are waited for.
+    EXPECT_EQ(working, 0);
+}
+
+} // namespace
