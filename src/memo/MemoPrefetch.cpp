@@ -5,20 +5,19 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
+#include <system_error>
 
 #include "memo/MemoReader.h"
 #include "platform/DosPath.h"
 #include "platform/FileSearch.h"
+#include "platform/WorkerPool.h"
 
 namespace {
-
-// Enough reads at once for a network mount to answer several; a visible page is a few dozen.
-constexpr int Readers = 4;
 
 std::mutex HookLock;
 std::function<void(const std::string&)> ReadHook;
 
+// As the loader read a row's file itself: nothing at the name (or a folder) leaves the memo empty.
 TMemoPrefetch::TResult ReadOne(const TNativePath& path, const TMemoPrefetch::TRequest& file) {
     std::function<void(const std::string&)> hook;
     {
@@ -49,13 +48,12 @@ struct TMemoPrefetch::TState {
     };
 
     std::mutex Lock;
-    std::condition_variable Changed; // a request came, or a result
+    std::condition_variable Changed; // a result came
     TNativePath Dir;
     std::deque<TEntry> Entries; // in request order
     std::function<void()> Ready;
-    int Threads = 0;
-    int Busy = 0;
     bool Stopping = false;
+    bool NoPool = false; // no worker could be had: the loader reads the files itself
     long Reads = 0;
 
     TEntry* Find(const TRequest& file) {
@@ -76,30 +74,23 @@ struct TMemoPrefetch::TState {
         Changed.notify_all();
     }
 
-    // Runs on a reader: the requests in order, as long as the prefetch lives.
-    static void Serve(const std::shared_ptr<TState>& state) {
+    // One task of the worker pool: the first request not started yet, so that they start in order.
+    static void ReadNext(const std::shared_ptr<TState>& state) {
         std::unique_lock<std::mutex> lock(state->Lock);
-        while (!state->Stopping) {
-            auto next = std::find_if(state->Entries.begin(), state->Entries.end(),
-                                     [](const TEntry& e) { return !e.Started; });
-            if (next == state->Entries.end()) {
-                state->Changed.wait(lock);
-                continue;
-            }
-            next->Started = true;
-            ++state->Busy;
-            const TRequest file = next->File;
-            const TNativePath path = NativeJoin(state->Dir, file.Native);
-            lock.unlock();
-            TResult result = ReadOne(path, file);
-            lock.lock();
-            --state->Busy;
-            state->Store(file, std::move(result));
-            // Under the lock, so that no call comes once the prefetch is gone.
-            if (state->Ready)
-                state->Ready();
-        }
-        --state->Threads;
+        auto next = std::find_if(state->Entries.begin(), state->Entries.end(),
+                                 [](const TEntry& e) { return !e.Started; });
+        if (state->Stopping || next == state->Entries.end())
+            return;
+        next->Started = true;
+        const TRequest file = next->File;
+        const TNativePath path = NativeJoin(state->Dir, file.Native);
+        lock.unlock();
+        TResult result = ReadOne(path, file);
+        lock.lock();
+        state->Store(file, std::move(result));
+        // Under the lock, so that no call comes once the prefetch is gone.
+        if (state->Ready)
+            state->Ready();
     }
 };
 
@@ -111,7 +102,6 @@ TMemoPrefetch::~TMemoPrefetch() {
     std::lock_guard<std::mutex> lock(State->Lock);
     State->Stopping = true;
     State->Ready = nullptr;
-    State->Changed.notify_all();
 }
 
 void TMemoPrefetch::Request(const TNativePath& dir, const std::vector<TRequest>& files) {
@@ -121,34 +111,29 @@ void TMemoPrefetch::Request(const TNativePath& dir, const std::vector<TRequest>&
         State->Entries.clear();
     }
     std::deque<TState::TEntry> kept;
+    int fresh = 0;
     for (const TRequest& file : files) {
-        if (TState::TEntry* entry = State->Find(file); entry && entry->Started)
+        if (TState::TEntry* entry = State->Find(file); entry && entry->Started) {
             kept.push_back(std::move(*entry));
-        else
+        } else {
             kept.push_back({file, false, false, {}});
+            ++fresh;
+        }
     }
     // Reads under way of files no longer wanted end unseen.
     State->Entries.swap(kept);
-    int waiting = 0;
-    for (const TState::TEntry& e : State->Entries)
-        waiting += !e.Started;
-    // A reader is started only when none is free for a request, up to a few.
-    while (State->Threads - State->Busy < waiting && State->Threads < Readers) {
+    for (int i = 0; i < fresh && !State->NoPool; ++i) {
         try {
-            std::thread([state = State] { TState::Serve(state); }).detach();
+            TWorkerPool::Shared().Post([state = State] { TState::ReadNext(state); });
         } catch (const std::system_error&) {
-            break; // the loader reads the file itself
+            State->NoPool = true;
         }
-        ++State->Threads;
     }
-    State->Changed.notify_all();
 }
 
 bool TMemoPrefetch::Take(const TRequest& file, TResult& result, int waitMs) {
     std::unique_lock<std::mutex> lock(State->Lock);
-    // Without a reader (none could be started) the file is read here.
-    if (TState::TEntry* entry = State->Find(file);
-        entry && !entry->Started && State->Threads == 0) {
+    if (TState::TEntry* entry = State->Find(file); entry && !entry->Started && State->NoPool) {
         entry->Started = true;
         const TNativePath path = NativeJoin(State->Dir, file.Native);
         lock.unlock();

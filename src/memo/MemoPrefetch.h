@@ -8,7 +8,7 @@
 
 #include "platform/Paths.h"
 
-// Memos read ahead on worker threads for the rows the idle loader is about to fill, so that no
+// Memos read ahead on the worker pool for the rows the idle loader is about to fill, so that no
 // read waits on the GUI thread for a slow disk; the loader takes them one per idle call, in row
 // order. A read is asked for once: a request already read or being read is not read again.
 class TMemoPrefetch {
@@ -31,7 +31,7 @@ public:
     // ready runs on a worker whenever a result comes in (to wake the GUI thread's idle loader).
     explicit TMemoPrefetch(std::function<void()> ready);
     // Leaves reads still under way to end on their own: a read on a mount that stopped answering
-    // must not hold up the program's end.
+    // must not hold up the program's end. No ready comes after it.
     ~TMemoPrefetch();
     TMemoPrefetch(const TMemoPrefetch&) = delete;
     TMemoPrefetch& operator=(const TMemoPrefetch&) = delete;
