@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
+#include "app/BusyWork.h"
 #include "app/FocusFrame.h"
 #include "app/QtText.h"
 #include "filelist/CompareNames.h"
@@ -147,10 +148,13 @@ void TDirListBox::Reload() {
             native.empty() ? ToQt(parts[i]) : NativeNameToQt(native.substr(native.rfind('/') + 1));
         current = add(open, text, path, native, static_cast<int>(i) + 1);
     }
+    // A folder of many files is a long read even when it holds few folders.
     std::vector<TSubDir> subdirs;
-    SearchSubDirs(DirNative, subdirs);
-    std::stable_sort(subdirs.begin(), subdirs.end(), [](const TSubDir& a, const TSubDir& b) {
-        return CompareNames(a.Name, b.Name) < 0;
+    RunBusy([&] {
+        SearchSubDirs(DirNative, subdirs);
+        std::stable_sort(subdirs.begin(), subdirs.end(), [](const TSubDir& a, const TSubDir& b) {
+            return CompareNames(a.Name, b.Name) < 0;
+        });
     });
     const int level = static_cast<int>(parts.size()) + 1;
     for (const TSubDir& sub : subdirs)

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "app/BusyWork.h"
+
 // A zero timer fires once the window system's queue has been worked off, and input is handled
 // between two firings, which is what an idle event is.
 TIdleHook::TIdleHook(QObject* parent) : QObject(parent) {
@@ -25,6 +27,19 @@ void TIdleHook::Clear() {
 void TIdleHook::Fire() {
     if (!Handler)
         return;
+    // Work off the GUI thread keeps the loop running, but the program is not idle: the handler
+    // waits for the work's end.
+    if (IsBusy()) {
+        if (!Deferred) {
+            Deferred = true;
+            AfterBusy(this, [this] {
+                Deferred = false;
+                if (Handler)
+                    Timer.start();
+            });
+        }
+        return;
+    }
     bool done = true;
     ++CallCount;
     THandler handler = Handler; // the handler may replace or clear the slot

@@ -6,7 +6,8 @@
 // The application's idle event: one handler slot, called whenever the event queue has run empty.
 // The done flag comes in true; a handler that sets it false is called again as soon as the queue is
 // empty again, without waiting for a new message; one that leaves it true waits for the next
-// message. Once the slot is cleared nothing runs, so an idle program uses no time.
+// message. Once the slot is cleared nothing runs, so an idle program uses no time. While work runs
+// off the GUI thread (IsBusy) the program is not idle: the handler is called after it.
 class TIdleHook : public QObject {
 public:
     using THandler = std::function<void(bool& done)>;
@@ -29,5 +30,6 @@ private:
     THandler Handler;
     QTimer Timer;
     bool Waiting = false;
+    bool Deferred = false;
     long CallCount = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
+#include "app/BusyWork.h"
 #include "app/DirListBox.h"
 #include "app/DriveTabs.h"
 #include "app/FileGrid.h"
@@ -214,6 +215,18 @@ void TMainForm::ConnectMenu() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // Closing inside work off the GUI thread would save and end in the middle of it.
+    if (IsBusy()) {
+        event->ignore();
+        if (!CloseDeferred) {
+            CloseDeferred = true;
+            AfterBusy(this, [this] {
+                CloseDeferred = false;
+                close();
+            });
+        }
+        return;
+    }
     if (!Closed) {
         Closed = true;
         FormClose();

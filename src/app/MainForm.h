@@ -94,6 +94,9 @@ private:
     TDosPath HelpFileName;
     bool ActivationHook = false;
     bool Closed = false;
+    // A close or an activation that came while work ran off the GUI thread, to be handled after.
+    bool CloseDeferred = false;
+    bool ActivationDeferred = false;
     TAboutBox* AboutBox = nullptr;
     TPrintForm* PrintForm = nullptr;
     // The frame's widths around the window in its normal state (a maximised frame differs).

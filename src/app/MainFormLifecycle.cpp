@@ -2,9 +2,11 @@
 #include <QApplication>
 #include <QScreen>
 #include <algorithm>
+#include <utility>
 
 #include "app/AboutBox.h"
 #include "app/Application.h"
+#include "app/BusyWork.h"
 #include "app/DirListBox.h"
 #include "app/DriveTabs.h"
 #include "app/FileGrid.h"
@@ -67,8 +69,19 @@ void TMainForm::FormCreate() {
         Nav->DirListChange();
     FormState = TFormState::Running;
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive && FormState == TFormState::Running)
-            Guard([this] { AppActivate(); });
+        if (s != Qt::ApplicationActive || FormState != TFormState::Running)
+            return;
+        // A refresh must not start inside a scan: it follows once the scan is done.
+        if (IsBusy()) {
+            if (!std::exchange(ActivationDeferred, true))
+                AfterBusy(this, [this] {
+                    ActivationDeferred = false;
+                    if (FormState == TFormState::Running)
+                        Guard([this] { AppActivate(); });
+                });
+            return;
+        }
+        Guard([this] { AppActivate(); });
     });
     ActivationHook = true;
     HelpFileName = NativeToDos(HelpFilePath(DosToNative(Env.ExePath)));

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/BusyWork.h"
 #include "app/Dialogs.h"
 #include "app/WaitCursor.h"
 #include "commands/NameTemplate.h"
@@ -49,6 +50,14 @@ std::string ListedName(const std::string& typedUtf8) {
 bool IsSource(const TChosenFile& target, const TDosPath& dos, const TNativePath& native) {
     return CompareNames(target.Dos.Str(), dos.Str()) == 0 &&
            CompareNames(target.Native.Str(), native.Str()) == 0;
+}
+
+// A file operation on a worker while the window keeps answering: a copy of a large file, or to a
+// slow disk, takes as long as it takes.
+template <typename F> bool OffTheGuiThread(F operation) {
+    bool done = false;
+    RunBusy([&] { done = operation(); });
+    return done;
 }
 
 } // namespace
@@ -148,7 +157,8 @@ void TFileCommands::MMFDuplicateClick() {
         Dialogs.ShowMessage(Sjis("コピーできません"));
         return;
     }
-    CopyFileNoReplaceNative(NativeJoin(Dir.Native, cur.Native), targetNative);
+    const TNativePath source = NativeJoin(Dir.Native, cur.Native);
+    OffTheGuiThread([&] { return CopyFileNoReplaceNative(source, targetNative); });
     LaunchEditor(EditorText, target, targetNative);
     Listing.SelectNameRow(fresh);
 }
@@ -173,7 +183,8 @@ void TFileCommands::MMFRenameClick() {
     if (CompareNames(fresh, shown) == 0)
         return;
     const TNativePath target = TypedPathToNative(fresh, Dir.Native);
-    if (target.Empty() || !MoveFileNative(NativeJoin(Dir.Native, cur.Native), target)) {
+    const TNativePath source = NativeJoin(Dir.Native, cur.Native);
+    if (target.Empty() || !OffTheGuiThread([&] { return MoveFileNative(source, target); })) {
         Dialogs.ShowMessage(Sjis("リネームできません"));
         return;
     }
@@ -191,7 +202,8 @@ void TFileCommands::MMFDeleteClick() {
     TFileRow cur = List.Row(List.Selected());
     if (!Dialogs.Confirm(Sjis("削除ファイル：") + cur.Name))
         return;
-    if (!DeleteFileNative(NativeJoin(Dir.Native, cur.Native))) {
+    const TNativePath path = NativeJoin(Dir.Native, cur.Native);
+    if (!OffTheGuiThread([&] { return DeleteFileNative(path); })) {
         Dialogs.ShowMessage(Sjis("削除できません"));
         return;
     }
@@ -225,7 +237,7 @@ void TFileCommands::MMFCopyClick() {
         return;
     if (IsSource(target, Dir.Dos + cur.Name, source))
         return;
-    if (!CopyFileNative(source, target.Native))
+    if (!OffTheGuiThread([&] { return CopyFileNative(source, target.Native); }))
         Dialogs.ShowMessage(Sjis("コピーできません"));
 }
 
@@ -239,7 +251,7 @@ void TFileCommands::MMFMoveClick() {
         return;
     if (IsSource(target, Dir.Dos + cur.Name, source))
         return;
-    if (!MoveFileNative(source, target.Native)) {
+    if (!OffTheGuiThread([&] { return MoveFileNative(source, target.Native); })) {
         Dialogs.ShowMessage(Sjis("移動できません"));
         return;
     }

@@ -213,6 +213,7 @@ void TFileList::ClearList() {
     Garbage = 0;
     std::vector<std::string>().swap(Memos);
     std::vector<uint32_t>().swap(FreeMemos);
+    Shared = false;
     RowsReplaced();
     KeepSelectionInRows();
 }
@@ -437,16 +438,21 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
         Select(0);
         SetTopRow(0);
         // Appended unsorted and sorted once: inserting each in order would be quadratic.
-        listed = FindFiles(nativeDir, mask, [&](TFoundFile&& found) {
-            const TStoredRow row = MakeRow(found, true);
-            AboutToChangeRows();
-            if (IsEmpty())
-                Rows[0] = row;
-            else
-                Rows.push_back(row);
-            if (onFound)
-                onFound();
-        });
+        bool shared = false;
+        listed = FindFiles(
+            nativeDir, mask,
+            [&](TFoundFile&& found) {
+                const TStoredRow row = MakeRow(found, true);
+                AboutToChangeRows();
+                if (IsEmpty())
+                    Rows[0] = row;
+                else
+                    Rows.push_back(row);
+                if (onFound)
+                    onFound();
+            },
+            &shared);
+        Shared = shared;
         // Grown by doubling while the count was unknown; now it is known.
         Rows.shrink_to_fit();
         Bytes.shrink_to_fit();
@@ -457,53 +463,130 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
 
 void TFileList::RefreshList(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                             bool descending, const std::function<void()>& onStep) {
-    InUpdate(*this, [&] {
-        SetLayout(timeFirst);
-        // The search runs before the sweep: a file it sees exists, so only the rows it does not
-        // see need a test of their own, and a large folder is not looked up twice.
-        const int listed = IsEmpty() ? 0 : RowCount();
-        std::vector<bool> seen(static_cast<std::size_t>(listed), false);
-        std::vector<TFoundFile> fresh;
-        {
-            // New files wait in fresh, so no name is stored and the index stays valid.
-            const TNativeIndex index = IndexByNative(listed);
-            SearchFiles(nativeDir, mask, [&](TFoundFile&& found) {
+    ApplyRefresh(PlanRefresh(nativeDir, mask, descending, onStep), timeFirst, descending);
+}
+
+TRefreshPlan TFileList::PlanRefresh(const TNativePath& nativeDir, const std::string& mask,
+                                    bool descending, const std::function<void()>& onStep) const {
+    // The search runs before the sweep: a file it sees exists, so only the rows it does not see
+    // need a test of their own, and a large folder is not looked up twice.
+    TRefreshPlan plan;
+    const int listed = IsEmpty() ? 0 : RowCount();
+    std::vector<bool> seen(static_cast<std::size_t>(listed), false);
+    {
+        const TNativeIndex index = IndexByNative(listed);
+        SearchFiles(
+            nativeDir, mask,
+            [&](TFoundFile&& found) {
                 int row = MatchIndexed(index, listed, found, descending);
                 if (row >= 0) {
                     seen[static_cast<std::size_t>(row)] = true;
-                    if (StoreStamp(static_cast<std::size_t>(row), found))
-                        CellsChanged(row, row);
+                    const TStoredRow& r = Rows[static_cast<std::size_t>(row)];
+                    if (!SameEntryInfo(r.Size, r.Time, found.Size, found.Time))
+                        plan.Stamps.push_back({row, std::move(found)});
                 } else {
-                    fresh.push_back(std::move(found));
+                    plan.Fresh.push_back(std::move(found));
                 }
                 if (onStep)
                     onStep();
-            });
+            },
+            &plan.Shared);
+    }
+    if (listed > 0) {
+        const TDirectoryProbe probe(nativeDir);
+        for (int i = 0; i < listed; ++i)
+            if (!seen[static_cast<std::size_t>(i)] &&
+                !probe.FileExists(std::string(NativeOf(static_cast<std::size_t>(i)))))
+                plan.Gone.push_back(i);
+    }
+    if (onStep)
+        onStep();
+    return plan;
+}
+
+bool TFileList::PlanChanges(const TNativePath& nativeDir, const std::vector<std::string>& changed,
+                            const std::string& mask, bool descending, TRefreshPlan& plan) const {
+    plan = TRefreshPlan();
+    plan.Shared = Shared;
+    const TDirectoryProbe probe(nativeDir);
+    if (probe.Descriptor() < 0)
+        return false;
+    const int listed = IsEmpty() ? 0 : RowCount();
+    for (const std::string& native : changed) {
+        TFoundFile found;
+        bool shared = false;
+        const TEntryKind kind = LookAtEntry(probe, native, mask, found, shared);
+        if (shared)
+            return false;
+        int at = 0;
+        const int row = MatchRow(listed, found, descending, at);
+        if (kind == TEntryKind::Absent && row >= 0) {
+            plan.Gone.push_back(row);
+        } else if (kind == TEntryKind::Listed && row >= 0) {
+            const TStoredRow& r = Rows[static_cast<std::size_t>(row)];
+            if (!SameEntryInfo(r.Size, r.Time, found.Size, found.Time))
+                plan.Stamps.push_back({row, std::move(found)});
+        } else if (kind == TEntryKind::Listed) {
+            plan.Fresh.push_back(std::move(found));
         }
-        DropVanished(nativeDir, seen);
-        if (onStep)
-            onStep();
-        MergeFresh(std::move(fresh), descending);
+    }
+    std::sort(plan.Gone.begin(), plan.Gone.end());
+    std::sort(plan.Fresh.begin(), plan.Fresh.end(),
+              [descending](const TFoundFile& a, const TFoundFile& b) {
+                  return Before(a.Name, b.Name, descending);
+              });
+    for (std::size_t i = 1; i < plan.Fresh.size(); ++i)
+        if (CompareNames(plan.Fresh[i - 1].Name, plan.Fresh[i].Name) == 0)
+            return false;
+    return true;
+}
+
+TRefreshPlan TFileList::PlanResync(const TNativePath& nativeDir,
+                                   const TFolderWatch::TChanges& changes, const std::string& mask,
+                                   bool descending) const {
+    TRefreshPlan plan;
+    if (changes.Complete && !Shared &&
+        PlanChanges(nativeDir, changes.Names, mask, descending, plan))
+        return plan;
+    return PlanRefresh(nativeDir, mask, descending);
+}
+
+void TFileList::ApplyRefresh(TRefreshPlan plan, bool timeFirst, bool descending) {
+    Shared = plan.Shared;
+    InUpdate(*this, [&] {
+        SetLayout(timeFirst);
+        for (const TRefreshPlan::TNewStamp& stamp : plan.Stamps)
+            if (stamp.Row < RowCount() &&
+                StoreStamp(static_cast<std::size_t>(stamp.Row), stamp.Found))
+                CellsChanged(stamp.Row, stamp.Row);
+        DropRows(plan.Gone);
+        MergeFresh(std::move(plan.Fresh), descending);
     });
 }
 
+void TFileList::TakeRows(TFileList& built) {
+    AboutToChangeRows();
+    Rows.swap(built.Rows);
+    Bytes.swap(built.Bytes);
+    std::swap(Garbage, built.Garbage);
+    Memos.swap(built.Memos);
+    FreeMemos.swap(built.FreeMemos);
+    TimeFirst = built.TimeFirst;
+    Shared = built.Shared;
+    built.ClearList();
+    RowsReplaced();
+    KeepSelectionInRows();
+}
+
 // One compaction pass: deleting vanished rows one by one would be quadratic.
-void TFileList::DropVanished(const TNativePath& nativeDir, const std::vector<bool>& seen) {
-    if (seen.empty())
-        return;
-    const TDirectoryProbe probe(nativeDir);
-    std::vector<bool> gone(seen.size(), false);
-    bool anyGone = false;
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        gone[i] = !seen[i] && !probe.FileExists(std::string(NativeOf(i)));
-        anyGone = anyGone || gone[i];
-    }
-    if (!anyGone)
+void TFileList::DropRows(const std::vector<int>& gone) {
+    if (gone.empty())
         return;
     AboutToChangeRows();
-    std::size_t kept = 0;
+    std::size_t kept = 0, next = 0;
     for (std::size_t i = 0; i < Rows.size(); ++i) {
-        if (gone[i]) {
+        if (next < gone.size() && static_cast<std::size_t>(gone[next]) == i) {
+            ++next;
             ForgetRow(Rows[i]);
             continue;
         }

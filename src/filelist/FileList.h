@@ -8,6 +8,7 @@
 
 #include "filelist/FileListObserver.h"
 #include "platform/FileSearch.h"
+#include "platform/FolderWatch.h"
 
 // One row of the list as a copy: three CP932 cells, the native name that reaches the listed file
 // even when its name has characters CP932 lacks, and the size and time the info text shows.
@@ -21,6 +22,19 @@ struct TFileRow {
 };
 
 enum TFileColumn { fcName = 0, fcInfo = 1, fcMemo = 2 };
+
+// What a re-synchronisation changes in a list, found without changing it (on another thread while
+// the list is shown) and applied in one step.
+struct TRefreshPlan {
+    struct TNewStamp {
+        int Row;
+        TFoundFile Found; // the size and time the row takes
+    };
+    std::vector<TNewStamp> Stamps; // listed files whose info text changed
+    std::vector<int> Gone;         // rows whose files vanished, ascending
+    std::vector<TFoundFile> Fresh; // files not listed yet, in the order they were found
+    bool Shared = false;           // the list holds shared files after it (SharedFiles)
+};
 
 // The file list: rows (never fewer than one; an empty list is one row of empty cells, and emptiness
 // is always tested by row 0's name), the selected row, the top visible row. Knows nothing of
@@ -80,6 +94,31 @@ public:
     // sweep.
     void RefreshList(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                      bool descending, const std::function<void()>& onStep = {});
+    // RefreshList in two steps: the plan reads the directory and the rows and changes nothing, so
+    // it may run on another thread while nothing changes the rows; ApplyRefresh then changes them.
+    TRefreshPlan PlanRefresh(const TNativePath& nativeDir, const std::string& mask, bool descending,
+                             const std::function<void()>& onStep = {}) const;
+    void ApplyRefresh(TRefreshPlan plan, bool timeFirst, bool descending);
+    // The plan of RefreshList from the native names of the entries changed since the list was
+    // last in line with the directory, looking at those alone. False when they can't tell it
+    // exactly: new names that CompareNames holds equal (the search's order decides between
+    // them), or a link or a file of several names among them.
+    bool PlanChanges(const TNativePath& nativeDir, const std::vector<std::string>& changed,
+                     const std::string& mask, bool descending, TRefreshPlan& plan) const;
+    // The plan of RefreshList given what a watch of the directory reported since the list was last
+    // in line with it: from the changed names alone where they tell it, else by PlanRefresh.
+    TRefreshPlan PlanResync(const TNativePath& nativeDir, const TFolderWatch::TChanges& changes,
+                            const std::string& mask, bool descending) const;
+    // True when the report leaves nothing to look at.
+    bool InLineAfter(const TFolderWatch::TChanges& changes) const {
+        return changes.Complete && changes.Names.empty() && !Shared;
+    }
+    // True when a listed file may change without a change of its name being reported: a link,
+    // or a file with other names (as the last scan or refresh found them).
+    bool SharedFiles() const { return Shared; }
+    // The rows of a list built apart (a scan on another thread) become this list's in one reset;
+    // built is left empty. The selection and the top row stay within the rows.
+    void TakeRows(TFileList& built);
 
     // Shows every info text in the layout timeFirst selects. No row changes; the view hears that
     // every info cell did.
@@ -107,7 +146,7 @@ private:
     void InsertRowAt(int at, const TStoredRow& row);
     void CellsChanged(int first, int last);
     void KeepSelectionInRows();
-    void DropVanished(const TNativePath& nativeDir, const std::vector<bool>& seen);
+    void DropRows(const std::vector<int>& gone);
     void MergeFresh(std::vector<TFoundFile> fresh, bool descending);
     void SetLayout(bool timeFirst);
 
@@ -151,4 +190,5 @@ private:
     int ChangedLast = -1;
     bool SelectionPending = false;
     bool TopPending = false;
+    bool Shared = false;
 };

@@ -3,12 +3,14 @@
 #include <QAction>
 
 #include "app/Application.h"
+#include "app/BusyWork.h"
 #include "app/Dialogs.h"
 #include "app/WaitCursor.h"
 #include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
 #include "memo/MemoScheduler.h"
 #include "nav/CurrentDir.h"
+#include "platform/BackgroundJob.h"
 #include "platform/Cp932.h"
 
 TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
@@ -52,20 +54,39 @@ void TListCommands::ReverseRows() {
     List.ReverseRows();
 }
 
-// The caption is set once the listing is complete: nothing is drawn while a scan runs, so the
-// window system would never show the counts in between, and pushing a title per file costs more
-// than the listing itself.
+// The folder is read on a worker while the window shows the cleared list and the caption counts
+// the files found so far; the rows come in one step, sorted, once the listing is complete.
 void TListCommands::ScanDirectory() {
     TWaitCursor wait;
     PendingSelection.clear();
+    List.BeginUpdate();
+    List.ClearList();
+    List.Select(0);
+    List.SetTopRow(0);
+    List.EndUpdate();
     UpdateCaption();
-    List.ScanDirectory(Dir.Native, Mask, TimeFirst(), Descending());
+    // Set before the folder is read, so that every change after the reading is reported.
+    Watch.Watch(Dir.Native);
+    const bool timeFirst = TimeFirst(), descending = Descending();
+    TFileList built;
+    TProgressCount found;
+    RunBusy(
+        [&] { built.ScanDirectory(Dir.Native, Mask, timeFirst, descending, [&] { found.Add(); }); },
+        [&] { ShowCount(found.Value()); });
+    List.TakeRows(built);
     UpdateCaption();
 }
 
+// Only the names the watch reported are looked at, where they tell everything; else the folder is
+// read again. Either way on a worker, as a lookup may wait for a slow disk.
 void TListCommands::RefreshList() {
     TWaitCursor wait;
-    List.RefreshList(Dir.Native, Mask, TimeFirst(), Descending());
+    const bool timeFirst = TimeFirst(), descending = Descending();
+    const TFolderWatch::TChanges changes = Watch.TakeChanges();
+    TRefreshPlan plan;
+    if (!List.InLineAfter(changes))
+        RunBusy([&] { plan = List.PlanResync(Dir.Native, changes, Mask, descending); });
+    List.ApplyRefresh(std::move(plan), timeFirst, descending);
     UpdateCaption();
     if (!PendingSelection.empty()) {
         int row = FindRow(PendingSelection);
@@ -77,8 +98,12 @@ void TListCommands::RefreshList() {
 }
 
 void TListCommands::UpdateCaption() {
-    Caption(ApplicationTitle() + " - " + Dir.Dos.Str() + Mask + "  (" +
-            std::to_string(List.FileCount()) + " Files)");
+    ShowCount(List.FileCount());
+}
+
+void TListCommands::ShowCount(int count) {
+    Caption(ApplicationTitle() + " - " + Dir.Dos.Str() + Mask + "  (" + std::to_string(count) +
+            " Files)");
 }
 
 void TListCommands::MMVMaskClick() {

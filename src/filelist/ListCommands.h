@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/FileSearch.h"
+#include "platform/FolderWatch.h"
 
 class QAction;
 class TDialogs;
@@ -48,6 +49,8 @@ public:
     int RowOfFile(const TFileRow& file) const;
 
 private:
+    void ShowCount(int count);
+
     TFileList& List;
     const TCurrentDir& Dir;
     QAction& Order;
@@ -59,4 +62,6 @@ private:
     // A new file's name whose row is to become current once a re-synchronisation lists it (its
     // place lay past the last row when it was chosen).
     std::string PendingSelection;
+    // The listed folder's changes since it was last in line with the list.
+    TFolderWatch Watch;
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "app/Dialogs.h"
 #include "app/FileGrid.h"
@@ -16,9 +17,22 @@
 #include "platform/FileSearch.h"
 #include "settings/IniFile.h"
 
+namespace {
+
+// The longest an idle call waits for a memo being read: a read from a local disk ends well within
+// it, and a slow one is taken on a later call.
+constexpr int WaitMs = 10;
+
+} // namespace
+
+// A result read ahead wakes the loader: any event ends the idle hook's wait for a message.
 TMemoLoader::TMemoLoader(TFileList& list, const TCurrentDir& dir, TFileGrid& grid, QAction& logical,
                          TIdleHook& idle, TDialogs& dialogs)
-    : List(list), Dir(dir), Grid(grid), LogicalItem(logical), Idle(idle), Dialogs(dialogs) {}
+    : List(list), Dir(dir), Grid(grid), LogicalItem(logical), Idle(idle), Dialogs(dialogs),
+      Prefetch([hook = &idle] {
+          QMetaObject::invokeMethod(
+              hook, [] {}, Qt::QueuedConnection);
+      }) {}
 
 bool TMemoLoader::Logical() const {
     return LogicalItem.isChecked();
@@ -30,17 +44,65 @@ void TMemoLoader::ScheduleMemos() {
     Row = List.TopRow();
     int rowHeight = Grid.DefaultRowHeight();
     LastRow = List.TopRow() + (rowHeight > 0 ? (Grid.height() - 3) / rowHeight : 0);
+    Asked = false;
     Idle.Set([this](bool& done) { IdleLoadMemo(done); });
 }
 
+// The range's files are asked for at the first idle call, once the window has settled on what it
+// shows: a range set and replaced before then reads nothing.
 void TMemoLoader::IdleLoadMemo(bool& done) {
     if (Row > LastRow) {
         Idle.Clear();
         return;
     }
-    Guarded(Dialogs, [this] { LoadMemo(Row); });
+    if (!std::exchange(Asked, true))
+        AskForRange();
+    bool filled = true;
+    Guarded(Dialogs, [&] { filled = InstallMemo(Row); });
+    if (!filled)
+        return; // the read's end wakes the loader
     ++Row;
     done = false;
+}
+
+long TMemoLoader::MemoReads() const {
+    return Reads + Prefetch.Reads();
+}
+
+TMemoPrefetch::TRequest TMemoLoader::RequestOf(int row) const {
+    const TFileRow r = List.Row(row);
+    // A hand-edited length is kept as it is, but no grid cell can draw a line of gigabytes.
+    return {r.Native, r.Size, r.Time, std::min(Length, MaxShownMemoLength),
+            Logical() && IsHtmlFile(r.Name)};
+}
+
+void TMemoLoader::AskForRange() {
+    std::vector<TMemoPrefetch::TRequest> files;
+    const int last = std::min(LastRow, List.RowCount() - 1);
+    for (int row = Row; row <= last && !List.IsEmpty(); ++row)
+        if (List.Cell(fcMemo, row).empty())
+            files.push_back(RequestOf(row));
+    Prefetch.Request(Dir.Native, files);
+}
+
+// LoadMemo with the file read ahead: false while it is still being read.
+bool TMemoLoader::InstallMemo(int row) {
+    if (row >= List.RowCount() || List.IsEmpty())
+        return true;
+    if (!List.Cell(fcMemo, row).empty())
+        return true;
+    const TMemoPrefetch::TRequest file = RequestOf(row);
+    TMemoPrefetch::TResult result;
+    if (!Prefetch.Take(file, result, WaitMs)) {
+        // The rows moved, or the file changed, since the range was asked for.
+        if (!Prefetch.Requested(file))
+            AskForRange();
+        return false;
+    }
+    if (result.Failure)
+        std::rethrow_exception(result.Failure);
+    List.SetCell(fcMemo, row, result.Missing ? std::string() : std::move(result.Memo));
+    return true;
 }
 
 void TMemoLoader::LoadMemo(int row) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "memo/MemoPrefetch.h"
 #include "memo/MemoScheduler.h"
 
 class QAction;
@@ -11,7 +12,8 @@ class TIdleHook;
 struct TCurrentDir;
 
 // Fills the memo column lazily: the visible rows only, one file per idle call, so that input is
-// handled between two files; unhooked from the idle event once the visible rows are done. Also the
+// handled between two files; unhooked from the idle event once the visible rows are done. The
+// files are read ahead on workers, so that no idle call waits long for a slow disk. Also the
 // commands that change what a memo looks like (logical display, memo length) and the grid's scroll.
 class TMemoLoader : public TMemoScheduler {
 public:
@@ -26,10 +28,11 @@ public:
     int MemoRow() const { return Row; }
     int MemoLastRow() const { return LastRow; }
     // Files read for memos so far (tests watch that nothing is read twice).
-    long MemoReads() const { return Reads; }
+    long MemoReads() const;
 
     void ScheduleMemos() override;
     void IdleLoadMemo(bool& done);
+    // Fills one row's memo at once, reading the file here.
     void LoadMemo(int row);
     void ClearMemos();
     void ClearHtmlMemos();
@@ -39,6 +42,10 @@ public:
 
 private:
     friend class TMainFormProbe; // tests set the next row
+
+    TMemoPrefetch::TRequest RequestOf(int row) const;
+    void AskForRange();
+    bool InstallMemo(int row);
 
     TFileList& List;
     const TCurrentDir& Dir;
@@ -50,4 +57,6 @@ private:
     int LastRow = 0;
     int Length = 0;
     long Reads = 0;
+    bool Asked = false; // the range's files were asked for
+    TMemoPrefetch Prefetch;
 };

@@ -15,6 +15,9 @@ public:
 
     // True when the name names an existing entry of the directory that is not a directory.
     bool FileExists(const std::string& nativeName) const;
+    // The directory's descriptor for lookups of this layer relative to it; negative when it
+    // could not be opened.
+    int Descriptor() const { return Fd; }
 
 private:
     TNativePath Dir;

@@ -12,6 +12,7 @@
 #include "platform/AsciiText.h"
 #include "platform/ByteClass.h"
 #include "platform/Cp932.h"
+#include "platform/DirectoryProbe.h"
 #include "platform/DosPath.h"
 #include "platform/OrderedCalls.h"
 #include "platform/PosixFile.h"
@@ -101,9 +102,11 @@ bool NeedsConversion(const char* name) {
 
 // One directory entry on its way through the search.
 struct TEntry {
-    TFoundFile File; // Native is set when it is added, the rest by LookAt
+    TFoundFile File;        // Native is set when it is added, the rest by LookAt
+    bool MaybeLink = false; // as the directory tells the entry's type
     bool Regular = false;
-    int Failure = 0; // what keeps the folder's files from being looked at
+    bool Shared = false; // see FindFiles
+    int Failure = 0;     // what keeps the folder's files from being looked at
 };
 
 uint32_t FileAttr(const struct stat& st) {
@@ -116,6 +119,7 @@ void LookAt(int dirFd, std::string_view mask, bool all, TEntry& entry) {
     entry.File.Name = NeedsConversion(raw) ? NativeNameToCp932(raw) : entry.File.Native;
     if (!all && !MatchesMask(entry.File.Name, mask))
         return;
+    entry.Shared = entry.MaybeLink;
     struct stat st;
     if (fstatat(dirFd, raw, &st, 0) != 0) {
         // A link to nothing or out of reach is no plain file. The entry itself out of reach is a
@@ -128,6 +132,7 @@ void LookAt(int dirFd, std::string_view mask, bool all, TEntry& entry) {
     if (!S_ISREG(st.st_mode))
         return;
     entry.Regular = true;
+    entry.Shared = entry.Shared || st.st_nlink > 1;
     entry.File.Size = st.st_size;
     entry.File.Attr = FileAttr(st);
     entry.File.Time = PackDosDateTime(st.st_mtime);
@@ -171,7 +176,7 @@ bool IsListableMask(std::string_view mask) {
 }
 
 TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
-                  const std::function<void(TFoundFile&&)>& found) {
+                  const std::function<void(TFoundFile&&)>& found, bool* shared) {
     if (!IsListableMask(mask))
         return TResult::Of(EINVAL);
     int fd = open(nativeDir.CStr(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -187,6 +192,8 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
                                 [&](TEntry& entry) {
                                     if (entry.Failure != 0 && failure == 0)
                                         failure = entry.Failure;
+                                    if (entry.Shared && shared)
+                                        *shared = true;
                                     if (entry.Regular)
                                         found(std::move(entry.File));
                                 });
@@ -203,13 +210,40 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
             continue;
         TEntry next;
         next.File.Native = raw;
+        next.MaybeLink = entry->d_type != DT_REG;
         calls.Add(std::move(next));
     }
 }
 
 bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
-                 const std::function<void(TFoundFile&&)>& found) {
-    return static_cast<bool>(FindFiles(nativeDir, mask, found));
+                 const std::function<void(TFoundFile&&)>& found, bool* shared) {
+    return static_cast<bool>(FindFiles(nativeDir, mask, found, shared));
+}
+
+TEntryKind LookAtEntry(const TDirectoryProbe& dir, const std::string& native, std::string_view mask,
+                       TFoundFile& file, bool& shared) {
+    TEntry entry;
+    entry.File.Native = native;
+    entry.File.Name = NeedsConversion(native.c_str()) ? NativeNameToCp932(native) : native;
+    shared = false;
+    const int fd = dir.Descriptor();
+    const bool exists = dir.FileExists(native);
+    if (fd >= 0 && !native.empty() && native.find('/') == std::string::npos) {
+        struct stat own;
+        if (fstatat(fd, native.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0) {
+            // A second name anywhere shares the file; a link only where it could be listed.
+            entry.MaybeLink = S_ISLNK(own.st_mode);
+            shared = !S_ISDIR(own.st_mode) && own.st_nlink > 1;
+        }
+        if (native[0] != '.' && IsListableMask(mask)) {
+            LookAt(fd, mask, MatchesEverything(mask), entry);
+            shared = shared || entry.Shared;
+        }
+    }
+    file = std::move(entry.File);
+    if (!exists)
+        return TEntryKind::Absent;
+    return entry.Regular ? TEntryKind::Listed : TEntryKind::Present;
 }
 
 bool FileExistsNative(const TNativePath& nativePath) {

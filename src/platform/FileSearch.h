@@ -44,12 +44,24 @@ bool IsListableMask(std::string_view mask);
 // the error of opening or reading the directory, or that of looking at a matching entry (EACCES
 // for a folder that can be read but not entered), after the files that could be looked at were
 // listed. The status calls run many at once on the worker pool when they take long (a network
-// mount, a cold disk); found always runs on the calling thread.
+// mount, a cold disk); found always runs on the calling thread. shared, when given, is set when
+// an entry the mask takes may change without a change of its own name being reported: a link
+// (also one to nothing), or a file with other names.
 TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
-                  const std::function<void(TFoundFile&&)>& found);
+                  const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr);
 // The same; false on any error (nothing is reported then).
 bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
-                 const std::function<void(TFoundFile&&)>& found);
+                 const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr);
+
+class TDirectoryProbe;
+
+// What one entry of a directory is now: a file FindFiles lists (with the mask), or not listed but
+// an existing entry that is no directory, or neither.
+enum class TEntryKind { Listed, Present, Absent };
+// Looks at one native name as FindFiles and the existence test do; file gets the name (CP932 and
+// native) in every case, and the rest when the entry is listed. shared as FindFiles sets it.
+TEntryKind LookAtEntry(const TDirectoryProbe& dir, const std::string& native, std::string_view mask,
+                       TFoundFile& file, bool& shared);
 
 // True when a native path names an existing entry that is not a directory.
 bool FileExistsNative(const TNativePath& nativePath);

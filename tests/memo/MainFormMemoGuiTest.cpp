@@ -1,11 +1,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/FileGrid.h"
 #include "app/IdleHook.h"
+#include "memo/MemoPrefetch.h"
 #include "platform/Cp932.h"
 #include "support/GuiMainFormFixture.h"
 
@@ -142,6 +146,40 @@ TEST_F(MemoLoaderTest, UnopenableFileGetsASpaceAndIsNotReadAgain) {
     Probe().Memos().ScheduleMemos();
     RunIdle();
     EXPECT_EQ(Probe().Memos().MemoReads(), reads);
+}
+
+// A file that takes long to read holds up neither the window nor the rows before it: the loader
+// goes on without waiting for it, fills it once it is read, and reads no file twice.
+TEST_F(MemoLoaderTest, ASlowReadHoldsUpNeitherTheWindowNorTheRowsBefore) {
+    MakeFiles(5);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    TMemoPrefetch::SetReadHookForTest([&](const std::string& native) {
+        if (native != "f001.txt")
+            return;
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait_for(hold, std::chrono::seconds(10), [&] { return released; });
+    });
+    StartForm();
+    QElapsedTimer t;
+    t.start();
+    while (Probe().List().Cell(2, 0).empty() && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ProcessFor(100);
+    EXPECT_EQ(Probe().List().Cell(2, 0), "text 0 next line");
+    EXPECT_EQ(FilledRows(), 1); // one per idle call, in row order
+    EXPECT_TRUE(Probe().Idle()->IsSet());
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        released = true;
+    }
+    changed.notify_all();
+    RunIdle();
+    TMemoPrefetch::SetReadHookForTest({});
+    EXPECT_EQ(FilledRows(), 5);
+    EXPECT_EQ(Probe().List().Cell(2, 1), "text 1 next line");
+    EXPECT_EQ(Probe().Memos().MemoReads(), 5);
 }
 
 } // namespace

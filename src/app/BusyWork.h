@@ -1,0 +1,23 @@
+#pragma once
+#include <functional>
+
+class QObject;
+
+// Long work off the GUI thread. RunBusy runs work on a worker and keeps the GUI thread's event
+// loop going until it is done, so that the windows paint and the window system's questions are
+// answered, with the wait cursor shown. User input arriving meanwhile (keys, mouse, wheel) is held
+// back and handled after the work, in the order it came, so that no handler runs in the middle of
+// it; what the work reports goes to progress, called on the GUI thread every ProgressMs. Returns
+// once the work is done, and throws what it threw.
+void RunBusy(const std::function<void()>& work, const std::function<void()>& progress = {});
+
+constexpr int ProgressMs = 30;
+
+// True while RunBusy waits for work.
+bool IsBusy();
+
+// What is not user input but must not run inside the work (an activation, a close, the idle
+// loader) waits here: then runs on the GUI thread once the work is done and the handler that
+// started it has returned, in turn with the held input; unless context is gone by then. At once
+// (queued) when nothing is busy.
+void AfterBusy(QObject* context, std::function<void()> then);

@@ -1,0 +1,176 @@
+#include "platform/FolderWatch.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t Watched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                             IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t OfTheFolder = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+// Past this many names a full reading of the folder is the cheaper way.
+constexpr size_t MostNames = 200000;
+
+// File systems that report only what this machine changed through them, or nothing: network and
+// cluster file systems and FUSE.
+bool ReportsOnlyLocalChanges(const std::string& path) {
+    struct statfs fs;
+    if (statfs(path.c_str(), &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x65735546: // FUSE
+    case V9FS_MAGIC:
+    case AFS_SUPER_MAGIC:
+    case 0x6B414653: // kAFS
+    case CEPH_SUPER_MAGIC:
+    case CODA_SUPER_MAGIC:
+    case NCP_SUPER_MAGIC:
+    case 0x7461636F: // OCFS2
+    case 0x01161970: // GFS2
+    case 0x0BD00BD0: // Lustre
+    case 0x47504653: // GPFS
+    case 0x19830326: // FhGFS / BeeGFS
+    case 0x013111A8: // IBRIX
+    case 0xAAD7AAEA: // PanFS
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Identity(const std::string& path, unsigned long long& device, unsigned long long& inode) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+} // namespace
+
+TFolderWatch::TFolderWatch()
+    : Queue(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), Stop(eventfd(0, EFD_CLOEXEC)) {
+    if (Queue < 0 || Stop < 0)
+        return;
+    try {
+        Reader = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        // Without the reader the reports are taken when asked for; a burst may overflow.
+    }
+}
+
+TFolderWatch::~TFolderWatch() {
+    if (Reader.joinable()) {
+        const uint64_t one = 1;
+        if (write(Stop, &one, sizeof one) == static_cast<ssize_t>(sizeof one))
+            Reader.join();
+        else
+            Reader.detach();
+    }
+    if (Queue >= 0)
+        close(Queue);
+    if (Stop >= 0)
+        close(Stop);
+}
+
+bool TFolderWatch::Watch(const TNativePath& dir) {
+    std::lock_guard<std::mutex> lock(Lock);
+    Path = dir.Str();
+    Arm();
+    return Wd >= 0;
+}
+
+void TFolderWatch::Arm() {
+    if (Wd >= 0)
+        inotify_rm_watch(Queue, Wd);
+    Wd = -1;
+    Names.clear();
+    Lost = true;
+    if (Queue < 0 || Path.empty() || ReportsOnlyLocalChanges(Path))
+        return;
+    unsigned long long device = 0, inode = 0;
+    if (!Identity(Path, device, inode))
+        return;
+    Wd = inotify_add_watch(Queue, Path.c_str(), Watched);
+    // The folder watched must be the one looked at: the path may have changed in between.
+    if (Wd < 0 || !Identity(Path, Device, Inode) || Device != device || Inode != inode)
+        return;
+    Lost = false;
+}
+
+bool TFolderWatch::SamePlace() const {
+    unsigned long long device = 0, inode = 0;
+    return Identity(Path, device, inode) && device == Device && inode == Inode;
+}
+
+TFolderWatch::TChanges TFolderWatch::TakeChanges() {
+    std::lock_guard<std::mutex> lock(Lock);
+    ReadEvents();
+    TChanges changes;
+    changes.Complete = !Lost && Wd >= 0 && SamePlace();
+    if (changes.Complete) {
+        changes.Names.assign(Names.begin(), Names.end());
+        Names.clear();
+    } else {
+        Arm();
+    }
+    return changes;
+}
+
+void TFolderWatch::Run() {
+    pollfd fds[2] = {{Queue, POLLIN, 0}, {Stop, POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        if (fds[0].revents) {
+            std::lock_guard<std::mutex> lock(Lock);
+            ReadEvents();
+        }
+    }
+}
+
+// Takes every report waiting in the queue; the lock is held.
+void TFolderWatch::ReadEvents() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = read(Queue, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW)
+                Lost = true;
+            if (event->wd != Wd || Wd < 0 || Lost)
+                continue;
+            if ((event->mask & OfTheFolder) || event->len == 0 || event->name[0] == '\0') {
+                Lost = true;
+                Names.clear();
+                continue;
+            }
+            Names.insert(std::string(event->name, strnlen(event->name, event->len)));
+            if (Names.size() > MostNames) {
+                Lost = true;
+                Names.clear();
+            }
+        }
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/Paths.h"
+
+// The names of a folder's entries that changed, as the kernel reports them (inotify), so that a
+// re-synchronisation looks at those alone instead of reading the whole folder again. A thread of
+// its own takes the reports as they come, so that a burst of changes does not overflow the
+// kernel's queue while the program waits for the user.
+class TFolderWatch {
+public:
+    TFolderWatch();
+    ~TFolderWatch();
+    TFolderWatch(const TFolderWatch&) = delete;
+    TFolderWatch& operator=(const TFolderWatch&) = delete;
+
+    // Watches dir in place of the folder watched before: set before the folder is read, so that
+    // no change after that read goes unseen. False when changes there can't be watched (no watch
+    // to be had, or a file system that does not report changes made elsewhere, as network and
+    // FUSE file systems don't); then no change report is ever complete.
+    bool Watch(const TNativePath& dir);
+
+    struct TChanges {
+        // False when the names can't tell everything that changed: no watch, more reports than the
+        // kernel kept, a change of the folder itself, or its path leading elsewhere now.
+        bool Complete = false;
+        std::vector<std::string> Names; // native names, each once, in no particular order
+    };
+    // What changed since the last call or since Watch. After an incomplete report the watch is
+    // set afresh on the path, so that the next report is complete again.
+    TChanges TakeChanges();
+
+private:
+    void Run();
+    void ReadEvents();
+    void Arm();
+    bool SamePlace() const;
+
+    std::mutex Lock;
+    int Queue = -1; // the inotify descriptor, non-blocking
+    int Stop = -1;  // an eventfd that ends the reader
+    int Wd = -1;
+    std::string Path;
+    unsigned long long Device = 0, Inode = 0; // the watched folder's identity
+    bool Lost = true;
+    std::unordered_set<std::string> Names;
+    std::thread Reader;
+};

@@ -1,0 +1,248 @@
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <unistd.h>
+
+#include "app/BusyWork.h"
+#include "app/FileGrid.h"
+#include "app/IdleHook.h"
+#include "platform/BackgroundJob.h"
+#include "support/GuiMainFormFixture.h"
+
+namespace {
+
+// A flag one thread waits for and another sets; a wait gives up after 10 s, so that a fault fails
+// the test instead of hanging it.
+class TGate {
+public:
+    void Open() {
+        std::lock_guard<std::mutex> lock(Lock);
+        IsOpen = true;
+        Changed.notify_all();
+    }
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(Lock);
+        return Changed.wait_for(lock, std::chrono::seconds(10), [this] { return IsOpen; });
+    }
+
+private:
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool IsOpen = false;
+};
+
+class BusyWorkTest : public TMainFormFixture {
+protected:
+    void TearDown() override {
+        TBackgroundJob::SetStartHookForTest({});
+        TProgressCount::SetStepHookForTest({});
+        TMainFormFixture::TearDown();
+    }
+    void MakeFiles(int count) {
+        for (int i = 0; i < count; ++i)
+            Temp.Write("memo/f" + std::to_string(1000 + i) + ".txt", "memo " + std::to_string(i));
+    }
+    // Runs inside the next work off the GUI thread, once the loop waits for it.
+    void WhileBusy(std::function<void()> inside) {
+        auto* timer = new QTimer;
+        timer->setInterval(1);
+        QObject::connect(timer, &QTimer::timeout, [timer, inside = std::move(inside)] {
+            if (!IsBusy())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            inside();
+        });
+        timer->start();
+    }
+    void ProcessEvents() {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    int FileCountInCaption() const {
+        const std::string& caption = Form->Caption();
+        const size_t open = caption.rfind("  (");
+        return std::stoi(caption.substr(open + 3));
+    }
+};
+
+// Keys, a close and an activation that come while the folder is read, and the idle loader's turn,
+// all wait for the listing: the key then moves over the listed rows, the refresh runs after the
+// scan, not inside it, and the window closes last.
+TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
+    MakeFiles(50);
+    StartForm();
+    RunIdle();
+    ASSERT_EQ(Probe().List().FileCount(), 50);
+
+    TGate released;
+    std::atomic<int> jobs{0};
+    std::atomic<bool> nested{false};
+    TBackgroundJob::SetStartHookForTest([&] {
+        if (jobs++ == 0)
+            EXPECT_TRUE(released.Wait());
+        else if (!nested)
+            nested = !released.Wait() || jobs > 2; // one more job, and only after the scan
+    });
+    const long idleCalls = Probe().Idle()->Calls();
+    struct {
+        bool Empty = false, Unmoved = false, Open = false;
+        int Jobs = 0;
+        long IdleCalls = 0;
+    } inside;
+    WhileBusy([&] {
+        TFileGrid* grid = Probe().FileGrid();
+        QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, {}));
+        QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, Qt::Key_End, {}));
+        Temp.Write("memo/new.txt", "new"); // a change for the refresh to look at
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        QCoreApplication::postEvent(Form.get(), new QCloseEvent);
+        ProcessEvents();
+        // Nothing of it ran: the cleared list, no refresh, the window open, no memo read.
+        inside = {Probe().List().IsEmpty(), Probe().List().Selected() == 0,
+                  Probe().FormState() == TFormState::Running, jobs, Probe().Idle()->Calls()};
+        released.Open();
+    });
+    Probe().Memos().ScheduleMemos(); // the idle loader is due when the scan starts
+    Probe().Listing().ScanDirectory();
+    EXPECT_TRUE(inside.Empty);
+    EXPECT_TRUE(inside.Unmoved);
+    EXPECT_TRUE(inside.Open);
+    EXPECT_EQ(inside.Jobs, 1);
+    EXPECT_EQ(inside.IdleCalls, idleCalls);
+    EXPECT_EQ(Probe().List().FileCount(), 51);
+    EXPECT_EQ(Probe().List().Selected(), 0);
+
+    ProcessEvents();
+    EXPECT_EQ(Probe().List().Selected(), 50);
+    EXPECT_EQ(jobs, 2);
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(Probe().FormState(), TFormState::Closing);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(Dialogs.Calls.empty());
+}
+
+// The caption counts the files while the scan runs: the worker waits at three counts until the
+// caption has shown each of them.
+TEST_F(BusyWorkTest, TheCaptionCountsTheFilesWhileTheScanRuns) {
+    MakeFiles(400);
+    StartForm();
+    std::set<int> shown;
+    std::mutex lock;
+    std::condition_variable changed;
+    QObject::connect(Form.get(), &QWidget::windowTitleChanged, [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        shown.insert(FileCountInCaption());
+        changed.notify_all();
+    });
+    std::atomic<bool> timedOut{false};
+    TProgressCount::SetStepHookForTest([&](int count) {
+        if (count % 100 != 0 || count == 400)
+            return;
+        std::unique_lock<std::mutex> hold(lock);
+        if (!changed.wait_for(hold, std::chrono::seconds(10),
+                              [&] { return shown.count(count) > 0; }))
+            timedOut = true;
+    });
+    Probe().Listing().ScanDirectory();
+    EXPECT_FALSE(timedOut);
+    const std::set<int> paced{0, 100, 200, 300, 400};
+    EXPECT_TRUE(std::includes(shown.begin(), shown.end(), paced.begin(), paced.end()));
+    EXPECT_TRUE(Form->Caption().ends_with("  (400 Files)")) << Form->Caption();
+}
+
+// The folder vanishes while its listing waits for a worker: the list is empty, the caption says 0
+// and no message is shown, as when the folder had gone before. An error the work raises reaches
+// its caller.
+TEST_F(BusyWorkTest, AFailureInAWorkerEndsAsItDidOnTheGuiThread) {
+    MakeFiles(3);
+    StartForm();
+    ASSERT_EQ(Probe().List().FileCount(), 3);
+    TBackgroundJob::SetStartHookForTest([&] {
+        for (int i = 0; i < 3; ++i)
+            unlink(Memo("f" + std::to_string(1000 + i) + ".txt").c_str());
+        EXPECT_EQ(rmdir(Memo("").c_str()), 0);
+    });
+    Probe().Listing().ScanDirectory();
+    EXPECT_TRUE(Probe().List().IsEmpty());
+    EXPECT_EQ(FileCountInCaption(), 0);
+    EXPECT_TRUE(Dialogs.Calls.empty());
+
+    TBackgroundJob::SetStartHookForTest({});
+    EXPECT_THROW(RunBusy([] { throw std::runtime_error("read error"); }), std::runtime_error);
+    EXPECT_FALSE(IsBusy());
+}
+
+// Copy, move, rename and delete do their file work on a worker: the window's loop runs while it
+// does, and the outcome is as before.
+TEST_F(BusyWorkTest, FileCommandsKeepTheWindowAnswering) {
+    Temp.MakeDir("other");
+    Temp.Write("memo/a.txt", std::string(100000, 'a'));
+    Temp.Write("memo/b.txt", "b");
+    StartForm();
+    struct {
+        const char* What;
+        std::function<void()> Command;
+        std::vector<std::string> Rows;
+        const char* Made;
+    } cases[] = {
+        {"copy",
+         [&] {
+             Dialogs.Files = {std::string("C:\\other\\copy.txt")};
+             Probe().Commands().MMFCopyClick();
+         },
+         {"a.txt", "b.txt"},
+         "other/copy.txt"},
+        {"move",
+         [&] {
+             Dialogs.Files = {std::string("C:\\other\\moved.txt")};
+             Probe().Commands().MMFMoveClick();
+         },
+         {"b.txt"},
+         "other/moved.txt"},
+        {"rename",
+         [&] {
+             Dialogs.Inputs = {std::string("c.txt")};
+             Probe().Commands().MMFRenameClick();
+         },
+         {"c.txt"},
+         "memo/c.txt"},
+        {"delete",
+         [&] {
+             Dialogs.Confirms = {true};
+             Probe().Commands().MMFDeleteClick();
+         },
+         {""},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Probe().List().Select(0);
+        // The work waits until the window's loop has run while it was under way.
+        TGate answered;
+        std::atomic<int> jobs{0};
+        TBackgroundJob::SetStartHookForTest([&] {
+            ++jobs;
+            EXPECT_TRUE(answered.Wait());
+        });
+        WhileBusy([&] { answered.Open(); });
+        c.Command();
+        TBackgroundJob::SetStartHookForTest({});
+        EXPECT_GE(jobs, 1);
+        EXPECT_EQ(Names(), c.Rows);
+        if (c.Made) {
+            EXPECT_EQ(access(Temp.Join(c.Made).c_str(), F_OK), 0);
+        }
+    }
+    EXPECT_TRUE(Dialogs.Of("message").empty());
+}
+
+} // namespace

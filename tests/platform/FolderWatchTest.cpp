@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/FolderWatch.h"
+#include "support/TempDir.h"
+
+namespace {
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every kind of change names its entry, each name once; a report taken leaves nothing behind.
+TEST(FolderWatchTest, ReportsTheNamesOfChangedEntries) {
+    TTempDir temp;
+    ASSERT_TRUE(temp.MakeDir("in"));
+    ASSERT_TRUE(temp.Write("in/kept.txt", "k") && temp.Write("in/old.txt", "o") &&
+                temp.Write("in/gone.txt", "g") && temp.Write("in/mode.txt", "m") &&
+                temp.Write("outside.txt", "x"));
+    TFolderWatch watch;
+    ASSERT_TRUE(watch.Watch(TNativePath(temp.Join("in"))));
+    ASSERT_TRUE(temp.Write("in/new.txt", "n"));
+    ASSERT_TRUE(temp.Write("in/new.txt", "written again"));
+    ASSERT_EQ(rename(temp.Join("in/old.txt").c_str(), temp.Join("in/renamed.txt").c_str()), 0);
+    ASSERT_EQ(unlink(temp.Join("in/gone.txt").c_str()), 0);
+    ASSERT_EQ(chmod(temp.Join("in/mode.txt").c_str(), 0444), 0);
+    ASSERT_EQ(rename(temp.Join("outside.txt").c_str(), temp.Join("in/moved in.txt").c_str()), 0);
+    ASSERT_TRUE(temp.MakeDir("in/sub"));
+    ASSERT_TRUE(temp.Write("in/sub/deeper.txt", "not of this folder"));
+
+    TFolderWatch::TChanges changes = watch.TakeChanges();
+    EXPECT_TRUE(changes.Complete);
+    EXPECT_EQ(Sorted(changes.Names),
+              (std::vector<std::string>{"gone.txt", "mode.txt", "moved in.txt", "new.txt",
+                                        "old.txt", "renamed.txt", "sub"}));
+    changes = watch.TakeChanges();
+    EXPECT_TRUE(changes.Complete);
+    EXPECT_TRUE(changes.Names.empty());
+}
+
+// When the folder itself moves or its path comes to lead elsewhere, no report is complete until
+// the watch is set on what the path names again; a folder that can't be watched never gives one.
+TEST(FolderWatchTest, ThePathLeadingElsewhereMakesTheReportIncomplete) {
+    TTempDir temp;
+    ASSERT_TRUE(temp.MakeDir("top") && temp.MakeDir("top/in"));
+    const std::string in = temp.Join("top/in");
+    TFolderWatch watch;
+    ASSERT_TRUE(watch.Watch(TNativePath(in)));
+
+    ASSERT_EQ(rename(temp.Join("top").c_str(), temp.Join("moved").c_str()), 0);
+    ASSERT_TRUE(temp.MakeDir("top") && temp.MakeDir("top/in"));
+    EXPECT_FALSE(watch.TakeChanges().Complete); // the path names another folder
+    ASSERT_TRUE(temp.Write("top/in/a.txt", "a"));
+    TFolderWatch::TChanges changes = watch.TakeChanges();
+    EXPECT_TRUE(changes.Complete);
+    EXPECT_EQ(changes.Names, std::vector<std::string>{"a.txt"});
+
+    ASSERT_EQ(rename(in.c_str(), temp.Join("in-moved").c_str()), 0);
+    EXPECT_FALSE(watch.TakeChanges().Complete); // the folder itself moved
+    EXPECT_FALSE(watch.TakeChanges().Complete); // and nothing is at the path
+    ASSERT_TRUE(temp.MakeDir("top/in"));
+    EXPECT_FALSE(watch.TakeChanges().Complete);
+    EXPECT_TRUE(watch.TakeChanges().Complete);
+
+    ASSERT_EQ(chmod(in.c_str(), 0700), 0);
+    EXPECT_FALSE(watch.TakeChanges().Complete); // a change of the folder's own attributes
+
+    TFolderWatch none;
+    EXPECT_FALSE(none.Watch(TNativePath(temp.Join("missing"))));
+    ASSERT_TRUE(temp.MakeDir("missing"));
+    EXPECT_FALSE(none.TakeChanges().Complete);
+}
+
+} // namespace
