@@ -15,6 +15,7 @@
 
 #include "BenchClock.h"
 #include "app/Application.h"
+#include "app/BusyWork.h"
 #include "app/IdleHook.h"
 #include "app/MainForm.h"
 #include "platform/DosPath.h"
@@ -211,8 +212,11 @@ bool TWindowActions::Command(const std::string& line) {
     }
     if (verb == "quit") {
         Reply("quit hwm_kib=" + std::to_string(PeakResidentKiB()));
-        Window->close();
-        QCoreApplication::quit();
+        // A close that comes during work on a worker waits for its end, as the close box does.
+        AfterBusy(this, [this] {
+            Window->close();
+            QCoreApplication::quit();
+        });
         return true;
     }
     double number = 0;

@@ -2,6 +2,7 @@
 #include <array>
 #include <memory>
 
+#include "app/BusyWork.h"
 #include "app/DirListBox.h"
 #include "app/DriveTabs.h"
 #include "app/FileGrid.h"
@@ -36,8 +37,9 @@ public:
     QFrame* SplitBar() const { return F.SplitBar; }
     TIdleHook* Idle() const { return F.Idle; }
     // Nothing of a listing or of the memos is still to come: what the benchmark waits for after an
-    // action. Work handed to other threads counts until its result is in the list.
-    bool Settled() const { return !F.Idle->IsSet(); }
+    // action. Work handed to other threads counts until its result is in the list, and so does work
+    // on a worker the window waits for (its loop runs meanwhile, so the old rows still show).
+    bool Settled() const { return !IsBusy() && !F.ActivationDeferred && !F.Idle->IsSet(); }
 
     QMenu* MMFile() const { return F.MMFile; }
     QMenu* MMList() const { return F.MMList; }
