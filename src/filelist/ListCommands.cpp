@@ -65,13 +65,15 @@ void TListCommands::ScanDirectory() {
     List.SetTopRow(0);
     List.EndUpdate();
     UpdateCaption();
-    // Set before the folder is read, so that every change after the reading is reported.
-    Watch.Watch(Dir.Native);
     const bool timeFirst = TimeFirst(), descending = Descending();
     TFileList built;
     TProgressCount found;
     RunBusy(
-        [&] { built.ScanDirectory(Dir.Native, Mask, timeFirst, descending, [&] { found.Add(); }); },
+        [&] {
+            // Set before the folder is read, so that every change after the reading is reported.
+            Watch.Watch(Dir.Native);
+            built.ScanDirectory(Dir.Native, Mask, timeFirst, descending, [&] { found.Add(); });
+        },
         [&] { ShowCount(found.Value()); });
     List.TakeRows(built);
     UpdateCaption();
@@ -82,10 +84,18 @@ void TListCommands::ScanDirectory() {
 void TListCommands::RefreshList() {
     TWaitCursor wait;
     const bool timeFirst = TimeFirst(), descending = Descending();
-    const TFolderWatch::TChanges changes = Watch.TakeChanges();
+    // A report that can't be complete sets the watch afresh, which takes long on a big folder: then
+    // the report is taken on the worker too.
+    TFolderWatch::TChanges changes;
+    if (Watch.Holds())
+        changes = Watch.TakeChanges();
     TRefreshPlan plan;
     if (!List.InLineAfter(changes))
-        RunBusy([&] { plan = List.PlanResync(Dir.Native, changes, Mask, descending); });
+        RunBusy([&] {
+            if (!changes.Complete)
+                changes = Watch.TakeChanges();
+            plan = List.PlanResync(Dir.Native, changes, Mask, descending);
+        });
     List.ApplyRefresh(std::move(plan), timeFirst, descending);
     UpdateCaption();
     if (!PendingSelection.empty()) {

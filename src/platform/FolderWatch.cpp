@@ -88,9 +88,26 @@ TFolderWatch::~TFolderWatch() {
 
 bool TFolderWatch::Watch(const TNativePath& dir) {
     std::lock_guard<std::mutex> lock(Lock);
+    ReadEvents();
+    // Setting a watch walks every entry the kernel holds of the folder (a tenth of a second at a
+    // million files): a watch that still holds is kept, and only its report starts afresh.
+    if (dir.Str() == Path && Intact()) {
+        Names.clear();
+        return true;
+    }
     Path = dir.Str();
     Arm();
     return Wd >= 0;
+}
+
+bool TFolderWatch::Holds() {
+    std::lock_guard<std::mutex> lock(Lock);
+    ReadEvents();
+    return Intact();
+}
+
+bool TFolderWatch::Intact() const {
+    return !Lost && Wd >= 0 && SamePlace();
 }
 
 void TFolderWatch::Arm() {
@@ -120,7 +137,7 @@ TFolderWatch::TChanges TFolderWatch::TakeChanges() {
     std::lock_guard<std::mutex> lock(Lock);
     ReadEvents();
     TChanges changes;
-    changes.Complete = !Lost && Wd >= 0 && SamePlace();
+    changes.Complete = Intact();
     if (changes.Complete) {
         changes.Names.assign(Names.begin(), Names.end());
         Names.clear();

@@ -21,8 +21,12 @@ public:
     // Watches dir in place of the folder watched before: set before the folder is read, so that
     // no change after that read goes unseen. False when changes there can't be watched (no watch
     // to be had, or a file system that does not report changes made elsewhere, as network and
-    // FUSE file systems don't); then no change report is ever complete.
+    // FUSE file systems don't); then no change report is ever complete. Watching the folder watched
+    // already keeps the watch and empties its report.
     bool Watch(const TNativePath& dir);
+    // True while the next report will be complete (nothing lost, the path still leads to the folder
+    // watched), so that TakeChanges will not set the watch afresh.
+    bool Holds();
 
     struct TChanges {
         // False when the names can't tell everything that changed: no watch, more reports than the
@@ -39,6 +43,7 @@ private:
     void ReadEvents();
     void Arm();
     bool SamePlace() const;
+    bool Intact() const;
 
     std::mutex Lock;
     int Queue = -1; // the inotify descriptor, non-blocking

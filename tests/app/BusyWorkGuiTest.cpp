@@ -92,6 +92,12 @@ TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
         else if (!nested)
             nested = !released.Wait() || jobs > 2; // one more job, and only after the scan
     });
+    // A change while the folder is read, for the refresh after the scan to look at.
+    std::atomic<bool> changed{false};
+    TProgressCount::SetStepHookForTest([&](int) {
+        if (!changed.exchange(true))
+            Temp.Write("memo/f1000.txt", "memo 0, longer now");
+    });
     const long idleCalls = Probe().Idle()->Calls();
     struct {
         bool Empty = false, Unmoved = false, Open = false;
@@ -102,7 +108,7 @@ TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
         TFileGrid* grid = Probe().FileGrid();
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, {}));
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, Qt::Key_End, {}));
-        Temp.Write("memo/new.txt", "new"); // a change for the refresh to look at
+        Temp.Write("memo/new.txt", "new"); // before the folder's reading starts: listed by it
         emit qApp->applicationStateChanged(Qt::ApplicationActive);
         QCoreApplication::postEvent(Form.get(), new QCloseEvent);
         ProcessEvents();

@@ -76,4 +76,31 @@ TEST(FolderWatchTest, ThePathLeadingElsewhereMakesTheReportIncomplete) {
     EXPECT_FALSE(none.TakeChanges().Complete);
 }
 
+// A scan of the folder watched already (a new mask) keeps the watch: the report starts afresh
+// and goes on complete; once the path leads elsewhere the watch is set on what it names now.
+TEST(FolderWatchTest, WatchingTheSameFolderAgainStartsAFreshReport) {
+    TTempDir temp;
+    ASSERT_TRUE(temp.MakeDir("in"));
+    const TNativePath in(temp.Join("in"));
+    TFolderWatch watch;
+    ASSERT_TRUE(watch.Watch(in));
+    ASSERT_TRUE(temp.Write("in/before.txt", "b"));
+    EXPECT_TRUE(watch.Holds());
+    ASSERT_TRUE(watch.Watch(in));
+    ASSERT_TRUE(temp.Write("in/after.txt", "a"));
+    TFolderWatch::TChanges changes = watch.TakeChanges();
+    EXPECT_TRUE(changes.Complete);
+    EXPECT_EQ(changes.Names, std::vector<std::string>{"after.txt"});
+
+    ASSERT_EQ(rename(in.Str().c_str(), temp.Join("moved").c_str()), 0);
+    ASSERT_TRUE(temp.MakeDir("in"));
+    EXPECT_FALSE(watch.Holds());
+    ASSERT_TRUE(watch.Watch(in));
+    EXPECT_TRUE(watch.Holds());
+    ASSERT_TRUE(temp.Write("in/new.txt", "n"));
+    changes = watch.TakeChanges();
+    EXPECT_TRUE(changes.Complete);
+    EXPECT_EQ(changes.Names, std::vector<std::string>{"new.txt"});
+}
+
 } // namespace
