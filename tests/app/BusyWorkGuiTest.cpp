@@ -105,6 +105,9 @@ TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
         long IdleCalls = 0;
     } inside;
     WhileBusy([&] {
+        // The worker may not have reached its start yet.
+        for (int i = 0; i < 10000 && jobs == 0; ++i)
+            usleep(1000);
         TFileGrid* grid = Probe().FileGrid();
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, {}));
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyRelease, Qt::Key_End, {}));
