@@ -338,23 +338,20 @@ int TFileList::MatchRow(int count, const TFoundFile& found, bool descending, int
 // a binary search that reaches all over the rows; the search is left for what the table can't
 // settle. Rows with the same native name are rare (hand-made rows): the first of them is the one
 // the search in its run of equal names would find. The views stay valid while no name is stored.
-TFileList::TNativeIndex TFileList::IndexByNative(int count) const {
-    TNativeIndex index;
-    index.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
-        index.emplace(NativeOf(static_cast<std::size_t>(i)), i);
-    return index;
+TNativeIndex TFileList::IndexByNative(int count) const {
+    return TNativeIndex(count, [this](int row) { return NativeOf(static_cast<std::size_t>(row)); });
 }
 
 // The row that holds the found file, or -1.
 int TFileList::MatchIndexed(const TNativeIndex& index, int count, const TFoundFile& found,
                             bool descending) const {
     if (!found.Native.empty()) {
-        const auto hit = index.find(found.Native);
-        if (hit == index.end())
+        const int hit = index.Find(
+            found.Native, [this](int row) { return NativeOf(static_cast<std::size_t>(row)); });
+        if (hit < 0)
             return -1;
-        if (NameOf(static_cast<std::size_t>(hit->second)) == found.Name)
-            return hit->second;
+        if (NameOf(static_cast<std::size_t>(hit)) == found.Name)
+            return hit;
     }
     int at = 0;
     return MatchRow(count, found, descending, at);

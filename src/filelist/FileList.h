@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "filelist/FileListObserver.h"
+#include "filelist/NativeIndex.h"
 #include "platform/FileSearch.h"
 #include "platform/FolderWatch.h"
 
@@ -156,7 +156,6 @@ private:
     bool IsSameFile(std::size_t row, const TFoundFile& found) const;
     int FindIn(int count, std::string_view name, bool descending) const;
     int MatchRow(int count, const TFoundFile& found, bool descending, int& insertAt) const;
-    using TNativeIndex = std::unordered_map<std::string_view, int>;
     TNativeIndex IndexByNative(int count) const;
     int MatchIndexed(const TNativeIndex& index, int count, const TFoundFile& found,
                      bool descending) const;
