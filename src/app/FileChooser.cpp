@@ -36,6 +36,7 @@ QListView* MakeList(QWidget* parent, TChooserListModel* model) {
     auto* view = new QListView(parent);
     view->setModel(model);
     view->setUniformItemSizes(true);
+    view->setIconSize(QSize(16, 16));
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     return view;
@@ -253,26 +254,25 @@ void TFileChooser::TakeTyped() {
 }
 
 // "*.txt;*.text", also after a folder ("../memo/*.txt"): the folder entered, the rest the filter.
-bool TFileChooser::TakeFilter(const QString& text) {
+void TFileChooser::TakeFilter(const QString& text) {
     const qsizetype slash = text.lastIndexOf('/');
     std::string folder = FolderNative;
     if (slash >= 0) {
         folder = ResolveTypedPath(FolderNative, NativeOf(text.left(slash + 1)));
         if (!DirectoryExistsNative(TNativePath(folder))) {
             SetStatus("フォルダがありません");
-            return false;
+            return;
         }
     }
     std::vector<std::string> patterns = SplitPatterns(FromQt(text.mid(slash + 1)));
     if (patterns.empty())
-        return false;
+        return;
     Patterns = std::move(patterns);
     if (folder != FolderNative)
         EnterFolder(folder);
     else
         StartRead();
     NameEdit->selectAll();
-    return true;
 }
 
 void TFileChooser::Choose(const std::string& native) {

@@ -46,7 +46,7 @@ private:
     void OkPressed();
     void EnterFolderRow(const QModelIndex& index);
     void TakeTyped();
-    bool TakeFilter(const QString& text);
+    void TakeFilter(const QString& text);
     void Choose(const std::string& native);
     void TypeChosen(int index);
     void SetStatus(const char* utf8);

@@ -71,6 +71,20 @@ protected:
     std::string Folder;
 };
 
+TEST_F(FileChooserTest, OpensOnTheNameSelectedInItsEditAndEscapeCancels) {
+    TOpenDialogSetup setup = Setup();
+    setup.FileNameNative = TNativePath(Folder + "/sub/inner.txt"); // another folder: opened
+    TFileChooser dialog(setup, nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(WaitForFiles(dialog), (TNames{"inner.txt"}));
+    EXPECT_EQ(QApplication::focusWidget(), NameEdit(dialog));
+    EXPECT_EQ(NameEdit(dialog)->selectedText(), "inner.txt");
+    QTest::keyClick(NameEdit(dialog), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
 TEST_F(FileChooserTest, AFolderIsEnteredByItsTypedNameOrFromTheFolderList) {
     TFileChooser dialog(Setup(), nullptr);
     dialog.show();
