@@ -2,8 +2,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QFileDialog>
-#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QtGui/qevent.h>
@@ -16,6 +14,7 @@
 #include "BenchClock.h"
 #include "app/Application.h"
 #include "app/BusyWork.h"
+#include "app/FileChooser.h"
 #include "app/IdleHook.h"
 #include "app/MainForm.h"
 #include "platform/DosPath.h"
@@ -65,9 +64,9 @@ bool VisibleMemosFilled(const TMainFormProbe& form) {
     return last > list.TopRow();
 }
 
-QFileDialog* ShownFileDialog() {
+TFileChooser* ShownFileDialog() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible())
+        if (auto* dialog = qobject_cast<TFileChooser*>(w); dialog && dialog->isVisible())
             return dialog;
     return nullptr;
 }
@@ -188,15 +187,14 @@ bool TWindowActions::Listed(int rows) const {
     return Form && Form->Settled() && Form->List().FileCount() == rows && VisibleMemosFilled(*Form);
 }
 
-// The dialog lists its folder in a thread of its own and fills its view from there.
+// The dialog reads its folder on a worker and fills its view from there in steps.
 bool TWindowActions::FileDialogListed(int entries) {
-    QFileDialog* dialog = ShownFileDialog();
+    TFileChooser* dialog = ShownFileDialog();
     if (!dialog)
         return false;
     if (ShownAt == 0)
         ShownAt = Now();
-    auto* model = dialog->findChild<QFileSystemModel*>();
-    return model && model->rowCount(model->index(dialog->directory().absolutePath())) >= entries;
+    return !dialog->Listing() && dialog->FilesListed() >= entries;
 }
 
 bool TWindowActions::Command(const std::string& line) {
@@ -246,7 +244,7 @@ bool TWindowActions::Command(const std::string& line) {
              },
              [this, rows] { return FileDialogListed(rows); },
              [] {
-                 if (QFileDialog* dialog = ShownFileDialog())
+                 if (TFileChooser* dialog = ShownFileDialog())
                      dialog->reject();
              }});
     else if (verb == "block")

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFontDialog>
@@ -15,9 +14,8 @@
 #include <QVBoxLayout>
 
 #include "app/Application.h"
+#include "app/FileChooser.h"
 #include "app/QtText.h"
-#include "platform/Cp932.h"
-#include "platform/DosPath.h"
 
 namespace {
 
@@ -41,22 +39,6 @@ void LimitTo255Bytes(QLineEdit* edit) {
             cut.chop(1);
         edit->setText(cut);
     });
-}
-
-// "desc|pattern|desc|pattern" to Qt's "desc (pattern)" list. The descriptions show their patterns
-// already, so the dialog hides Qt's copy. "*.*" is every file, as in the listing; Qt would take it
-// as names with a dot only.
-QStringList QtFilters(const std::string& filter) {
-    QStringList parts = ToQt(filter).split('|');
-    QStringList result;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
-        for (QString& pattern : patterns)
-            if (pattern.trimmed() == "*.*")
-                pattern = "*";
-        result << parts[i] + " (" + patterns.join(' ') + ")";
-    }
-    return result;
 }
 
 // Icons and types from stat alone. Qt's own provider asks the MIME database, which reads the
@@ -96,10 +78,6 @@ protected:
 private:
     TKindIconProvider Icons;
 };
-
-QString QtPath(const TNativePath& native) {
-    return QFile::decodeName(QByteArray::fromStdString(native.Str()));
-}
 
 // The edit box of both input boxes; text in and out.
 bool RunInputBox(QWidget* owner, const std::string& caption, const std::string& prompt,
@@ -169,41 +147,11 @@ bool TQtDialogs::InputQueryUtf8(const std::string& caption, const std::string& p
 }
 
 bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile) {
-    QString dir =
-        setup.InitialDir.Empty() ? QDir::currentPath() : QtPath(DosToNative(setup.InitialDir));
-    TKindIconProvider icons; // outlives the dialog's model
-    QFileDialog dialog(Owner, ToQt(setup.Title), dir);
-    dialog.setIconProvider(&icons);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    QStringList filters = QtFilters(setup.Filter);
-    dialog.setNameFilters(filters);
-    if (setup.FilterIndex >= 1 && setup.FilterIndex <= filters.size())
-        dialog.selectNameFilter(filters[setup.FilterIndex - 1]);
-    if (!setup.FileNameNative.Empty())
-        dialog.selectFile(QtPath(setup.FileNameNative));
-    else if (!setup.FileName.Empty())
-        dialog.selectFile(QtPath(DosToNative(setup.FileName)));
-    for (;;) {
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return false;
-        QString chosen = dialog.selectedFiles().first();
-        // The default extension goes only to a typed name that has none and names no file: on this
-        // platform programs have no extension, and a chosen program must stay as it is.
-        QFileInfo info(chosen);
-        if (!setup.DefaultExt.empty() && info.suffix().isEmpty() && !info.exists())
-            chosen += "." + ToQt(setup.DefaultExt);
-        // The folder of the chosen name must exist; the file need not.
-        if (QFileInfo(chosen).absoluteDir().exists()) {
-            chosenFile.Native = TNativePath(QFile::encodeName(chosen).toStdString());
-            chosenFile.Dos = NativeToDos(chosenFile.Native);
-            if (chosenFile.Dos.Empty()) // outside every drive: shown as it is
-                chosenFile.Dos = TDosPath(FromQt(chosen));
-            return true;
-        }
-    }
+    TFileChooser dialog(setup, Owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    chosenFile = dialog.Chosen();
+    return true;
 }
 
 bool TQtDialogs::ChooseFont(QFont& font) {

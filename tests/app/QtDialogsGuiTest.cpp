@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -23,9 +24,11 @@
 #include <unistd.h>
 
 #include "app/Application.h"
+#include "app/FileChooser.h"
 #include "app/QtDialogs.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "support/GuiChooserTools.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -52,15 +55,7 @@ void Wait(int ms) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Types text into a line edit one key at a time, as the user does.
-void Type(QLineEdit* edit, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(edit, &press);
-    }
-}
-
-// The names the dialog lists now.
+// The names a Qt file dialog lists now.
 std::set<std::string> Listed(QFileDialog& dialog) {
     auto* view = dialog.findChild<QListView*>("listView");
     std::set<std::string> names;
@@ -72,9 +67,9 @@ std::set<std::string> Listed(QFileDialog& dialog) {
     return names;
 }
 
-// Waits a bounded time until the dialog lists at least these names. Qt's file model lists the
-// folder on a thread of its own, which a loaded machine (a sanitized build, parallel tests) keeps
-// waiting for seconds: the bound is generous, and a passing run never waits for it.
+// Waits a bounded time until a Qt file dialog lists at least these names. Qt's file model lists
+// the folder on a thread of its own, which a loaded machine (a sanitized build, parallel tests)
+// keeps waiting for seconds: the bound is generous, and a passing run never waits for it.
 std::set<std::string> WaitForListed(QFileDialog& dialog, const std::set<std::string>& names) {
     QElapsedTimer timer;
     timer.start();
@@ -88,30 +83,21 @@ std::set<std::string> WaitForListed(QFileDialog& dialog, const std::set<std::str
     return listed;
 }
 
-// The Open button. A name put in before the folder is listed can leave the folder itself selected
-// too (Qt's doing, when the machine is busy), and Open then enters the folder: as a user would,
-// the name is put in again and Open pressed once more.
-void Accept(QFileDialog& dialog) {
-    static_cast<QDialog&>(dialog).accept();
-    if (!dialog.isVisible())
-        return;
-    auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
-    const QString name = edit ? edit->text() : QString();
-    dialog.selectFile(name);
-    static_cast<QDialog&>(dialog).accept();
+// Presses Enter in the chooser's name edit, which must close it.
+void Accept(TFileChooser& dialog) {
+    PressEnter(NameEdit(dialog));
     if (dialog.isVisible()) {
-        ADD_FAILURE() << "the dialog stayed open with "
-                      << dialog.selectedFiles().join(" | ").toStdString();
+        ADD_FAILURE() << "the dialog stayed open on " << NameEdit(dialog)->text().toStdString();
         dialog.reject();
     }
 }
 
-void Choose(QFileDialog& dialog, const QString& typed) {
-    auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(edit, nullptr);
-    edit->clear();
-    Type(edit, typed);
-    Accept(dialog);
+void Choose(TFileChooser& dialog, const QString& typed) {
+    TypeAndEnter(dialog, typed);
+    if (dialog.isVisible()) {
+        ADD_FAILURE() << "the dialog stayed open on " << typed.toStdString();
+        dialog.reject();
+    }
 }
 
 // The real dialogs on drive C: over a temporary folder.
@@ -140,27 +126,31 @@ protected:
 };
 
 TEST_F(QtDialogsTest, EachFilterShowsItsLabelOnceAndStarDotStarListsEveryFile) {
-    for (const char* name : {"README", "gedit", "notes.txt"})
+    for (const char* name : {"README", "gedit", "notes.txt", ".hidden"})
         ASSERT_TRUE(Temp.Write(std::string("f/") + name, "x"));
     ASSERT_TRUE(Temp.MakeDir("f/sub"));
     std::vector<std::string> labels;
-    std::set<std::string> listed;
-    WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
+    std::set<std::string> listed, folders;
+    WhenOpen<TFileChooser>([&](TFileChooser& dialog) {
         auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
         for (int i = 0; combo && i < combo->count(); ++i)
             labels.push_back(combo->itemText(i).toStdString());
-        listed = WaitForListed(dialog, {"README", "gedit", "notes.txt", "sub"});
+        listed = WaitForFiles(dialog);
+        folders = Shown(dialog, "folderList");
         Choose(dialog, "README");
     });
     TChosenFile chosen;
-    ASSERT_TRUE(Dialogs.OpenFile(
-        Setup("実行ファイル(*.exe)|*.exe|PIFファイル(*.PIF)|*.pif|全てのファイル(*.*)|*.*", 3),
-        chosen));
+    TOpenDialogSetup setup =
+        Setup("実行ファイル(*.exe)|*.exe|PIFファイル(*.PIF)|*.pif|全てのファイル(*.*)|*.*", 3);
+    setup.DefaultExt = "exe";
+    ASSERT_TRUE(Dialogs.OpenFile(setup, chosen));
     EXPECT_EQ(labels, (std::vector<std::string>{"実行ファイル(*.exe)", "PIFファイル(*.PIF)",
                                                 "全てのファイル(*.*)"}));
-    EXPECT_EQ(listed, (std::set<std::string>{"README", "gedit", "notes.txt", "sub"}));
+    EXPECT_EQ(listed, (std::set<std::string>{"README", "gedit", "notes.txt"}));
+    EXPECT_EQ(folders, (std::set<std::string>{"..", "sub"}));
     // A program named without an extension is taken as it is, without the default one.
     EXPECT_EQ(chosen.Native.Str(), Folder + "/README");
+    EXPECT_EQ(chosen.Dos.Str(), "C:\\f\\README");
 }
 
 // Watches a folder while a dialog is open: the files opened in it (inotify), and a FIFO in it
@@ -232,12 +222,11 @@ TEST_F(QtDialogsTest, TheDialogReadsNoFileToDecorateItsList) {
     ASSERT_TRUE(Temp.Write("f/notes.txt", "x"));
     ASSERT_TRUE(Temp.Write("f/noext", "%PDF-1.4\n")); // no name pattern tells its type
     TReadWatch watch(Folder, Temp.Join("f/pipe"));
-    std::set<std::string> listed;
-    WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
-        listed = WaitForListed(dialog, {"noext", "notes.txt"});
-        auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
-        Type(edit, "/proc/x.txt"); // the completer lists /proc, kmsg among its files
-        Wait(500);
+    std::set<std::string> listed, inProc;
+    WhenOpen<TFileChooser>([&](TFileChooser& dialog) {
+        listed = WaitForFiles(dialog);
+        TypeAndEnter(dialog, "/proc"); // kmsg among its files
+        inProc = WaitForFiles(dialog);
         Choose(dialog, QString::fromStdString(Folder + "/pipe"));
     });
     TChosenFile chosen;
@@ -249,6 +238,7 @@ TEST_F(QtDialogsTest, TheDialogReadsNoFileToDecorateItsList) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(chosen.Native.Str(), Folder + "/pipe");
     EXPECT_EQ(listed, (std::set<std::string>{"noext", "notes.txt"}));
+    EXPECT_EQ(inProc.count("kmsg"), 1u);
 }
 
 // The print dialog's own chooser of an output file is a file dialog too.
@@ -269,7 +259,7 @@ TEST_F(QtDialogsTest, ThePrintDialogsFileChooserReadsNoFileEither) {
         WhenOpen<QFileDialog>([&](QFileDialog& chooser) {
             chooserOpened = true;
             listed = WaitForListed(chooser, {"noext"});
-            Type(chooser.findChild<QLineEdit*>("fileNameEdit"), "/proc/x.txt");
+            TypeKeys(chooser.findChild<QLineEdit*>("fileNameEdit"), "/proc/x.txt");
             Wait(500);
             chooser.reject();
         });
@@ -286,27 +276,51 @@ TEST_F(QtDialogsTest, ThePrintDialogsFileChooserReadsNoFileEither) {
     EXPECT_EQ(listed.count("noext"), 1u);
 }
 
-// Of two names with one CP932 form, the one chosen comes back, whether it was preselected or typed.
+// Of two names with one CP932 form, the one chosen comes back, whether it was preselected, typed,
+// clicked or double-clicked in the list.
 TEST_F(QtDialogsTest, TheChosenFileComesBackByItsNativePath) {
     const char* names[] = {"a\\b.txt", "a・b.txt", "〜.txt", "～.txt"};
     for (const char* name : names)
         ASSERT_TRUE(Temp.Write(std::string("f/") + name, name));
+    enum class TWay { Preset, Typed, Clicked, DoubleClicked };
     for (const char* name : names) {
-        for (bool typed : {false, true}) {
-            WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
-                // Typed into a folder not listed yet, a name selects the folder itself.
-                WaitForListed(dialog, {std::begin(names), std::end(names)});
-                if (typed)
+        for (TWay way : {TWay::Preset, TWay::Typed, TWay::Clicked, TWay::DoubleClicked}) {
+            WhenOpen<TFileChooser>([&](TFileChooser& dialog) {
+                WaitForFiles(dialog);
+                auto* view = dialog.findChild<QListView*>("fileList");
+                QModelIndex row;
+                for (int i = 0; i < view->model()->rowCount(); ++i)
+                    if (view->model()->index(i, 0).data(Qt::UserRole).toByteArray() == name)
+                        row = view->model()->index(i, 0);
+                if (way == TWay::Typed) {
                     Choose(dialog, QString::fromUtf8(name));
-                else
+                } else if (way == TWay::Preset) {
                     Accept(dialog);
+                } else if (!row.isValid()) {
+                    ADD_FAILURE() << name << " not listed";
+                    dialog.reject();
+                } else if (way == TWay::Clicked) {
+                    view->setCurrentIndex(row);
+                    Accept(dialog);
+                } else {
+                    view->scrollTo(row);
+                    const QPoint at = view->visualRect(row).center();
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+                    if (dialog.isVisible()) {
+                        ADD_FAILURE() << "double-click left the dialog open";
+                        dialog.reject();
+                    }
+                }
             });
             TOpenDialogSetup setup = Setup("全てのファイル(*.*)|*.*", 1);
             setup.FileName = TDosPath(NativeNameToCp932(name));
-            setup.FileNameNative = TNativePath(typed ? Folder + "/other.txt" : Folder + "/" + name);
+            setup.FileNameNative =
+                TNativePath(way == TWay::Preset ? Folder + "/" + name : Folder + "/other.txt");
             TChosenFile chosen;
             ASSERT_TRUE(Dialogs.OpenFile(setup, chosen)) << name;
-            EXPECT_EQ(chosen.Native.Str(), Folder + "/" + name) << name << (typed ? " typed" : "");
+            EXPECT_EQ(chosen.Native.Str(), Folder + "/" + name)
+                << name << " chosen " << static_cast<int>(way);
             EXPECT_EQ(chosen.Dos.Str(), "C:\\f\\" + NativeNameToCp932(name)) << name;
         }
     }
@@ -317,7 +331,7 @@ TEST_F(QtDialogsTest, TheUnicodeInputBoxKeepsWhatWasTyped) {
     WhenOpen<QDialog>([](QDialog& box) {
         auto* edit = box.findChild<QLineEdit*>();
         ASSERT_NE(edit, nullptr);
-        Type(edit, QString::fromUtf8("café〜.txt"));
+        TypeKeys(edit, QString::fromUtf8("café〜.txt"));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(edit, &enter);
     });

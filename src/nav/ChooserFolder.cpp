@@ -1,0 +1,117 @@
+#include "nav/ChooserFolder.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "filelist/CompareNames.h"
+#include "nav/ChooserRules.h"
+#include "platform/FileSearch.h"
+#include "platform/SubDirs.h"
+#include "platform/WorkerPool.h"
+
+namespace {
+
+struct TSortName {
+    uint64_t Key; // FoldedNamePrefix of Name
+    std::string Name;
+    std::string Native;
+};
+
+bool Before(const TSortName& a, const TSortName& b) {
+    if (a.Key != b.Key)
+        return a.Key < b.Key;
+    const int order = CompareNames(a.Name, b.Name);
+    return order != 0 ? order < 0 : a.Native < b.Native; // names alike but for case: a fixed order
+}
+
+void PutSorted(std::vector<TSortName>& names, TNameList& list) {
+    std::sort(names.begin(), names.end(), Before);
+    size_t bytes = 0;
+    for (const TSortName& name : names)
+        bytes += name.Native.size();
+    list.Reserve(list.Size() + names.size(), bytes + 2);
+    for (const TSortName& name : names)
+        list.Add(name.Native);
+}
+
+std::mutex HookLock;
+std::function<void()> StartHook;
+
+void RunStartHook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> hold(HookLock);
+        hook = StartHook;
+    }
+    if (hook)
+        hook();
+}
+
+} // namespace
+
+TChooserListing ReadChooserFolder(const TNativePath& dir,
+                                  const std::vector<std::string>& patterns) {
+    TChooserListing listing;
+    std::vector<TSortName> names;
+    // One pattern is the search's own mask, which spares the status of the names it does not take.
+    const std::string mask = patterns.size() == 1 ? patterns.front() : "*";
+    const bool filtered = patterns.size() > 1;
+    const TResult found = FindFiles(dir, mask, [&](TFoundFile&& file) {
+        if (filtered && !MatchesAnyPattern(file.Name, patterns))
+            return;
+        names.push_back(
+            {FoldedNamePrefix(file.Name), std::move(file.Name), std::move(file.Native)});
+    });
+    listing.Failed = !found && names.empty();
+    PutSorted(names, listing.Files);
+    names.clear();
+    if (dir.Str() != "/")
+        listing.Folders.Add("..");
+    std::vector<TSubDir> dirs;
+    if (!SearchSubDirs(dir, dirs))
+        listing.Failed = true;
+    for (TSubDir& sub : dirs)
+        names.push_back({FoldedNamePrefix(sub.Name), std::move(sub.Name), std::move(sub.Native)});
+    PutSorted(names, listing.Folders);
+    return listing;
+}
+
+void TChooserReading::Start(const TNativePath& dir, std::vector<std::string> patterns,
+                            std::function<void()> wake) {
+    Drop();
+    auto read = std::make_shared<TRead>();
+    Current = read;
+    TWorkerPool::Shared().Post([read, dir, patterns = std::move(patterns), wake = std::move(wake)] {
+        RunStartHook();
+        if (read->Dropped)
+            return;
+        try {
+            read->Result = std::make_unique<TChooserListing>(ReadChooserFolder(dir, patterns));
+        } catch (...) { // out of memory: an empty list that says so
+            read->Result = std::make_unique<TChooserListing>();
+            read->Result->Failed = true;
+        }
+        read->Done = true;
+        if (!read->Dropped && wake)
+            wake();
+    });
+}
+
+void TChooserReading::Drop() {
+    if (Current)
+        Current->Dropped = true;
+    Current.reset();
+}
+
+std::unique_ptr<TChooserListing> TChooserReading::Take() {
+    if (!Current || !Current->Done)
+        return nullptr;
+    std::unique_ptr<TChooserListing> result = std::move(Current->Result);
+    Current.reset();
+    return result;
+}
+
+void TChooserReading::SetStartHookForTest(std::function<void()> hook) {
+    std::lock_guard<std::mutex> hold(HookLock);
+    StartHook = std::move(hook);
+}
