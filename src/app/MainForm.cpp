@@ -44,6 +44,8 @@ TMainForm::TMainForm(TMainFormEnv env, QWidget* parent)
     CreateParts();
     ConnectHandlers();
     Guard([this] { FormCreate(); });
+    // Creation that failed before the first listing left them to come.
+    DirList->ReadPendingSubDirs();
 }
 
 TMainForm::~TMainForm() = default;

@@ -56,7 +56,7 @@ void TListCommands::ReverseRows() {
 
 // The folder is read on a worker while the window shows the cleared list and the caption counts
 // the files found so far; the rows come in one step, sorted, once the listing is complete.
-void TListCommands::ScanDirectory() {
+void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
     TWaitCursor wait;
     PendingSelection.clear();
     List.BeginUpdate();
@@ -71,7 +71,12 @@ void TListCommands::ScanDirectory() {
     TFileList built;
     TProgressCount found;
     RunBusy(
-        [&] { built.ScanDirectory(Dir.Native, Mask, timeFirst, descending, [&] { found.Add(); }); },
+        [&] {
+            built.ScanDirectory(
+                Dir.Native, Mask, timeFirst, descending, [&] { found.Add(); }, subdirs);
+            if (subdirs)
+                SortSubDirs(*subdirs);
+        },
         [&] { ShowCount(found.Value()); });
     List.TakeRows(built);
     UpdateCaption();

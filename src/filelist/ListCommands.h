@@ -35,7 +35,8 @@ public:
     int FindRow(const std::string& name) const;
     void SortRows();
     void ReverseRows();
-    void ScanDirectory();
+    // subdirs, when given, gets the folder's subdirectories sorted by name, from the same read.
+    void ScanDirectory(std::vector<TSubDir>* subdirs = nullptr);
     void RefreshList();
     void UpdateCaption();
     void MMVMaskClick();
