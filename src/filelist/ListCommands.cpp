@@ -14,9 +14,10 @@
 #include "platform/Cp932.h"
 
 TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
-                             TDialogs& dialogs, TMemoScheduler& memos, TCaptionSink caption)
+                             TDialogs& dialogs, TMemoScheduler& memos, TFolderWatch& watch,
+                             TCaptionSink caption)
     : List(list), Dir(dir), Order(order), Time(time), Dialogs(dialogs), Memos(memos),
-      Caption(std::move(caption)) {}
+      Caption(std::move(caption)), Watch(watch) {}
 
 bool TListCommands::Descending() const {
     return Order.isChecked();

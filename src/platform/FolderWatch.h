@@ -21,8 +21,13 @@ public:
     // Watches dir in place of the folder watched before: set before the folder is read, so that
     // no change after that read goes unseen. False when changes there can't be watched (no watch
     // to be had, or a file system that does not report changes made elsewhere, as network and
-    // FUSE file systems don't); then no change report is ever complete.
+    // FUSE file systems don't); then no change report is ever complete. A folder watched already
+    // without a break is not set afresh: only what it reported so far is dropped.
     bool Watch(const TNativePath& dir);
+    // Starts setting the watch on dir on the reader thread, for a Watch of it soon after: setting
+    // a watch goes over every entry of the folder the kernel holds in memory, which on a large
+    // folder takes a while.
+    void WatchSoon(const TNativePath& dir);
 
     struct TChanges {
         // False when the names can't tell everything that changed: no watch, more reports than the
@@ -39,10 +44,13 @@ private:
     void ReadEvents();
     void Arm();
     bool SamePlace() const;
+    bool Unbroken(const std::string& path);
 
     std::mutex Lock;
     int Queue = -1; // the inotify descriptor, non-blocking
     int Stop = -1;  // an eventfd that ends the reader
+    int Soon = -1;  // an eventfd that has the reader set the watch (ArmSoon)
+    bool ArmSoon = false;
     int Wd = -1;
     std::string Path;
     unsigned long long Device = 0, Inode = 0; // the watched folder's identity
