@@ -72,7 +72,7 @@ int TDirListBox::ItemHeight() const {
 void TDirListBox::ShowCurrentDirectory() {
     Dir = GetCurrentDir();
     DirNative = GetCurrentDirNative();
-    Reload();
+    ShowLevels();
 }
 
 void TDirListBox::SetDirectory(const TDosPath& path) {
@@ -113,26 +113,24 @@ void TDirListBox::Enter(const TDosPath& dir, const TNativePath& native) {
     }
     Dir = GetCurrentDir();
     DirNative = GetCurrentDirNative();
-    Reload();
+    ShowLevels();
     emit Changed();
+    ReadPendingSubDirs();
 }
 
 void TDirListBox::Reload() {
+    ShowLevels();
+    ReadPendingSubDirs();
+}
+
+void TDirListBox::ShowLevels() {
     clear();
+    PendingSubDirs = false;
     const std::string& dir = Dir.Str();
     if (dir.size() < 3)
         return;
     QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     std::string path = dir.substr(0, 3);
-    auto add = [this](const QIcon& icon, const QString& text, const std::string& target,
-                      const std::string& native, int level) {
-        auto* item = new QListWidgetItem(icon, text, this);
-        item->setData(PathRole, QByteArray::fromStdString(target));
-        item->setData(NativeRole, QByteArray::fromStdString(native));
-        item->setData(LevelRole, level);
-        return item;
-    };
     // Each DOS level is one native level, counted from the deepest; the drive root's native path
     // is not needed, as the root is entered by its DOS path.
     const std::vector<std::string> parts = Components(dir);
@@ -140,27 +138,50 @@ void TDirListBox::Reload() {
     if (natives.size() < parts.size())
         natives.assign(parts.size(), std::string());
     natives.erase(natives.begin(), natives.end() - static_cast<std::ptrdiff_t>(parts.size()));
-    QListWidgetItem* current = add(open, ToQt(path), path, {}, 0);
+    QListWidgetItem* current = AddLine(open, ToQt(path), path, {}, 0);
     for (size_t i = 0; i < parts.size(); ++i) {
         path = AddBackslash(path) + parts[i];
         const std::string& native = natives[i];
         QString text =
             native.empty() ? ToQt(parts[i]) : NativeNameToQt(native.substr(native.rfind('/') + 1));
-        current = add(open, text, path, native, static_cast<int>(i) + 1);
+        current = AddLine(open, text, path, native, static_cast<int>(i) + 1);
     }
+    setCurrentItem(current);
+    PendingSubDirs = true;
+}
+
+void TDirListBox::ReadPendingSubDirs() {
+    if (!PendingSubDirs)
+        return;
     // A folder of many files is a long read even when it holds few folders.
     std::vector<TSubDir> subdirs;
     RunBusy([&] {
         SearchSubDirs(DirNative, subdirs);
-        std::stable_sort(subdirs.begin(), subdirs.end(), [](const TSubDir& a, const TSubDir& b) {
-            return CompareNames(a.Name, b.Name) < 0;
-        });
+        SortSubDirs(subdirs);
     });
-    const int level = static_cast<int>(parts.size()) + 1;
+    ShowSubDirs(DirNative, subdirs);
+}
+
+void TDirListBox::ShowSubDirs(const TNativePath& dir, const std::vector<TSubDir>& subdirs) {
+    if (!PendingSubDirs || !(dir == DirNative))
+        return;
+    PendingSubDirs = false;
+    const std::string& shown = Dir.Str();
+    QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const int level = static_cast<int>(Components(shown).size()) + 1;
     for (const TSubDir& sub : subdirs)
-        add(closed, NativeNameToQt(sub.Native), AddBackslash(dir) + sub.Name,
-            NativeJoin(DirNative, sub.Native).Str(), level);
-    setCurrentItem(current);
+        AddLine(closed, NativeNameToQt(sub.Native), AddBackslash(shown) + sub.Name,
+                NativeJoin(DirNative, sub.Native).Str(), level);
+}
+
+QListWidgetItem* TDirListBox::AddLine(const QIcon& icon, const QString& text,
+                                      const std::string& target, const std::string& native,
+                                      int level) {
+    auto* item = new QListWidgetItem(icon, text, this);
+    item->setData(PathRole, QByteArray::fromStdString(target));
+    item->setData(NativeRole, QByteArray::fromStdString(native));
+    item->setData(LevelRole, level);
+    return item;
 }
 
 void TDirListBox::RequestItem(QListWidgetItem* item) {

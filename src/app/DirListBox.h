@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Paths.h"
+#include "platform/SubDirs.h"
 
 // The directory list box: one line per level from the drive root down to the current directory,
 // then the current directory's subdirectories sorted by name. Double-click or Enter enters a line.
@@ -19,11 +20,21 @@ public:
     char Drive() const { return Dir.Empty() ? '\0' : Dir.Str()[0]; }
 
     // Raise EInOutError when the drive or the directory can't be entered; raise Changed after a
-    // change.
+    // change, once the levels are shown. The subdirectories follow from the handler's listing of
+    // the folder (ShowSubDirs), else from a read of the list's own after it.
     void SetDirectory(const TDosPath& path);
     void SetDrive(char letter);
-    // Shows the process's current directory (at creation), without a change event.
+    // Shows the process's current directory (at creation), without a change event; the
+    // subdirectories wait as after a change.
     void ShowCurrentDirectory();
+
+    // True while the subdirectories of the directory shown are still to come.
+    bool SubDirsPending() const { return PendingSubDirs; }
+    // The subdirectories of dir (native), sorted by name, read by someone else: shown when they
+    // are still to come for that directory.
+    void ShowSubDirs(const TNativePath& dir, const std::vector<TSubDir>& subdirs);
+    // Reads and shows them itself when still to come.
+    void ReadPendingSubDirs();
 
     int ItemHeight() const;
 
@@ -40,10 +51,14 @@ protected:
 private:
     void Enter(const TDosPath& dir, const TNativePath& native);
     void Reload();
+    void ShowLevels();
+    QListWidgetItem* AddLine(const QIcon& icon, const QString& text, const std::string& target,
+                             const std::string& native, int level);
     void RequestItem(QListWidgetItem* item);
 
     TDosPath Dir;
     TNativePath DirNative;
+    bool PendingSubDirs = false;
     // The line whose entry is requested, while the owner handles the request.
     TDosPath RequestedPath;
     TNativePath RequestedNative;

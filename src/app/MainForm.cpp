@@ -44,6 +44,8 @@ TMainForm::TMainForm(TMainFormEnv env, QWidget* parent)
     CreateParts();
     ConnectHandlers();
     Guard([this] { FormCreate(); });
+    // Creation that failed before the first listing left them to come.
+    DirList->ReadPendingSubDirs();
 }
 
 TMainForm::~TMainForm() = default;
@@ -76,6 +78,9 @@ void TMainForm::CreateControls() {
     DirList = new TDirListBox(BasePanel);
     DirList->setGeometry(0, 28, 117, 219);
     DirList->ShowCurrentDirectory();
+    // The folder listed next, unless a start-up path leads elsewhere: setting a watch goes over
+    // every entry of the folder held in memory, which the rest of the building hides.
+    Watch.WatchSoon(DirList->DirectoryNative());
 
     FileGrid = new TFileGrid(List, BasePanel);
     FileGrid->setGeometry(120, 0, 291, 247);
@@ -155,7 +160,7 @@ void TMainForm::CreateMenu() {
 void TMainForm::CreateParts() {
     Memos = std::make_unique<TMemoLoader>(List, CurDir, *FileGrid, *MMVLogical, *Idle, Dialogs);
     Listing = std::make_unique<TListCommands>(
-        List, CurDir, *MMVOrder, *MMVTime, Dialogs, *Memos,
+        List, CurDir, *MMVOrder, *MMVTime, Dialogs, *Memos, Watch,
         [this](const std::string& caption) { SetCaption(caption); });
     Layout = std::make_unique<TFormLayout>(
         TLayoutControls{this, BasePanel, DrvTabs, DirList, FileGrid, SplitBar}, FormState, Dialogs,

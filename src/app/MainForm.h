@@ -8,6 +8,7 @@
 #include "app/Guard.h"
 #include "filelist/FileList.h"
 #include "nav/CurrentDir.h"
+#include "platform/FolderWatch.h"
 #include "platform/Paths.h"
 
 class QAction;
@@ -90,6 +91,7 @@ private:
     TFormState FormState = TFormState::Creating;
     TFileList List;
     TCurrentDir CurDir;
+    TFolderWatch Watch; // of the listed folder
     std::string CaptionText;
     TDosPath HelpFileName;
     bool ActivationHook = false;

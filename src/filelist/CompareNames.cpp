@@ -1,8 +1,10 @@
 #include "filelist/CompareNames.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/AsciiText.h"
+#include "platform/SubDirs.h"
 
 namespace {
 
@@ -32,4 +34,10 @@ uint64_t FoldedNamePrefix(std::string_view name) {
     for (std::size_t i = 0; i < 8; ++i)
         prefix = prefix << 8 | static_cast<uint64_t>(i < name.size() ? Fold(name[i]) : 0);
     return prefix;
+}
+
+void SortSubDirs(std::vector<TSubDir>& dirs) {
+    std::stable_sort(dirs.begin(), dirs.end(), [](const TSubDir& a, const TSubDir& b) {
+        return CompareNames(a.Name, b.Name) < 0;
+    });
 }

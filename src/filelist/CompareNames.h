@@ -1,11 +1,17 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
+
+struct TSubDir;
 
 // The one name comparison: bytes as unsigned values after folding 'a'..'z' onto 'A'..'Z' (nothing
 // else is folded, trail bytes included); at equal prefixes the shorter name is smaller. Only the
 // sign of the result counts.
 int CompareNames(std::string_view a, std::string_view b);
+
+// Folders in CompareNames order of their CP932 names, stable.
+void SortSubDirs(std::vector<TSubDir>& dirs);
 
 // The first eight bytes of a name folded as CompareNames folds them, big-endian, a shorter name
 // padded with zero bytes. Where the prefixes of two names differ they order the names as

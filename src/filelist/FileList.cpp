@@ -427,7 +427,8 @@ void TFileList::ReverseRows() {
 
 TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string& mask,
                                  bool timeFirst, bool descending,
-                                 const std::function<void()>& onFound) {
+                                 const std::function<void()>& onFound,
+                                 std::vector<TSubDir>* subdirs) {
     TResult listed;
     InUpdate(*this, [&] {
         ClearList();
@@ -448,7 +449,7 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
                 if (onFound)
                     onFound();
             },
-            &shared);
+            &shared, subdirs);
         Shared = shared;
         // Grown by doubling while the count was unknown; now it is known.
         Rows.shrink_to_fit();

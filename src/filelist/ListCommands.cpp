@@ -14,9 +14,10 @@
 #include "platform/Cp932.h"
 
 TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
-                             TDialogs& dialogs, TMemoScheduler& memos, TCaptionSink caption)
+                             TDialogs& dialogs, TMemoScheduler& memos, TFolderWatch& watch,
+                             TCaptionSink caption)
     : List(list), Dir(dir), Order(order), Time(time), Dialogs(dialogs), Memos(memos),
-      Caption(std::move(caption)) {}
+      Caption(std::move(caption)), Watch(watch) {}
 
 bool TListCommands::Descending() const {
     return Order.isChecked();
@@ -56,7 +57,7 @@ void TListCommands::ReverseRows() {
 
 // The folder is read on a worker while the window shows the cleared list and the caption counts
 // the files found so far; the rows come in one step, sorted, once the listing is complete.
-void TListCommands::ScanDirectory() {
+void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
     TWaitCursor wait;
     PendingSelection.clear();
     List.BeginUpdate();
@@ -72,7 +73,10 @@ void TListCommands::ScanDirectory() {
         [&] {
             // Set before the folder is read, so that every change after the reading is reported.
             Watch.Watch(Dir.Native);
-            built.ScanDirectory(Dir.Native, Mask, timeFirst, descending, [&] { found.Add(); });
+            built.ScanDirectory(
+                Dir.Native, Mask, timeFirst, descending, [&] { found.Add(); }, subdirs);
+            if (subdirs)
+                SortSubDirs(*subdirs);
         },
         [&] { ShowCount(found.Value()); });
     List.TakeRows(built);

@@ -19,9 +19,11 @@ class TListCommands {
 public:
     using TCaptionSink = std::function<void(const std::string& caption)>;
 
-    // order and time are the menu items whose check marks are the descending and date-first flags.
+    // order and time are the menu items whose check marks are the descending and date-first flags;
+    // watch follows the listed folder.
     TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
-                  TDialogs& dialogs, TMemoScheduler& memos, TCaptionSink caption);
+                  TDialogs& dialogs, TMemoScheduler& memos, TFolderWatch& watch,
+                  TCaptionSink caption);
 
     const std::string& FindMask() const { return Mask; }
     void SetFindMask(std::string mask) { Mask = std::move(mask); }
@@ -35,7 +37,8 @@ public:
     int FindRow(const std::string& name) const;
     void SortRows();
     void ReverseRows();
-    void ScanDirectory();
+    // subdirs, when given, gets the folder's subdirectories sorted by name, from the same read.
+    void ScanDirectory(std::vector<TSubDir>* subdirs = nullptr);
     void RefreshList();
     void UpdateCaption();
     void MMVMaskClick();
@@ -63,5 +66,5 @@ private:
     // place lay past the last row when it was chosen).
     std::string PendingSelection;
     // The listed folder's changes since it was last in line with the list.
-    TFolderWatch Watch;
+    TFolderWatch& Watch;
 };

@@ -68,7 +68,12 @@ void TNavigator::DrvTabsChange() {
 void TNavigator::DirListChange() {
     Dir.Dos = AddBackslash(DirList.Directory());
     Dir.Native = DirList.DirectoryNative();
-    Listing.ScanDirectory();
+    // One read of the folder gives the listing and the folder list's subdirectories.
+    std::vector<TSubDir> subdirs;
+    const bool collect = DirList.SubDirsPending();
+    Listing.ScanDirectory(collect ? &subdirs : nullptr);
+    if (collect)
+        DirList.ShowSubDirs(Dir.Native, subdirs);
     Memos.ScheduleMemos();
 }
 

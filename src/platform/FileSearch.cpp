@@ -100,12 +100,17 @@ bool NeedsConversion(const char* name) {
     return false;
 }
 
+std::string Cp932Name(const char* native) {
+    return NeedsConversion(native) ? NativeNameToCp932(native) : std::string(native);
+}
+
 // One directory entry on its way through the search.
 struct TEntry {
     TFoundFile File;        // Native is set when it is added, the rest by LookAt
     bool MaybeLink = false; // as the directory tells the entry's type
     bool Regular = false;
     bool Shared = false; // see FindFiles
+    bool Dir = false;    // a subdirectory, when they are asked for
     int Failure = 0;     // what keeps the folder's files from being looked at
 };
 
@@ -113,14 +118,19 @@ uint32_t FileAttr(const struct stat& st) {
     return (st.st_mode & S_IWUSR) ? uint32_t(faArchive) : uint32_t(faArchive | faReadOnly);
 }
 
-// The name, the mask and the status: all that may run away from the caller's thread.
-void LookAt(int dirFd, std::string_view mask, bool all, TEntry& entry) {
+// The name, the mask and the status: all that may run away from the caller's thread. dirs: the
+// subdirectories are wanted too, whatever the mask.
+void LookAt(int dirFd, std::string_view mask, bool all, bool dirs, TEntry& entry) {
     const char* raw = entry.File.Native.c_str();
-    entry.File.Name = NeedsConversion(raw) ? NativeNameToCp932(raw) : entry.File.Native;
-    if (!all && !MatchesMask(entry.File.Name, mask))
-        return;
-    entry.Shared = entry.MaybeLink;
+    entry.File.Name = Cp932Name(raw);
     struct stat st;
+    if (!all && !MatchesMask(entry.File.Name, mask)) {
+        // Only a link or an entry of unknown type may be a folder here.
+        entry.Dir =
+            dirs && entry.MaybeLink && fstatat(dirFd, raw, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        return;
+    }
+    entry.Shared = entry.MaybeLink;
     if (fstatat(dirFd, raw, &st, 0) != 0) {
         // A link to nothing or out of reach is no plain file. The entry itself out of reach is a
         // folder that can be read but not entered: its files can't be listed.
@@ -129,8 +139,10 @@ void LookAt(int dirFd, std::string_view mask, bool all, TEntry& entry) {
             entry.Failure = errno;
         return;
     }
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode)) {
+        entry.Dir = dirs && S_ISDIR(st.st_mode);
         return;
+    }
     entry.Regular = true;
     entry.Shared = entry.Shared || st.st_nlink > 1;
     entry.File.Size = st.st_size;
@@ -176,9 +188,13 @@ bool IsListableMask(std::string_view mask) {
 }
 
 TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
-                  const std::function<void(TFoundFile&&)>& found, bool* shared) {
-    if (!IsListableMask(mask))
+                  const std::function<void(TFoundFile&&)>& found, bool* shared,
+                  std::vector<TSubDir>* subdirs) {
+    if (!IsListableMask(mask)) {
+        if (subdirs)
+            SearchSubDirs(nativeDir, *subdirs);
         return TResult::Of(EINVAL);
+    }
     int fd = open(nativeDir.CStr(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return TResult::LastError();
@@ -188,15 +204,19 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
     const bool all = MatchesEverything(mask);
     int failure = 0;
     // The status calls may run on workers; the files are reported here, in the directory's order.
-    TOrderedCalls<TEntry> calls([fd, mask, all](TEntry& entry) { LookAt(fd, mask, all, entry); },
-                                [&](TEntry& entry) {
-                                    if (entry.Failure != 0 && failure == 0)
-                                        failure = entry.Failure;
-                                    if (entry.Shared && shared)
-                                        *shared = true;
-                                    if (entry.Regular)
-                                        found(std::move(entry.File));
-                                });
+    const bool dirs = subdirs != nullptr;
+    TOrderedCalls<TEntry> calls(
+        [fd, mask, all, dirs](TEntry& entry) { LookAt(fd, mask, all, dirs, entry); },
+        [&](TEntry& entry) {
+            if (entry.Failure != 0 && failure == 0)
+                failure = entry.Failure;
+            if (entry.Shared && shared)
+                *shared = true;
+            if (entry.Regular)
+                found(std::move(entry.File));
+            else if (entry.Dir)
+                subdirs->push_back({std::move(entry.File.Name), std::move(entry.File.Native)});
+        });
     for (;;) {
         errno = 0;
         dirent* entry = readdir(dir.Get());
@@ -206,7 +226,11 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
             return TResult::Of(readFailure != 0 ? readFailure : failure);
         }
         const char* raw = entry->d_name;
-        if (raw[0] == '.' || !MayBeRegular(entry->d_type))
+        if (raw[0] == '.')
+            continue;
+        if (entry->d_type == DT_DIR && subdirs)
+            subdirs->push_back({Cp932Name(raw), raw});
+        if (!MayBeRegular(entry->d_type))
             continue;
         TEntry next;
         next.File.Native = raw;
@@ -236,7 +260,7 @@ TEntryKind LookAtEntry(const TDirectoryProbe& dir, const std::string& native, st
             shared = !S_ISDIR(own.st_mode) && own.st_nlink > 1;
         }
         if (native[0] != '.' && IsListableMask(mask)) {
-            LookAt(fd, mask, MatchesEverything(mask), entry);
+            LookAt(fd, mask, MatchesEverything(mask), false, entry);
             shared = shared || entry.Shared;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "platform/Paths.h"
 #include "platform/Result.h"
+#include "platform/SubDirs.h"
 
 // File attributes, as Windows numbers them.
 enum : uint32_t {
@@ -46,9 +47,11 @@ bool IsListableMask(std::string_view mask);
 // listed. The status calls run many at once on the worker pool when they take long (a network
 // mount, a cold disk); found always runs on the calling thread. shared, when given, is set when
 // an entry the mask takes may change without a change of its own name being reported: a link
-// (also one to nothing), or a file with other names.
+// (also one to nothing), or a file with other names. subdirs, when given, gets what SearchSubDirs
+// would find, whatever the mask, from the same read of the directory.
 TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
-                  const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr);
+                  const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr,
+                  std::vector<TSubDir>* subdirs = nullptr);
 // The same; false on any error (nothing is reported then).
 bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr);

@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QTabBar>
 #include <filesystem>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include "app/DirListBox.h"
@@ -10,6 +11,39 @@
 #include "support/GuiMainFormFixture.h"
 
 namespace {
+
+// Counts how often a folder itself is opened (its files' openings aside), as the kernel tells.
+class TFolderOpens {
+public:
+    explicit TFolderOpens(const std::string& dir) : Queue(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        // With the closings the kernel can't fold two openings in a row into one report.
+        Watched =
+            Queue >= 0 && inotify_add_watch(Queue, dir.c_str(), IN_OPEN | IN_CLOSE_NOWRITE) >= 0;
+    }
+    ~TFolderOpens() {
+        if (Queue >= 0)
+            close(Queue);
+    }
+    TFolderOpens(const TFolderOpens&) = delete;
+    TFolderOpens& operator=(const TFolderOpens&) = delete;
+    bool Watched = false;
+
+    // The openings since the last call.
+    int Take() {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(Queue, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                opens += event->len == 0 && (event->mask & IN_OPEN) ? 1 : 0;
+            }
+        return opens;
+    }
+
+private:
+    int Queue;
+};
 
 class NavTest : public TMainFormFixture {
 protected:
@@ -47,6 +81,39 @@ TEST_F(NavTest, TabsInLetterOrderAndTheStartDrivesTabSelected) {
     EXPECT_EQ(Probe().DrvTabs()->currentIndex(), 0);
     EXPECT_EQ(Probe().Nav().FindDriveTab("d:\\x"), 1);
     EXPECT_EQ(Probe().Nav().FindDriveTab("E:\\"), -1);
+    EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "sub", "Zeta"}));
+}
+
+// The listing's read of a folder also gives the folder list's subdirectories: at start-up, on
+// entering a line and on switching drives.
+TEST_F(NavTest, EachFolderShownIsReadOnce) {
+    TFolderOpens memo(Temp.Path() + "/memo"), sub(Temp.Path() + "/memo/sub"), d(Temp.Path() + "/d");
+    ASSERT_TRUE(memo.Watched && sub.Watched && d.Watched);
+    StartForm();
+    EXPECT_EQ(memo.Take(), 1);
+    EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "sub", "Zeta"}));
+
+    Probe().DirList()->setCurrentRow(2); // "sub"
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(Probe().DirList(), &enter);
+    EXPECT_EQ(sub.Take(), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"in.txt"}));
+
+    ChooseTab(1);
+    EXPECT_EQ(d.Take(), 1);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"root.txt"}));
+    EXPECT_EQ(DirLines(), (std::vector<std::string>{"D:\\"}));
+    ChooseTab(0);
+    EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "sub"}));
+    EXPECT_EQ(sub.Take(), 1);
+}
+
+// A mask that can't be listed reads no file, but the folder's subdirectories still show.
+TEST_F(NavTest, AMaskThatListsNothingLeavesTheSubdirectoriesShown) {
+    Temp.Write("app/vellitor.INI", "[ViewType]\r\nFindMask=sub\\*.*\r\n");
+    Temp.Write("memo/a.txt", "a");
+    StartForm();
+    EXPECT_EQ(Probe().List().FileCount(), 0);
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "sub", "Zeta"}));
 }
 

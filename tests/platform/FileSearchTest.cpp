@@ -256,6 +256,41 @@ TEST_F(SearchFilesTest, ErrorNumberSaysWhatStoppedTheSearch) {
     ASSERT_EQ(chmod(Temp.Join("private").c_str(), 0755), 0);
 }
 
+// Asked for, the search's one read also gives what SearchSubDirs finds, whatever the mask, and
+// lists the same files as without.
+TEST_F(SearchFilesTest, TheSameReadGivesTheSubdirectories) {
+    ASSERT_TRUE(Temp.MakeDir("フォルダ") && Temp.MakeDir(".git"));
+    ASSERT_EQ(symlink("sub.txt", Temp.Join("to-sub").c_str()), 0);
+    auto sorted = [](std::vector<TSubDir> dirs) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (TSubDir& d : dirs)
+            pairs.emplace_back(d.Name, d.Native);
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    };
+    std::vector<TSubDir> own;
+    ASSERT_TRUE(SearchSubDirs(TNativePath(Temp.Path()), own));
+    const auto expected = sorted(own);
+    ASSERT_EQ(expected,
+              (std::vector<std::pair<std::string, std::string>>{{"dirlink.txt", "dirlink.txt"},
+                                                                {"sub.txt", "sub.txt"},
+                                                                {"to-sub", "to-sub"},
+                                                                {Sjis("フォルダ"), "フォルダ"}}));
+    for (const std::string_view mask : {"*.*", "*.txt", "none", "sub.txt\\*"}) {
+        SCOPED_TRACE(mask);
+        std::vector<std::string> alone, along;
+        const TResult plain = FindFiles(TNativePath(Temp.Path()), mask,
+                                        [&](TFoundFile&& f) { alone.push_back(f.Native); });
+        std::vector<TSubDir> dirs;
+        const TResult both = FindFiles(
+            TNativePath(Temp.Path()), mask, [&](TFoundFile&& f) { along.push_back(f.Native); },
+            nullptr, &dirs);
+        EXPECT_EQ(both.Error(), plain.Error());
+        EXPECT_EQ(along, alone);
+        EXPECT_EQ(sorted(dirs), expected);
+    }
+}
+
 TEST_F(SearchFilesTest, FileExistence) {
     EXPECT_TRUE(FileExistsNative(TNativePath(Temp.Join("a.txt"))));
     EXPECT_TRUE(FileExistsNative(TNativePath(Temp.Join("link.txt"))));

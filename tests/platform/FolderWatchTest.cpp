@@ -76,29 +76,57 @@ TEST(FolderWatchTest, ThePathLeadingElsewhereMakesTheReportIncomplete) {
     EXPECT_FALSE(none.TakeChanges().Complete);
 }
 
-// A scan of the folder watched already (a new mask) keeps the watch: the report starts afresh
-// and goes on complete; once the path leads elsewhere the watch is set on what it names now.
-TEST(FolderWatchTest, WatchingTheSameFolderAgainStartsAFreshReport) {
+// A watch set ahead on the reader, or kept from before on the same folder, reports as one set
+// when Watch is called: what changed before that call is dropped, what changes after it is
+// reported, and only of the folder last asked for.
+TEST(FolderWatchTest, AWatchSetAheadOrKeptReportsAsAFreshOne) {
     TTempDir temp;
-    ASSERT_TRUE(temp.MakeDir("in"));
-    const TNativePath in(temp.Join("in"));
+    ASSERT_TRUE(temp.MakeDir("a") && temp.MakeDir("b"));
+    const TNativePath a(temp.Join("a")), b(temp.Join("b"));
+    {
+        TFolderWatch gone; // ends with the setting still to come or under way
+        gone.WatchSoon(a);
+    }
     TFolderWatch watch;
-    ASSERT_TRUE(watch.Watch(in));
-    ASSERT_TRUE(temp.Write("in/before.txt", "b"));
-    EXPECT_TRUE(watch.Holds());
-    ASSERT_TRUE(watch.Watch(in));
-    ASSERT_TRUE(temp.Write("in/after.txt", "a"));
+    watch.WatchSoon(a);
+    ASSERT_TRUE(temp.Write("a/before.txt", "x"));
+    ASSERT_TRUE(watch.Watch(a));
+    ASSERT_TRUE(temp.Write("a/1.txt", "1"));
     TFolderWatch::TChanges changes = watch.TakeChanges();
     EXPECT_TRUE(changes.Complete);
-    EXPECT_EQ(changes.Names, std::vector<std::string>{"after.txt"});
+    EXPECT_EQ(changes.Names, std::vector<std::string>{"1.txt"});
 
-    ASSERT_EQ(rename(in.Str().c_str(), temp.Join("moved").c_str()), 0);
-    ASSERT_TRUE(temp.MakeDir("in"));
+    ASSERT_TRUE(temp.Write("a/2.txt", "2"));
+    ASSERT_TRUE(watch.Watch(a));
+    ASSERT_TRUE(temp.Write("a/3.txt", "3"));
+    changes = watch.TakeChanges();
+    EXPECT_TRUE(changes.Complete);
+    EXPECT_EQ(changes.Names, std::vector<std::string>{"3.txt"});
+
+    watch.WatchSoon(b);
+    ASSERT_TRUE(temp.Write("a/4.txt", "4"));
+    ASSERT_TRUE(watch.Watch(b));
+    ASSERT_TRUE(temp.Write("b/5.txt", "5") && temp.Write("a/6.txt", "6"));
+    changes = watch.TakeChanges();
+    EXPECT_TRUE(changes.Complete);
+    EXPECT_EQ(changes.Names, std::vector<std::string>{"5.txt"});
+}
+
+// Watch on a path that leads to another folder now sets the watch there, even when the folder
+// watched before reported nothing of it; until then the watch does not hold.
+TEST(FolderWatchTest, WatchingAPathAgainFollowsItToTheFolderItNamesNow) {
+    TTempDir temp;
+    ASSERT_TRUE(temp.MakeDir("top") && temp.MakeDir("top/in"));
+    const TNativePath in(temp.Join("top/in"));
+    TFolderWatch watch;
+    ASSERT_TRUE(watch.Watch(in));
+    ASSERT_EQ(rename(temp.Join("top").c_str(), temp.Join("moved").c_str()), 0);
+    ASSERT_TRUE(temp.MakeDir("top") && temp.MakeDir("top/in"));
     EXPECT_FALSE(watch.Holds());
     ASSERT_TRUE(watch.Watch(in));
     EXPECT_TRUE(watch.Holds());
-    ASSERT_TRUE(temp.Write("in/new.txt", "n"));
-    changes = watch.TakeChanges();
+    ASSERT_TRUE(temp.Write("top/in/new.txt", "n") && temp.Write("moved/in/old.txt", "o"));
+    const TFolderWatch::TChanges changes = watch.TakeChanges();
     EXPECT_TRUE(changes.Complete);
     EXPECT_EQ(changes.Names, std::vector<std::string>{"new.txt"});
 }
