@@ -78,9 +78,6 @@ void TMainForm::CreateControls() {
     DirList = new TDirListBox(BasePanel);
     DirList->setGeometry(0, 28, 117, 219);
     DirList->ShowCurrentDirectory();
-    // The folder listed next, unless a start-up path leads elsewhere: setting a watch goes over
-    // every entry of the folder held in memory, which the rest of the building hides.
-    Watch.WatchSoon(DirList->DirectoryNative());
 
     FileGrid = new TFileGrid(List, BasePanel);
     FileGrid->setGeometry(120, 0, 291, 247);

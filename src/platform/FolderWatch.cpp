@@ -62,9 +62,8 @@ bool Identity(const std::string& path, unsigned long long& device, unsigned long
 } // namespace
 
 TFolderWatch::TFolderWatch()
-    : Queue(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), Stop(eventfd(0, EFD_CLOEXEC)),
-      Soon(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (Queue < 0 || Stop < 0 || Soon < 0)
+    : Queue(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), Stop(eventfd(0, EFD_CLOEXEC)) {
+    if (Queue < 0 || Stop < 0)
         return;
     try {
         Reader = std::thread([this] { Run(); });
@@ -85,8 +84,6 @@ TFolderWatch::~TFolderWatch() {
         close(Queue);
     if (Stop >= 0)
         close(Stop);
-    if (Soon >= 0)
-        close(Soon);
 }
 
 bool TFolderWatch::Watch(const TNativePath& dir) {
@@ -105,32 +102,16 @@ bool TFolderWatch::Holds() {
     return Unbroken(Path);
 }
 
-void TFolderWatch::WatchSoon(const TNativePath& dir) {
-    std::lock_guard<std::mutex> lock(Lock);
-    // Without the reader the watch is set when it is asked for.
-    if (!Reader.joinable() || Unbroken(dir.Str()))
-        return;
-    // What the watch reports until then is no longer of the path.
-    Path = dir.Str();
-    Lost = true;
-    Names.clear();
-    ArmSoon = true;
-    const uint64_t one = 1;
-    if (write(Soon, &one, sizeof one) != static_cast<ssize_t>(sizeof one))
-        ArmSoon = false;
-}
-
 // True when path is watched and every change there since the watch was set is known; the lock
 // is held.
 bool TFolderWatch::Unbroken(const std::string& path) {
-    if (path != Path || ArmSoon || Wd < 0)
+    if (path != Path || Wd < 0)
         return false;
     ReadEvents();
     return !Lost && SamePlace();
 }
 
 void TFolderWatch::Arm() {
-    ArmSoon = false;
     if (Wd >= 0)
         inotify_rm_watch(Queue, Wd);
     Wd = -1;
@@ -168,23 +149,15 @@ TFolderWatch::TChanges TFolderWatch::TakeChanges() {
 }
 
 void TFolderWatch::Run() {
-    pollfd fds[3] = {{Queue, POLLIN, 0}, {Stop, POLLIN, 0}, {Soon, POLLIN, 0}};
+    pollfd fds[2] = {{Queue, POLLIN, 0}, {Stop, POLLIN, 0}};
     for (;;) {
-        if (poll(fds, 3, -1) < 0) {
+        if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (fds[1].revents)
             return;
-        if (fds[2].revents) {
-            uint64_t count = 0;
-            if (read(Soon, &count, sizeof count) < 0 && errno != EAGAIN)
-                return;
-            std::lock_guard<std::mutex> lock(Lock);
-            if (ArmSoon)
-                Arm();
-        }
         if (fds[0].revents) {
             std::lock_guard<std::mutex> lock(Lock);
             ReadEvents();

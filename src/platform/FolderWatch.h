@@ -22,12 +22,10 @@ public:
     // no change after that read goes unseen. False when changes there can't be watched (no watch
     // to be had, or a file system that does not report changes made elsewhere, as network and
     // FUSE file systems don't); then no change report is ever complete. A folder watched already
-    // without a break is not set afresh: only what it reported so far is dropped.
+    // without a break is not set afresh: only what it reported so far is dropped. Setting a watch
+    // goes over every entry of the folder the kernel holds in memory (a tenth of a second at a
+    // million files, and lookups in the folder wait meanwhile): call it off the GUI thread.
     bool Watch(const TNativePath& dir);
-    // Starts setting the watch on dir on the reader thread, for a Watch of it soon after: setting
-    // a watch goes over every entry of the folder the kernel holds in memory, which on a large
-    // folder takes a while.
-    void WatchSoon(const TNativePath& dir);
     // True while the next report will be complete (nothing lost, the path still leads to the folder
     // watched), so that TakeChanges will not set the watch afresh.
     bool Holds();
@@ -52,8 +50,6 @@ private:
     std::mutex Lock;
     int Queue = -1; // the inotify descriptor, non-blocking
     int Stop = -1;  // an eventfd that ends the reader
-    int Soon = -1;  // an eventfd that has the reader set the watch (ArmSoon)
-    bool ArmSoon = false;
     int Wd = -1;
     std::string Path;
     unsigned long long Device = 0, Inode = 0; // the watched folder's identity

@@ -76,19 +76,15 @@ TEST(FolderWatchTest, ThePathLeadingElsewhereMakesTheReportIncomplete) {
     EXPECT_FALSE(none.TakeChanges().Complete);
 }
 
-// A watch set ahead on the reader, or kept from before on the same folder, reports as one set
+// A watch kept from before on the same folder (a scan with a new mask) reports as one set afresh
 // when Watch is called: what changed before that call is dropped, what changes after it is
 // reported, and only of the folder last asked for.
-TEST(FolderWatchTest, AWatchSetAheadOrKeptReportsAsAFreshOne) {
+TEST(FolderWatchTest, AWatchKeptReportsAsAFreshOne) {
     TTempDir temp;
     ASSERT_TRUE(temp.MakeDir("a") && temp.MakeDir("b"));
     const TNativePath a(temp.Join("a")), b(temp.Join("b"));
-    {
-        TFolderWatch gone; // ends with the setting still to come or under way
-        gone.WatchSoon(a);
-    }
     TFolderWatch watch;
-    watch.WatchSoon(a);
+    ASSERT_TRUE(watch.Watch(a));
     ASSERT_TRUE(temp.Write("a/before.txt", "x"));
     ASSERT_TRUE(watch.Watch(a));
     ASSERT_TRUE(temp.Write("a/1.txt", "1"));
@@ -103,7 +99,6 @@ TEST(FolderWatchTest, AWatchSetAheadOrKeptReportsAsAFreshOne) {
     EXPECT_TRUE(changes.Complete);
     EXPECT_EQ(changes.Names, std::vector<std::string>{"3.txt"});
 
-    watch.WatchSoon(b);
     ASSERT_TRUE(temp.Write("a/4.txt", "4"));
     ASSERT_TRUE(watch.Watch(b));
     ASSERT_TRUE(temp.Write("b/5.txt", "5") && temp.Write("a/6.txt", "6"));
