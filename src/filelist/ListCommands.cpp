@@ -88,16 +88,14 @@ void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
 void TListCommands::RefreshList() {
     TWaitCursor wait;
     const bool timeFirst = TimeFirst(), descending = Descending();
-    // A report that can't be complete sets the watch afresh, which takes long on a big folder: then
-    // the report is taken on the worker too.
+    // Taking a report costs in proportion to the names in it, and one that can't be complete sets
+    // the watch afresh, which takes long on a big folder: only "nothing changed" is asked here.
     TFolderWatch::TChanges changes;
-    if (Watch.Holds())
-        changes = Watch.TakeChanges();
+    changes.Complete = Watch.Quiet();
     TRefreshPlan plan;
     if (!List.InLineAfter(changes))
         RunBusy([&] {
-            if (!changes.Complete)
-                changes = Watch.TakeChanges();
+            changes = Watch.TakeChanges();
             plan = List.PlanResync(Dir.Native, changes, Mask, descending);
         });
     List.ApplyRefresh(std::move(plan), timeFirst, descending);

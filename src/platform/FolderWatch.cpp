@@ -97,9 +97,9 @@ bool TFolderWatch::Watch(const TNativePath& dir) {
     return Wd >= 0;
 }
 
-bool TFolderWatch::Holds() {
+bool TFolderWatch::Quiet() {
     std::lock_guard<std::mutex> lock(Lock);
-    return Unbroken(Path);
+    return Unbroken(Path) && Names.empty();
 }
 
 // True when path is watched and every change there since the watch was set is known; the lock

@@ -26,9 +26,8 @@ public:
     // goes over every entry of the folder the kernel holds in memory (a tenth of a second at a
     // million files, and lookups in the folder wait meanwhile): call it off the GUI thread.
     bool Watch(const TNativePath& dir);
-    // True while the next report will be complete (nothing lost, the path still leads to the folder
-    // watched), so that TakeChanges will not set the watch afresh.
-    bool Holds();
+    // True while the next report would be complete and name nothing: nothing changed.
+    bool Quiet();
 
     struct TChanges {
         // False when the names can't tell everything that changed: no watch, more reports than the

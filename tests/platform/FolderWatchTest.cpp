@@ -117,10 +117,11 @@ TEST(FolderWatchTest, WatchingAPathAgainFollowsItToTheFolderItNamesNow) {
     ASSERT_TRUE(watch.Watch(in));
     ASSERT_EQ(rename(temp.Join("top").c_str(), temp.Join("moved").c_str()), 0);
     ASSERT_TRUE(temp.MakeDir("top") && temp.MakeDir("top/in"));
-    EXPECT_FALSE(watch.Holds());
+    EXPECT_FALSE(watch.Quiet());
     ASSERT_TRUE(watch.Watch(in));
-    EXPECT_TRUE(watch.Holds());
+    EXPECT_TRUE(watch.Quiet());
     ASSERT_TRUE(temp.Write("top/in/new.txt", "n") && temp.Write("moved/in/old.txt", "o"));
+    EXPECT_FALSE(watch.Quiet());
     const TFolderWatch::TChanges changes = watch.TakeChanges();
     EXPECT_TRUE(changes.Complete);
     EXPECT_EQ(changes.Names, std::vector<std::string>{"new.txt"});
