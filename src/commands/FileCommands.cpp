@@ -188,9 +188,7 @@ void TFileCommands::MMFRenameClick() {
         Dialogs.ShowMessage(Sjis("リネームできません"));
         return;
     }
-    int row = Listing.RowOfFile(cur);
-    if (row >= 0)
-        Listing.DeleteRow(row);
+    DropRowOf(cur);
     Listing.SelectNameRow(ListedName(fresh));
     Listing.RefreshList();
     Memos.ScheduleMemos();
@@ -207,9 +205,7 @@ void TFileCommands::MMFDeleteClick() {
         Dialogs.ShowMessage(Sjis("削除できません"));
         return;
     }
-    int row = Listing.RowOfFile(cur);
-    if (row >= 0)
-        Listing.DeleteRow(row);
+    DropRowOf(cur);
 }
 
 namespace {
@@ -227,35 +223,43 @@ TOpenDialogSetup TargetDialog(const std::string& title, const std::string& name,
 
 } // namespace
 
-void TFileCommands::MMFCopyClick() {
+// The selected file and the target the user chose for it; false for an empty list, a cancelled
+// dialog or the file itself chosen.
+bool TFileCommands::ChooseTarget(const std::string& title, TFileRow& cur, TNativePath& source,
+                                 TChosenFile& target) {
     if (List.IsEmpty())
-        return;
-    TFileRow cur = List.Row(List.Selected());
-    const TNativePath source = NativeJoin(Dir.Native, cur.Native);
+        return false;
+    cur = List.Row(List.Selected());
+    source = NativeJoin(Dir.Native, cur.Native);
+    return Dialogs.OpenFile(TargetDialog(title, cur.Name, source), target) &&
+           !IsSource(target, Dir.Dos + cur.Name, source);
+}
+
+void TFileCommands::DropRowOf(const TFileRow& file) {
+    int row = Listing.RowOfFile(file);
+    if (row >= 0)
+        Listing.DeleteRow(row);
+}
+
+void TFileCommands::MMFCopyClick() {
+    TFileRow cur;
+    TNativePath source;
     TChosenFile target;
-    if (!Dialogs.OpenFile(TargetDialog(Sjis("コピー先"), cur.Name, source), target))
-        return;
-    if (IsSource(target, Dir.Dos + cur.Name, source))
+    if (!ChooseTarget(Sjis("コピー先"), cur, source, target))
         return;
     if (!OffTheGuiThread([&] { return CopyFileNative(source, target.Native); }))
         Dialogs.ShowMessage(Sjis("コピーできません"));
 }
 
 void TFileCommands::MMFMoveClick() {
-    if (List.IsEmpty())
-        return;
-    TFileRow cur = List.Row(List.Selected());
-    const TNativePath source = NativeJoin(Dir.Native, cur.Native);
+    TFileRow cur;
+    TNativePath source;
     TChosenFile target;
-    if (!Dialogs.OpenFile(TargetDialog(Sjis("移動先"), cur.Name, source), target))
-        return;
-    if (IsSource(target, Dir.Dos + cur.Name, source))
+    if (!ChooseTarget(Sjis("移動先"), cur, source, target))
         return;
     if (!OffTheGuiThread([&] { return MoveFileNative(source, target.Native); })) {
         Dialogs.ShowMessage(Sjis("移動できません"));
         return;
     }
-    int row = Listing.RowOfFile(cur);
-    if (row >= 0)
-        Listing.DeleteRow(row);
+    DropRowOf(cur);
 }

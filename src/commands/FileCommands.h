@@ -7,7 +7,9 @@ class TDialogs;
 class TFileList;
 class TListCommands;
 class TMemoScheduler;
+struct TChosenFile;
 struct TCurrentDir;
+struct TFileRow;
 
 // The commands of the File menu that act on files (new, duplicate, edit, rename, delete, copy,
 // move), opening a file from the grid, and the two settings they use: the new-file name template
@@ -39,6 +41,10 @@ public:
     void MMFMoveClick();
 
 private:
+    bool ChooseTarget(const std::string& title, TFileRow& cur, TNativePath& source,
+                      TChosenFile& target);
+    void DropRowOf(const TFileRow& file);
+
     TFileList& List;
     TListCommands& Listing;
     const TCurrentDir& Dir;

@@ -136,9 +136,8 @@ bool TFolderWatch::SamePlace() const {
 
 TFolderWatch::TChanges TFolderWatch::TakeChanges() {
     std::lock_guard<std::mutex> lock(Lock);
-    ReadEvents();
     TChanges changes;
-    changes.Complete = Unbroken(Path);
+    changes.Complete = Unbroken(Path); // takes the reports still waiting
     if (changes.Complete) {
         changes.Names.assign(Names.begin(), Names.end());
         Names.clear();

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -8,19 +7,12 @@
 #include "app/HelpViewer.h"
 #include "platform/FileIo.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiWait.h"
 
 // A Wayland compositor places every window itself and tells no program where it is. These tests
 // run as clients of weston (tests/support/run-under-weston.sh) and are skipped elsewhere.
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class WaylandTest : public TMainFormFixture {
 protected:

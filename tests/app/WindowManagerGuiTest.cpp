@@ -9,21 +9,13 @@
 
 #include "app/AboutBox.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiWait.h"
 
 // Window frames come from a window manager, which decorates a window only after it is mapped;
 // the offscreen platform has frames of a fixed size from the start. These tests run on an X server
 // with a window manager (tests/support/run-under-openbox.sh) and are skipped elsewhere.
 
 namespace {
-
-// Runs the event loop until done() holds, at most five seconds.
-bool WaitUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 // Events the window manager sends after a change may come in several parts: let them all in.
 void Settle() {

@@ -1,6 +1,5 @@
 #pragma once
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -8,6 +7,7 @@
 #include <string>
 
 #include "app/FileChooser.h"
+#include "support/GuiWait.h"
 
 // Drives the file chooser as a user does, from a test.
 
@@ -40,10 +40,7 @@ inline std::set<std::string> Shown(TFileChooser& chooser, const char* list) {
 // Waits until the chooser has listed its folder. The bound is for a machine under load (a
 // sanitized build, parallel tests); a passing run never waits for it.
 inline std::set<std::string> WaitForFiles(TFileChooser& chooser) {
-    QElapsedTimer timer;
-    timer.start();
-    while (chooser.Listing() && timer.elapsed() < 30000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitUntil([&] { return !chooser.Listing(); }, 30000);
     return Shown(chooser, "fileList");
 }
 
