@@ -8,17 +8,13 @@
 #include <vector>
 
 #include "platform/FileIo.h"
+#include "support/BuiltProgram.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// Built beside the test directory: <build>/vellitor and <build>/tests/vellitor_core_tests.
 std::string ProgramPath() {
-    if (const char* path = std::getenv("VELLITOR_BIN"))
-        return path;
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
-            "vellitor")
-        .string();
+    return BuiltProgram("VELLITOR_BIN", "vellitor");
 }
 
 struct TRun {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/FileIo.h"
+#include "support/BuiltProgram.h"
 #include "support/FileCensus.h"
 #include "support/TempDir.h"
 
@@ -23,13 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Built beside the test directory: <build>/vellitor and <build>/tests/vellitor_core_tests.
 std::string ProgramPath() {
-    if (const char* path = std::getenv("VELLITOR_BIN"))
-        return path;
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
-            "vellitor")
-        .string();
+    return BuiltProgram("VELLITOR_BIN", "vellitor");
 }
 
 // One run of the program, ended by SIGKILL when the test is done with it. An empty runtimeDir

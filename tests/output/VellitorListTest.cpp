@@ -19,6 +19,7 @@
 #include "output/OutputList.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
+#include "support/BuiltProgram.h"
 #include "support/FaultTools.h"
 #include "support/TempDir.h"
 
@@ -28,13 +29,8 @@ namespace {
 
 constexpr uid_t Nobody = 65534;
 
-// Built beside the test directory: <build>/vellitor-list and <build>/tests/vellitor_core_tests.
 std::string ListerPath() {
-    if (const char* path = std::getenv("VELLITOR_LIST"))
-        return path;
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
-            "vellitor-list")
-        .string();
+    return BuiltProgram("VELLITOR_LIST", "vellitor-list");
 }
 
 struct TRun {
