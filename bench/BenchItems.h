@@ -11,7 +11,7 @@ struct TBenchRun {
     std::string WindowBench; // the window program
     std::string Lister;      // vellitor-list
     std::string Minimal;     // the minimal listing loop in C
-    std::string SlowFs;      // the slow-mount preload library; empty when it was not built
+    std::string SlowMount;   // the slow-mount preload library
     bool Huge = false;       // the million-file folder too
     TFolderMaker Maker;
     TBenchTable Table;
@@ -20,10 +20,14 @@ struct TBenchRun {
 constexpr int SmallCount = 10000;
 constexpr int LargeCount = 100000;
 constexpr int HugeCount = 1000000;
-constexpr int SlowCount = 2000;
+constexpr int SlowCount = 3000;
 
 // "2k", "100k", "1M".
 std::string SizeLabel(int count);
+// The machine's cores, and the names of the limits measured over as many threads or processes.
+int Cores();
+std::string LimitThreads();
+std::string LimitProcesses();
 
 // Full listing against find, refresh of an unchanged and of a changed folder.
 void BenchListing(TBenchRun& run, const std::string& folder, int count);
@@ -34,7 +38,7 @@ void BenchSortMadeUp(TBenchRun& run, int count);
 void BenchMemory(TBenchRun& run, const std::string& folder, int count);
 // Memo reading against a bare read, and a large file against a small one.
 void BenchMemos(TBenchRun& run, const std::string& folder);
-// vellitor-list as a whole process against the minimal loop, warm and cold.
+// vellitor-list as a whole process against the limit loops, warm and cold.
 void BenchLister(TBenchRun& run, const std::string& folder, int count);
 void BenchListerCold(TBenchRun& run, const std::string& folder, int count);
 // The window's start-up, idle CPU and memory, and the GUI thread's lateness in its actions.

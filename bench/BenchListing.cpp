@@ -51,7 +51,7 @@ void BenchScan(TBenchRun& run, const std::string& dir, int count) {
         rowsOk = rowsOk && list->FileCount() == count && IsSorted(*list);
     }
     run.Table.Check(Label("scan rows", count), rowsOk, "every file listed once, in name order");
-    run.Table.Ratio(Label("scan", count), Median(scans), "ms", Median(finds), "find", 1.5);
+    run.Table.Ratio(Label("scan", count), Median(scans), "ms", Median(finds), "peer: find", 1.5);
 }
 
 // Item 2: nothing changed, so nothing may change in the list.
@@ -78,8 +78,8 @@ void BenchRefreshUnchanged(TBenchRun& run, const std::string& dir, int count) {
     }
     run.Table.Check(Label("refresh unchanged rows", count), kept,
                     "no row changed, every memo kept");
-    run.Table.Ratio(Label("refresh unchanged", count), Median(times), "ms", Median(scans), "scan",
-                    2);
+    run.Table.Ratio(Label("refresh unchanged", count), Median(times), "ms", Median(scans),
+                    "own scan", 2);
 }
 
 // Item 3: rows of vanished files go, new files come in, changed ones lose their memos, and the
@@ -103,8 +103,8 @@ void BenchRefreshChanged(TBenchRun& run, const std::string& dir, int count) {
     }
     run.Table.Check(Label("refresh 1% changed rows", count), ok,
                     "gone, new, changed rows right; other memos kept");
-    run.Table.Ratio(Label("refresh 1% changed", count), Median(times), "ms", Median(scans), "scan",
-                    2);
+    run.Table.Ratio(Label("refresh 1% changed", count), Median(times), "ms", Median(scans),
+                    "own scan", 2);
 }
 
 } // namespace

@@ -36,7 +36,7 @@ bool MakeFolders(TBenchRun& run) {
             return false;
     double start = Now();
     if (!Fill(run, "f10k", SmallCount) || !Fill(run, "f100k", LargeCount) ||
-        !Fill(run, "slow2k", SlowCount))
+        !Fill(run, "slow", SlowCount))
         return false;
     const double seconds = Now() - start;
     std::printf("generated %d + %d + %d files in %.1f s\n", SmallCount, LargeCount, SlowCount,
@@ -71,12 +71,13 @@ bool ParseArguments(int argc, char** argv, TBenchRun& run) {
             run.Lister = value();
         else if (arg == "--minimal")
             run.Minimal = value();
-        else if (arg == "--slowfs")
-            run.SlowFs = value();
+        else if (arg == "--slowmount")
+            run.SlowMount = value();
         else
             return false;
     }
-    return !run.WindowBench.empty() && !run.Lister.empty() && !run.Minimal.empty();
+    return !run.WindowBench.empty() && !run.Lister.empty() && !run.Minimal.empty() &&
+           !run.SlowMount.empty();
 }
 
 } // namespace
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
     if (!ParseArguments(argc, argv, run)) {
         std::fprintf(stderr,
                      "usage: %s EMPTY-TEMP-DIR --window PROGRAM --lister PROGRAM --minimal PROGRAM "
-                     "[--slowfs LIBRARY] [--huge]\n",
+                     "--slowmount LIBRARY [--huge]\n",
                      argv[0]);
         return 2;
     }
@@ -113,21 +114,22 @@ int main(int argc, char** argv) {
     if (run.Huge)
         BenchMemory(run, "f1m", HugeCount);
     BenchMemos(run, "f10k");
+    BenchLister(run, "f10k", SmallCount);
     BenchLister(run, "f100k", LargeCount);
+    if (run.Huge)
+        BenchLister(run, "f1m", HugeCount);
     BenchWindow(run, "empty", "f100k", run.Huge ? "f1m" : "");
     if (run.Huge) {
-        // While its inodes are still cached: the cold figures drop them.
+        // Its cold figures, then the folder goes: nothing later needs it.
+        BenchListerCold(run, "f1m", HugeCount);
         const double start = Now();
         const bool removed = RemoveFolder(run.Root + "/f1m");
         std::printf("%s %d files in %.1f s\n", removed ? "removed" : "could not remove", HugeCount,
                     Now() - start);
     }
-    BenchSlowMount(run, "empty", "slow2k");
+    BenchSlowMount(run, "empty", "slow");
     BenchListerCold(run, "f100k", LargeCount);
-    const int skipped = run.Table.Skipped();
-    std::printf("\n%s", run.Table.AllOk() ? "all goals met" : "some goals not met");
-    if (skipped > 0)
-        std::printf(" (%d figure%s skipped)", skipped, skipped == 1 ? "" : "s");
-    std::printf("\n");
+    run.Table.Footer();
+    std::printf("%s\n", run.Table.AllOk() ? "all goals met" : "some goals not met");
     return run.Table.AllOk() ? 0 : 1;
 }

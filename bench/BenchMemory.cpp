@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double BytesPerRowGoal = 150;
-
 // The bytes the heap has handed out and not taken back: small blocks and mapped ones. The driver
 // keeps every thread on the one arena (main), which is all this sees.
 size_t HeapInUse() {
@@ -18,7 +16,8 @@ size_t HeapInUse() {
 
 } // namespace
 
-// What the list holds after a full scan, its bookkeeping and free room included, per row.
+// What the list holds on the heap after a full scan, its bookkeeping and free room included, per
+// row: an extra line beside the window's resident size.
 void BenchMemory(TBenchRun& run, const std::string& folder, int count) {
     const std::string dir = run.Root + "/" + folder;
     std::vector<double> perRow;
@@ -32,6 +31,6 @@ void BenchMemory(TBenchRun& run, const std::string& folder, int count) {
         const double held = static_cast<double>(after) - static_cast<double>(before);
         perRow.push_back(rows == count ? held / rows : -1);
     }
-    run.Table.Ratio("memory per row " + SizeLabel(count), Median(perRow), "B", BytesPerRowGoal,
-                    "goal", 1);
+    run.Table.Info("heap per row " + SizeLabel(count), Median(perRow), "B",
+                   "mallinfo2 after a scan; what the window pays is its resident size");
 }

@@ -64,7 +64,8 @@ void BenchFolderMemos(TBenchRun& run, const std::string& dir) {
     run.Table.Check("memos " + size + " full", shortMemos == 0 && !files.empty(),
                     std::to_string(shortMemos) + " memos shorter than " +
                         std::to_string(MemoLimit) + " bytes");
-    run.Table.Ratio("memos " + size, Median(memos), "ms", Median(bares), "open+read 4K+close", 1.3);
+    run.Table.Ratio("memos " + size, Median(memos), "ms", Median(bares),
+                    "limit, one thread: open, read 4K, close", 1.3);
 }
 
 double TimeRepeatedMemo(const std::string& path, int times, std::string& memo) {
@@ -89,8 +90,8 @@ void BenchLargeFileMemo(TBenchRun& run) {
     }
     run.Table.Check("memo 10 MiB file", made && bigMemo == smallMemo && bigMemo.size() == MemoLimit,
                     "the same memo as its first 300 bytes give");
-    run.Table.Ratio("memo 10 MiB file x10000", Median(bigs), "ms", Median(smalls), "300-byte file",
-                    1.3);
+    run.Table.Ratio("memo 10 MiB file x10000", Median(bigs), "ms", Median(smalls),
+                    "own read of a 300-byte file", 1.3);
 }
 
 } // namespace

@@ -55,14 +55,12 @@ void SortFigures(TBenchRun& run, const std::vector<TFoundFile>& files, int runs)
     const double n = static_cast<double>(files.size());
     const std::string size = SizeLabel(static_cast<int>(files.size()));
     run.Table.Check("sort " + size + " rows", same, "the order of a stable sort of the names");
-    // A sort over keys of its own never calls CompareNames, and a count of 0 would say nothing.
-    if (comparisons == 0)
-        run.Table.Skip("sort " + size + " comparisons",
-                       "SortRows does not go through CompareNames: nothing to count");
-    else
-        run.Table.Ratio("sort " + size + " comparisons", static_cast<double>(comparisons), "",
-                        n * std::log2(n), "n log2 n", 2);
-    run.Table.Ratio("sort " + size, Median(sorts), "ms", Median(references), "stable_sort", 1.5);
+    // A sort over keys of its own calls CompareNames only where names tie within the keys.
+    run.Table.Info("sort " + size + " comparisons", static_cast<double>(comparisons), "",
+                   "CompareNames calls; n log2 n is " +
+                       std::to_string(static_cast<long long>(n * std::log2(n))));
+    run.Table.Ratio("sort " + size, Median(sorts), "ms", Median(references),
+                    "reference: std::stable_sort", 1.5);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -13,11 +14,15 @@ constexpr int Runs = 3;
 constexpr int HugeRuns = 1;
 constexpr int ProbeBlockMs = 200;
 
-// The headless listing and refresh of the folder the window shows, timed while the window waits.
-struct THeadlessTimes {
-    std::vector<double> Scans, Refreshes;
+constexpr double BytesPerRowGoal = 100;
 
-    void Take(const std::string& dir) {
+// The headless listing and refresh of the folder the window shows, and the limit of its status
+// calls over as many threads as the machine has, timed while the window waits.
+struct THeadlessTimes {
+    std::vector<double> Scans, Refreshes, Stats;
+
+    void Take(const TBenchRun& run, const std::string& dir) {
+        Stats.push_back(TimeCommand({run.Minimal, "-s", "-t", std::to_string(Cores()), dir}));
         auto list = std::make_unique<TFileList>();
         double start = Now();
         list->ScanDirectory(TNativePath(dir), "*.*", false, false);
@@ -50,20 +55,39 @@ void CheckProbe(TBenchRun& run, double lateness) {
     run.Table.Check("lateness probe", lateness >= held - 0.012 && lateness <= held + 0.05, detail);
 }
 
-void StartFigures(TBenchRun& run, const std::vector<TWindowRun>& empty,
-                  const std::vector<TWindowRun>& large, const THeadlessTimes& headless) {
-    std::vector<double> qtStarts, starts;
-    for (const TWindowRun& r : empty)
-        qtStarts.push_back(r.Startup());
-    for (const TWindowRun& r : large)
+double StartupOf(const std::vector<TWindowRun>& runs) {
+    std::vector<double> starts;
+    for (const TWindowRun& r : runs)
         starts.push_back(r.Startup());
-    const double qt = Median(qtStarts), window = Median(starts), scan = Median(headless.Scans);
-    char ratio[64];
-    std::snprintf(ratio, sizeof ratio, "%.3f x scan 100k", window / scan);
-    run.Table.Info("window start empty (Qt start-up)", qt, "ms", "start to idle, empty folder");
-    run.Table.Info("window start 100k", window, "ms", ratio);
-    run.Table.Ratio("window start 100k minus Qt start-up", window - qt, "ms", scan, "scan 100k",
-                    1.5);
+    return Median(starts);
+}
+
+double HwmOf(const std::vector<TWindowRun>& runs) {
+    return MedianOf(runs, &TWindowRun::Idle, "hwm_kib") * 1024;
+}
+
+// From the process spawned to the first screenful of memos shown, less Qt's own start-up.
+double FirstScreenful(const std::vector<TWindowRun>& runs, double qt) {
+    return StartupOf(runs) - qt;
+}
+
+void StartFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, double qt,
+                  const THeadlessTimes& headless, int rows) {
+    const std::string size = SizeLabel(rows);
+    const double window = FirstScreenful(runs, qt);
+    run.Table.Ratio("first screenful " + size + " minus Qt", window, "ms", Median(headless.Stats),
+                    "limit, status, " + std::to_string(Cores()) + " threads", 1.3);
+    if (!headless.Scans.empty())
+        run.Table.Compared("first screenful " + size + " minus Qt", window, "ms",
+                           Median(headless.Scans), "own scan, headless");
+}
+
+// What the rows cost in resident memory: the peak of the window less that of an empty one.
+void MemoryFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, double emptyHwm, int rows) {
+    const double hwm = HwmOf(runs);
+    run.Table.Ratio("window resident per row " + SizeLabel(rows), (hwm - emptyHwm) / rows, "B",
+                    BytesPerRowGoal, "goal", 1);
+    run.Table.Info("window peak resident " + SizeLabel(rows), hwm, "MB", "VmHWM");
 }
 
 // An idle program sleeps in one wait: no CPU, and no wake-ups but the one that ends the wait.
@@ -80,18 +104,32 @@ void IdleFigures(TBenchRun& run, const std::vector<TWindowRun>& empty,
                     0.001);
     run.Table.Ratio("window idle wake-ups (worst of 6 runs)", Max(switches), "", wall,
                     "idle seconds", 1);
-    const double peak = (MedianOf(large, &TWindowRun::Idle, "hwm_kib") -
-                         MedianOf(empty, &TWindowRun::Idle, "hwm_kib")) *
-                        1024;
-    run.Table.Ratio("window peak memory 100k minus empty", peak, "MB", 40e6, "budget", 1);
 }
 
-void HugeWindow(TBenchRun& run, const std::string& folder) {
+// The first screenful's growth from 100k to 1M rows, as an exponent of n.
+void GrowthFigure(TBenchRun& run, double large, double huge) {
+    const double exponent = large > 0 && huge > 0 ? std::log10(huge / large) : -1;
+    run.Table.Ratio("first screenful growth 100k to 1M", exponent, "", 1, "exponent of n, linear",
+                    1.02);
+}
+
+// Returns the first screenful's time, or -1.
+double HugeWindow(TBenchRun& run, const std::string& folder, double qt, double emptyHwm) {
     std::vector<TWindowRun> runs;
+    THeadlessTimes headless;
+    const std::string dir = run.Root + "/" + folder;
     for (int r = 0; r < HugeRuns; ++r)
-        runs.push_back(RunWindow(run, {folder, HugeCount, {}, false, true, {}}));
-    if (CheckRuns(run, runs, SizeLabel(HugeCount)))
-        LatenessFigures(run, runs, SizeLabel(HugeCount));
+        runs.push_back(RunWindow(
+            run, {folder, HugeCount, {}, true, true, [&headless, &run, dir](TWindowProcess&) {
+                      headless.Stats.push_back(
+                          TimeCommand({run.Minimal, "-s", "-t", std::to_string(Cores()), dir}));
+                  }}));
+    if (!CheckRuns(run, runs, SizeLabel(HugeCount)))
+        return -1;
+    StartFigures(run, runs, qt, headless, HugeCount);
+    MemoryFigures(run, runs, emptyHwm, HugeCount);
+    LatenessFigures(run, runs, SizeLabel(HugeCount));
+    return FirstScreenful(runs, qt);
 }
 
 } // namespace
@@ -113,20 +151,28 @@ void BenchWindow(TBenchRun& run, const std::string& emptyFolder, const std::stri
         empty.push_back(RunWindow(run, emptyPlan));
         const std::string dir = run.Root + "/" + largeFolder;
         large.push_back(RunWindow(
-            run, {largeFolder, LargeCount, {}, true, true, [&headless, dir](TWindowProcess&) {
-                      headless.Take(dir);
+            run, {largeFolder, LargeCount, {}, true, true, [&headless, &run, dir](TWindowProcess&) {
+                      headless.Take(run, dir);
                   }}));
     }
     CheckProbe(run, probeLateness);
     const bool emptyOk = CheckRuns(run, empty, "empty");
-    if (CheckRuns(run, large, SizeLabel(LargeCount)) && emptyOk) {
-        StartFigures(run, empty, large, headless);
+    const bool largeOk = CheckRuns(run, large, SizeLabel(LargeCount));
+    if (!emptyOk)
+        return;
+    const double qt = StartupOf(empty), emptyHwm = HwmOf(empty);
+    run.Table.Info("window start empty (Qt start-up)", qt, "ms", "start to idle, empty folder");
+    double largeStart = -1;
+    if (largeOk) {
+        StartFigures(run, large, qt, headless, LargeCount);
+        largeStart = FirstScreenful(large, qt);
         IdleFigures(run, empty, large);
+        MemoryFigures(run, large, emptyHwm, LargeCount);
         run.Table.Ratio("activation unchanged 100k",
                         MedianOf(large, &TWindowRun::Activated0, "time"), "ms",
-                        Median(headless.Refreshes), "RefreshList", 0.05);
+                        Median(headless.Refreshes), "own full refresh", 0.05);
         LatenessFigures(run, large, SizeLabel(LargeCount));
     }
     if (run.Huge)
-        HugeWindow(run, hugeFolder);
+        GrowthFigure(run, largeStart, HugeWindow(run, hugeFolder, qt, emptyHwm));
 }

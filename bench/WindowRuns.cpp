@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr double LatenessGoal = 0.1;
+// One frame at 60 Hz.
+constexpr double LatenessGoal = 0.016;
 // Between switching away and back: time enough for a change to be noticed.
 constexpr useconds_t AwayMicroseconds = 500000;
 
@@ -146,7 +147,7 @@ void LatenessFigures(TBenchRun& run, const std::vector<TWindowRun>& runs,
     };
     for (const auto& a : actions)
         run.Table.Ratio(std::string("lateness ") + a.Name + " " + label, worst(a.First, a.Second),
-                        "ms", LatenessGoal, "goal", 1);
+                        "ms", LatenessGoal, "one frame", 1);
     char shown[64];
     std::snprintf(shown, sizeof shown, "shown after %.2f ms, then its folder listed",
                   MedianOf(runs, &TWindowRun::Dialog, "shown") * 1000);

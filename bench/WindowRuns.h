@@ -35,7 +35,7 @@ TWindowRun RunWindow(TBenchRun& run, const TWindowPlan& plan);
 bool CheckRuns(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label);
 
 // The lateness of each action on one folder: the median over the runs of each run's worst, with
-// the goal of 100 ms.
+// the goal of one frame (16 ms).
 void LatenessFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label);
 
 // The median of one figure of one answer over the runs.

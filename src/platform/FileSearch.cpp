@@ -14,14 +14,11 @@
 #include "platform/Cp932.h"
 #include "platform/DirectoryProbe.h"
 #include "platform/DosPath.h"
+#include "platform/LocalTimes.h"
 #include "platform/OrderedCalls.h"
 #include "platform/PosixFile.h"
 
 namespace {
-
-constexpr uint32_t EarliestDosTime = (1u << 21) | (1u << 16); // 1980-01-01 00:00:00
-constexpr uint32_t LatestDosTime = (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) |
-                                   (59u << 5) | 29u; // 2107-12-31 23:59:58
 
 bool SameChar(std::string_view a, size_t i, size_t lenA, std::string_view b, size_t j,
               size_t lenB) {
@@ -119,8 +116,9 @@ uint32_t FileAttr(const struct stat& st) {
 }
 
 // The name, the mask and the status: all that may run away from the caller's thread. dirs: the
-// subdirectories are wanted too, whatever the mask.
-void LookAt(int dirFd, std::string_view mask, bool all, bool dirs, TEntry& entry) {
+// subdirectories are wanted too, whatever the mask. times: the listing's local times, if any.
+void LookAt(int dirFd, std::string_view mask, bool all, bool dirs, TEntry& entry,
+            TLocalTimes* times) {
     const char* raw = entry.File.Native.c_str();
     entry.File.Name = Cp932Name(raw);
     struct stat st;
@@ -147,26 +145,10 @@ void LookAt(int dirFd, std::string_view mask, bool all, bool dirs, TEntry& entry
     entry.Shared = entry.Shared || st.st_nlink > 1;
     entry.File.Size = st.st_size;
     entry.File.Attr = FileAttr(st);
-    entry.File.Time = PackDosDateTime(st.st_mtime);
+    entry.File.Time = times ? times->PackDos(st.st_mtime) : PackDosDateTime(st.st_mtime);
 }
 
 } // namespace
-
-uint32_t PackDosDateTime(int64_t unixSeconds) {
-    const time_t t = static_cast<time_t>(unixSeconds);
-    struct tm tm;
-    if (static_cast<int64_t>(t) != unixSeconds || !localtime_r(&t, &tm))
-        return unixSeconds < 0 ? EarliestDosTime : LatestDosTime;
-    const int year = tm.tm_year + 1900;
-    if (year < 1980)
-        return EarliestDosTime;
-    if (year > 2107)
-        return LatestDosTime;
-    const int seconds = tm.tm_sec > 59 ? 59 : tm.tm_sec; // a leap second
-    return static_cast<uint32_t>(year - 1980) << 25 | static_cast<uint32_t>(tm.tm_mon + 1) << 21 |
-           static_cast<uint32_t>(tm.tm_mday) << 16 | static_cast<uint32_t>(tm.tm_hour) << 11 |
-           static_cast<uint32_t>(tm.tm_min) << 5 | static_cast<uint32_t>(seconds / 2);
-}
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
     if (mask.ends_with(".*")) {
@@ -205,8 +187,11 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
     int failure = 0;
     // The status calls may run on workers; the files are reported here, in the directory's order.
     const bool dirs = subdirs != nullptr;
+    TLocalTimes times;
     TOrderedCalls<TEntry> calls(
-        [fd, mask, all, dirs](TEntry& entry) { LookAt(fd, mask, all, dirs, entry); },
+        [fd, mask, all, dirs, &times](TEntry& entry) {
+            LookAt(fd, mask, all, dirs, entry, &times);
+        },
         [&](TEntry& entry) {
             if (entry.Failure != 0 && failure == 0)
                 failure = entry.Failure;
@@ -260,7 +245,7 @@ TEntryKind LookAtEntry(const TDirectoryProbe& dir, const std::string& native, st
             shared = !S_ISDIR(own.st_mode) && own.st_nlink > 1;
         }
         if (native[0] != '.' && IsListableMask(mask)) {
-            LookAt(fd, mask, MatchesEverything(mask), false, entry);
+            LookAt(fd, mask, MatchesEverything(mask), false, entry, nullptr);
             shared = shared || entry.Shared;
         }
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -303,25 +304,28 @@ TEST_F(VellitorListTest, ControlCharactersInNamesBecomeDots) {
                 << testing::PrintToString(line);
 }
 
-// slowfs (a preload library of the project's tools, VELLITOR_SLOWFS names its source) makes every
-// open, status and read under a folder wait, as a network mount without an attribute cache does.
-std::string BuildSlowfs(const std::string& dir) {
-    const char* source = std::getenv("VELLITOR_SLOWFS");
-    const std::string from = source ? source : "/work/shared/tools/slowfs/slowfs.c";
-    const std::string library = dir + "/slowfs.so";
-    if (!std::filesystem::exists(from))
-        return "";
-    const std::string build =
-        "gcc -O2 -shared -fPIC -o '" + library + "' '" + from + "' -ldl >/dev/null 2>&1";
-    return std::system(build.c_str()) == 0 ? library : "";
+// The slow mount waits on every open and read under its folder, and on nothing outside it.
+TEST_F(VellitorListTest, TheSlowMountWaitsOnlyUnderItsFolder) {
+    const std::string slowMount = BuiltProgram("VELLITOR_SLOWMOUNT", "slowmount.so");
+    ASSERT_TRUE(Files.Write("in.txt", "memo"));
+    ASSERT_TRUE(Work.Write("out.txt", "memo"));
+    auto seconds = [&](const std::string& file) {
+        const std::string command = "LD_PRELOAD='" + slowMount + "' SLOWMOUNT_DIR='" +
+                                    Files.Path() + "' SLOWMOUNT_US=1000000 cat '" + file +
+                                    "' >/dev/null";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // The open and at least one read wait a second each.
+    EXPECT_GE(seconds(Files.Path() + "/in.txt"), 2.0);
+    EXPECT_LT(seconds(Work.Path() + "/out.txt"), 1.0);
 }
 
 // On a slow mount the calls run many at once; the list, its order and the failures stay the same.
 TEST_F(VellitorListTest, ASlowMountGivesTheSameListAndFailures) {
-    ASSERT_EQ(chmod(Work.Path().c_str(), 0755), 0); // the other user preloads it too
-    const std::string slowfs = BuildSlowfs(Work.Path());
-    if (slowfs.empty())
-        GTEST_SKIP() << "slowfs can't be built";
+    const std::string slowMount = BuiltProgram("VELLITOR_SLOWMOUNT", "slowmount.so");
+    ASSERT_TRUE(std::filesystem::exists(slowMount)) << slowMount;
     for (int i = 0; i < 150; ++i)
         ASSERT_TRUE(Files.Write("m" + std::to_string(i) + (i % 5 ? ".txt" : ".htm"),
                                 "<b>memo</b> " + std::to_string(i) + (i % 3 ? "" : " 日本")));
@@ -331,9 +335,10 @@ TEST_F(VellitorListTest, ASlowMountGivesTheSameListAndFailures) {
     const std::string closed = Files.Path() + "/sub/closed";
     const std::string expected = Exported("*.*", false, true, true, 64, 16, 26);
 
-    // A sanitizer's runtime wants to come first; slowfs hands every call on to it all the same.
+    // A sanitizer's runtime wants to come first; the preload hands every call on to it all the
+    // same.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    Env = {"LD_PRELOAD=" + slowfs, "SLOWFS_PREFIX=" + Files.Path(), "SLOWFS_US=2000",
+    Env = {"LD_PRELOAD=" + slowMount, "SLOWMOUNT_DIR=" + Files.Path(), "SLOWMOUNT_US=2000",
            std::string("ASAN_OPTIONS=") + (asan ? asan + std::string(":") : "") +
                "verify_asan_link_order=0"};
     TRun slow = Run({"--descend", Files.Path()});
