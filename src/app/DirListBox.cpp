@@ -175,15 +175,16 @@ void TDirListBox::UpdateSubDirs(const TNativePath& dir, const std::vector<TSubDi
     if (PendingSubDirs || !(dir == DirNative))
         return;
     const int levels = static_cast<int>(Components(Dir.Str()).size()) + 1;
-    const QListWidgetItem* current = currentItem();
+    const int was = currentRow();
     const QByteArray currentNative =
-        current && row(current) >= levels ? current->data(NativeRole).toByteArray() : QByteArray();
+        was >= levels ? item(was)->data(NativeRole).toByteArray() : QByteArray();
     const int top = verticalScrollBar()->value();
     setUpdatesEnabled(false);
     while (count() > levels)
         delete takeItem(count() - 1);
     AddSubDirLines(subdirs);
-    setCurrentRow(levels - 1);
+    // A level line stays current; a subfolder's line while it is shown, else the folder's own.
+    setCurrentRow(was >= 0 && was < levels ? was : levels - 1);
     for (int i = levels; i < count() && !currentNative.isEmpty(); ++i)
         if (item(i)->data(NativeRole).toByteArray() == currentNative)
             setCurrentRow(i);

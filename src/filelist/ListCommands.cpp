@@ -105,10 +105,10 @@ bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
     if (!List.InLineAfter(changes) || foldersDue)
         RunBusy([&] {
             changes = Watch.TakeChanges();
-            plan = List.PlanResync(Dir.Native, changes, Mask, descending);
             NoteFolderChanges(changes);
+            plan = List.PlanResync(Dir.Native, changes, Mask, descending, subdirs && FoldersLost);
             if (subdirs)
-                foldersChanged = SyncSubDirs(*subdirs);
+                foldersChanged = SyncSubDirs(*subdirs, plan);
         });
     List.ApplyRefresh(std::move(plan), timeFirst, descending);
     UpdateCaption();
@@ -131,12 +131,18 @@ void TListCommands::NoteFolderChanges(const TFolderWatch::TChanges& changes) {
     }
 }
 
-// On the worker: the changed names alone where the reports tell them, else the whole folder.
-bool TListCommands::SyncSubDirs(std::vector<TSubDir>& subdirs) {
+// On the worker: the changed names alone where the reports tell them, else the whole folder, from
+// the plan's read of it when it made one.
+bool TListCommands::SyncSubDirs(std::vector<TSubDir>& subdirs, TRefreshPlan& plan) {
     bool changed = false;
     if (FoldersLost) {
         std::vector<TSubDir> read;
-        if (SearchSubDirs(Dir.Native, read)) {
+        bool ok = plan.SubDirsRead;
+        if (ok)
+            read.swap(plan.SubDirs);
+        else
+            ok = SearchSubDirs(Dir.Native, read);
+        if (ok) {
             SortSubDirs(read);
             changed = read.size() != subdirs.size() ||
                       !std::equal(read.begin(), read.end(), subdirs.begin(),

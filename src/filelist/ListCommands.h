@@ -9,6 +9,7 @@ class QAction;
 class TDialogs;
 class TFileList;
 class TMemoScheduler;
+struct TRefreshPlan;
 struct TCurrentDir;
 struct TFileRow;
 
@@ -56,7 +57,7 @@ public:
 private:
     void ShowCount(int count);
     void NoteFolderChanges(const TFolderWatch::TChanges& changes);
-    bool SyncSubDirs(std::vector<TSubDir>& subdirs);
+    bool SyncSubDirs(std::vector<TSubDir>& subdirs, TRefreshPlan& plan);
 
     TFileList& List;
     const TCurrentDir& Dir;

@@ -149,6 +149,12 @@ TEST_F(NavTest, TheFolderListFollowsTheFolderAtActivation) {
     Activate();
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "link", "New", "sub2"}));
     EXPECT_EQ(CurrentLine(), "memo");
+    QTest::keyClick(Probe().DirList(), Qt::Key_Home);
+    Temp.MakeDir("memo/Alpha");
+    Activate();
+    EXPECT_EQ(DirLines(),
+              (std::vector<std::string>{"C:\\", "memo", "Alpha", "link", "New", "sub2"}));
+    EXPECT_EQ(CurrentLine(), "C:\\");
 
     DoubleClickLine("sub2");
     EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\sub2\\");
