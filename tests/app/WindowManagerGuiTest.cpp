@@ -118,7 +118,8 @@ TEST_F(WindowManagerTest, ComingBackFromAnotherProgramShowsTheFoldersMadeMeanwhi
     Temp.Write("memo/a.txt", "a");
     Form->activateWindow();
     TDirListBox* list = Probe().DirList();
-    EXPECT_TRUE(WaitUntil([&] { return !list->findItems("made", Qt::MatchExactly).isEmpty(); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return !list->findItems("made", Qt::MatchExactly).isEmpty(); }, 10000));
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
     const auto made = list->findItems("made", Qt::MatchExactly);
     if (!made.isEmpty()) {

@@ -200,9 +200,10 @@ bool TSshfsMount::StartServer() {
 
 bool TSshfsMount::Mount(const std::string& serverDir) {
     const std::string dir = Keys.Path();
-    Client = Spawn({"/usr/bin/sshfs", "-f", "-p", std::to_string(Port), "-o",
+    // No ssh configuration of this machine's counts: -F /dev/null and the one key.
+    Client = Spawn({"/usr/bin/sshfs", "-f", "-F", "/dev/null", "-p", std::to_string(Port), "-o",
                     "IdentityFile=" + dir +
-                        "/user_key,StrictHostKeyChecking=no,"
+                        "/user_key,IdentitiesOnly=yes,StrictHostKeyChecking=no,"
                         "UserKnownHostsFile=/dev/null,BatchMode=yes,ConnectTimeout=10,"
                         "dir_cache=no,auto_unmount",
                     "127.0.0.1:" + serverDir, MountDir},
