@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -125,6 +126,7 @@ void TDirListBox::Reload() {
 
 void TDirListBox::ShowLevels() {
     clear();
+    Shown.clear();
     PendingSubDirs = false;
     const std::string& dir = Dir.Str();
     if (dir.size() < 3)
@@ -166,6 +168,32 @@ void TDirListBox::ShowSubDirs(const TNativePath& dir, const std::vector<TSubDir>
     if (!PendingSubDirs || !(dir == DirNative))
         return;
     PendingSubDirs = false;
+    AddSubDirLines(subdirs);
+}
+
+void TDirListBox::UpdateSubDirs(const TNativePath& dir, const std::vector<TSubDir>& subdirs) {
+    if (PendingSubDirs || !(dir == DirNative))
+        return;
+    const int levels = static_cast<int>(Components(Dir.Str()).size()) + 1;
+    const int was = currentRow();
+    const QByteArray currentNative =
+        was >= levels ? item(was)->data(NativeRole).toByteArray() : QByteArray();
+    const int top = verticalScrollBar()->value();
+    setUpdatesEnabled(false);
+    while (count() > levels)
+        delete takeItem(count() - 1);
+    AddSubDirLines(subdirs);
+    // A level line stays current; a subfolder's line while it is shown, else the folder's own.
+    setCurrentRow(was >= 0 && was < levels ? was : levels - 1);
+    for (int i = levels; i < count() && !currentNative.isEmpty(); ++i)
+        if (item(i)->data(NativeRole).toByteArray() == currentNative)
+            setCurrentRow(i);
+    verticalScrollBar()->setValue(top);
+    setUpdatesEnabled(true);
+}
+
+void TDirListBox::AddSubDirLines(const std::vector<TSubDir>& subdirs) {
+    Shown = subdirs;
     const std::string& shown = Dir.Str();
     QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
     const int level = static_cast<int>(Components(shown).size()) + 1;

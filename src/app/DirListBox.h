@@ -35,6 +35,11 @@ public:
     void ShowSubDirs(const TNativePath& dir, const std::vector<TSubDir>& subdirs);
     // Reads and shows them itself when still to come.
     void ReadPendingSubDirs();
+    // The subdirectories shown, sorted by name; none while they are still to come.
+    const std::vector<TSubDir>& SubDirs() const { return Shown; }
+    // Shows these in place of the subdirectories of dir (native) shown now, brought up to date by
+    // someone else; the current line stays current while it is still shown.
+    void UpdateSubDirs(const TNativePath& dir, const std::vector<TSubDir>& subdirs);
 
     int ItemHeight() const;
 
@@ -52,6 +57,7 @@ private:
     void Enter(const TDosPath& dir, const TNativePath& native);
     void Reload();
     void ShowLevels();
+    void AddSubDirLines(const std::vector<TSubDir>& subdirs);
     QListWidgetItem* AddLine(const QIcon& icon, const QString& text, const std::string& target,
                              const std::string& native, int level);
     void RequestItem(QListWidgetItem* item);
@@ -59,6 +65,7 @@ private:
     TDosPath Dir;
     TNativePath DirNative;
     bool PendingSubDirs = false;
+    std::vector<TSubDir> Shown;
     // The line whose entry is requested, while the owner handles the request.
     TDosPath RequestedPath;
     TNativePath RequestedNative;

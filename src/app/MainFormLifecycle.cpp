@@ -104,7 +104,7 @@ void TMainForm::FormClose() {
 }
 
 void TMainForm::AppActivate() {
-    Listing->RefreshList();
+    Nav->RefreshList();
     Memos->ScheduleMemos();
 }
 

@@ -465,7 +465,8 @@ void TFileList::RefreshList(const TNativePath& nativeDir, const std::string& mas
 }
 
 TRefreshPlan TFileList::PlanRefresh(const TNativePath& nativeDir, const std::string& mask,
-                                    bool descending, const std::function<void()>& onStep) const {
+                                    bool descending, const std::function<void()>& onStep,
+                                    bool subdirs) const {
     // The search runs before the sweep: a file it sees exists, so only the rows it does not see
     // need a test of their own, and a large folder is not looked up twice.
     TRefreshPlan plan;
@@ -473,7 +474,7 @@ TRefreshPlan TFileList::PlanRefresh(const TNativePath& nativeDir, const std::str
     std::vector<bool> seen(static_cast<std::size_t>(listed), false);
     {
         const TNativeIndex index = IndexByNative(listed);
-        SearchFiles(
+        const bool read = SearchFiles(
             nativeDir, mask,
             [&](TFoundFile&& found) {
                 int row = MatchIndexed(index, listed, found, descending);
@@ -488,7 +489,8 @@ TRefreshPlan TFileList::PlanRefresh(const TNativePath& nativeDir, const std::str
                 if (onStep)
                     onStep();
             },
-            &plan.Shared);
+            &plan.Shared, subdirs ? &plan.SubDirs : nullptr);
+        plan.SubDirsRead = read && subdirs;
     }
     if (listed > 0) {
         const TDirectoryProbe probe(nativeDir);
@@ -541,12 +543,12 @@ bool TFileList::PlanChanges(const TNativePath& nativeDir, const std::vector<std:
 
 TRefreshPlan TFileList::PlanResync(const TNativePath& nativeDir,
                                    const TFolderWatch::TChanges& changes, const std::string& mask,
-                                   bool descending) const {
+                                   bool descending, bool subdirs) const {
     TRefreshPlan plan;
     if (changes.Complete && !Shared &&
         PlanChanges(nativeDir, changes.Names, mask, descending, plan))
         return plan;
-    return PlanRefresh(nativeDir, mask, descending);
+    return PlanRefresh(nativeDir, mask, descending, {}, subdirs);
 }
 
 void TFileList::ApplyRefresh(TRefreshPlan plan, bool timeFirst, bool descending) {

@@ -34,6 +34,9 @@ struct TRefreshPlan {
     std::vector<int> Gone;         // rows whose files vanished, ascending
     std::vector<TFoundFile> Fresh; // files not listed yet, in the order they were found
     bool Shared = false;           // the list holds shared files after it (SharedFiles)
+    // The folder's subdirectories, when asked for and the whole folder was read for the plan.
+    bool SubDirsRead = false;
+    std::vector<TSubDir> SubDirs;
 };
 
 // The file list: rows (never fewer than one; an empty list is one row of empty cells, and emptiness
@@ -98,8 +101,9 @@ public:
                      bool descending, const std::function<void()>& onStep = {});
     // RefreshList in two steps: the plan reads the directory and the rows and changes nothing, so
     // it may run on another thread while nothing changes the rows; ApplyRefresh then changes them.
+    // subdirs asks for the folder's subdirectories from the same read.
     TRefreshPlan PlanRefresh(const TNativePath& nativeDir, const std::string& mask, bool descending,
-                             const std::function<void()>& onStep = {}) const;
+                             const std::function<void()>& onStep = {}, bool subdirs = false) const;
     void ApplyRefresh(TRefreshPlan plan, bool timeFirst, bool descending);
     // The plan of RefreshList from the native names of the entries changed since the list was
     // last in line with the directory, looking at those alone. False when they can't tell it
@@ -110,7 +114,7 @@ public:
     // The plan of RefreshList given what a watch of the directory reported since the list was last
     // in line with it: from the changed names alone where they tell it, else by PlanRefresh.
     TRefreshPlan PlanResync(const TNativePath& nativeDir, const TFolderWatch::TChanges& changes,
-                            const std::string& mask, bool descending) const;
+                            const std::string& mask, bool descending, bool subdirs = false) const;
     // True when the report leaves nothing to look at.
     bool InLineAfter(const TFolderWatch::TChanges& changes) const {
         return changes.Complete && changes.Names.empty() && !Shared;

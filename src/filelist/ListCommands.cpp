@@ -1,6 +1,7 @@
 #include "filelist/ListCommands.h"
 
 #include <QAction>
+#include <algorithm>
 
 #include "app/Application.h"
 #include "app/BusyWork.h"
@@ -12,6 +13,7 @@
 #include "nav/CurrentDir.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Cp932.h"
+#include "platform/SubDirs.h"
 
 TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
                              TDialogs& dialogs, TMemoScheduler& memos, TFolderWatch& watch,
@@ -73,6 +75,10 @@ void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
         [&] {
             // Set before the folder is read, so that every change after the reading is reported.
             Watch.Watch(Dir.Native);
+            // A watch kept drops what it reported so far: the folder list learns it from this
+            // read, or else from a read of its own.
+            FolderNames.clear();
+            FoldersLost = subdirs == nullptr;
             built.ScanDirectory(
                 Dir.Native, Mask, timeFirst, descending, [&] { found.Add(); }, subdirs);
             if (subdirs)
@@ -84,8 +90,9 @@ void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
 }
 
 // Only the names the watch reported are looked at, where they tell everything; else the folder is
-// read again. Either way on a worker, as a lookup may wait for a slow disk.
-void TListCommands::RefreshList() {
+// read again. Either way on a worker, as a lookup may wait for a slow disk. The folder list's
+// subdirectories follow from the same report.
+bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
     TWaitCursor wait;
     const bool timeFirst = TimeFirst(), descending = Descending();
     // Taking a report costs in proportion to the names in it, and one that can't be complete sets
@@ -93,10 +100,15 @@ void TListCommands::RefreshList() {
     TFolderWatch::TChanges changes;
     changes.Complete = Watch.Quiet();
     TRefreshPlan plan;
-    if (!List.InLineAfter(changes))
+    bool foldersChanged = false;
+    const bool foldersDue = subdirs && (FoldersLost || !FolderNames.empty());
+    if (!List.InLineAfter(changes) || foldersDue)
         RunBusy([&] {
             changes = Watch.TakeChanges();
-            plan = List.PlanResync(Dir.Native, changes, Mask, descending);
+            NoteFolderChanges(changes);
+            plan = List.PlanResync(Dir.Native, changes, Mask, descending, subdirs && FoldersLost);
+            if (subdirs)
+                foldersChanged = SyncSubDirs(*subdirs, plan);
         });
     List.ApplyRefresh(std::move(plan), timeFirst, descending);
     UpdateCaption();
@@ -107,6 +119,46 @@ void TListCommands::RefreshList() {
             PendingSelection.clear();
         }
     }
+    return foldersChanged;
+}
+
+void TListCommands::NoteFolderChanges(const TFolderWatch::TChanges& changes) {
+    if (!changes.Complete) {
+        FoldersLost = true;
+        FolderNames.clear();
+    } else if (!FoldersLost) {
+        FolderNames.insert(FolderNames.end(), changes.Names.begin(), changes.Names.end());
+    }
+}
+
+// On the worker: the changed names alone where the reports tell them, else the whole folder, from
+// the plan's read of it when it made one.
+bool TListCommands::SyncSubDirs(std::vector<TSubDir>& subdirs, TRefreshPlan& plan) {
+    bool changed = false;
+    if (FoldersLost) {
+        std::vector<TSubDir> read;
+        bool ok = plan.SubDirsRead;
+        if (ok)
+            read.swap(plan.SubDirs);
+        else
+            ok = SearchSubDirs(Dir.Native, read);
+        if (ok) {
+            SortSubDirs(read);
+            changed = read.size() != subdirs.size() ||
+                      !std::equal(read.begin(), read.end(), subdirs.begin(),
+                                  [](const TSubDir& a, const TSubDir& b) {
+                                      return a.Native == b.Native && a.Name == b.Name;
+                                  });
+            subdirs.swap(read);
+            FoldersLost = false;
+        }
+    } else if (UpdateSubDirs(Dir.Native, FolderNames, subdirs)) {
+        SortSubDirs(subdirs);
+        changed = true;
+    }
+    // What changes from now on is in the next report, or that report is incomplete.
+    FolderNames.clear();
+    return changed;
 }
 
 void TListCommands::UpdateCaption() {

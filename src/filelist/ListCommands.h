@@ -9,6 +9,7 @@ class QAction;
 class TDialogs;
 class TFileList;
 class TMemoScheduler;
+struct TRefreshPlan;
 struct TCurrentDir;
 struct TFileRow;
 
@@ -39,7 +40,9 @@ public:
     void ReverseRows();
     // subdirs, when given, gets the folder's subdirectories sorted by name, from the same read.
     void ScanDirectory(std::vector<TSubDir>* subdirs = nullptr);
-    void RefreshList();
+    // subdirs, when given, holds the subdirectories the folder list shows, sorted by name, and is
+    // brought up to date with the list; true when it changed.
+    bool RefreshList(std::vector<TSubDir>* subdirs = nullptr);
     void UpdateCaption();
     void MMVMaskClick();
     void MMVOrderClick();
@@ -53,6 +56,8 @@ public:
 
 private:
     void ShowCount(int count);
+    void NoteFolderChanges(const TFolderWatch::TChanges& changes);
+    bool SyncSubDirs(std::vector<TSubDir>& subdirs, TRefreshPlan& plan);
 
     TFileList& List;
     const TCurrentDir& Dir;
@@ -67,4 +72,8 @@ private:
     std::string PendingSelection;
     // The listed folder's changes since it was last in line with the list.
     TFolderWatch& Watch;
+    // What the watch reported since the folder list last looked, for its subdirectories: the
+    // names, or that they can't tell (then the folder is read again for them).
+    std::vector<std::string> FolderNames;
+    bool FoldersLost = true;
 };

@@ -77,6 +77,16 @@ void TNavigator::DirListChange() {
     Memos.ScheduleMemos();
 }
 
+void TNavigator::RefreshList() {
+    if (DirList.SubDirsPending() || !(DirList.DirectoryNative() == Dir.Native)) {
+        Listing.RefreshList();
+        return;
+    }
+    std::vector<TSubDir> subdirs = DirList.SubDirs();
+    if (Listing.RefreshList(&subdirs))
+        DirList.UpdateSubDirs(Dir.Native, subdirs);
+}
+
 void TNavigator::MMCPathClick() {
     std::string s = StartPath.empty() ? AddBackslash(GetCurrentDir()).Str() : StartPath;
     if (!Dialogs.InputQuery(Sjis("検索パスの設定"), Sjis("標準検索パス"), s) || s.empty())

@@ -24,6 +24,8 @@ public:
     void SelectTab(int index);
     void DrvTabsChange();
     void DirListChange();
+    // Brings the listing and the folder list's subdirectories up to date with the folder.
+    void RefreshList();
     void MMCPathClick();
     // The start-up path's drive and directory at creation; a path that can't be entered is
     // reported once and the current directory stays listed.

@@ -225,8 +225,9 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
 }
 
 bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
-                 const std::function<void(TFoundFile&&)>& found, bool* shared) {
-    return static_cast<bool>(FindFiles(nativeDir, mask, found, shared));
+                 const std::function<void(TFoundFile&&)>& found, bool* shared,
+                 std::vector<TSubDir>* subdirs) {
+    return static_cast<bool>(FindFiles(nativeDir, mask, found, shared, subdirs));
 }
 
 TEntryKind LookAtEntry(const TDirectoryProbe& dir, const std::string& native, std::string_view mask,

@@ -54,7 +54,8 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
                   std::vector<TSubDir>* subdirs = nullptr);
 // The same; false on any error (nothing is reported then).
 bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
-                 const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr);
+                 const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr,
+                 std::vector<TSubDir>* subdirs = nullptr);
 
 class TDirectoryProbe;
 

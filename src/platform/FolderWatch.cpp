@@ -3,13 +3,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+
+#include "platform/MountTable.h"
 
 namespace {
 
@@ -19,35 +20,11 @@ constexpr uint32_t OfTheFolder = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN
 // Past this many names a full reading of the folder is the cheaper way.
 constexpr size_t MostNames = 200000;
 
-// File systems that report only what this machine changed through them, or nothing: network and
-// cluster file systems and FUSE.
+// Only a file system that reports every change, whoever made it, can say that nothing changed.
 bool ReportsOnlyLocalChanges(const std::string& path) {
     struct statfs fs;
-    if (statfs(path.c_str(), &fs) != 0)
-        return true;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case NFS_SUPER_MAGIC:
-    case SMB_SUPER_MAGIC:
-    case 0xFF534D42: // CIFS
-    case 0xFE534D42: // SMB2
-    case 0x65735546: // FUSE
-    case V9FS_MAGIC:
-    case AFS_SUPER_MAGIC:
-    case 0x6B414653: // kAFS
-    case CEPH_SUPER_MAGIC:
-    case CODA_SUPER_MAGIC:
-    case NCP_SUPER_MAGIC:
-    case 0x7461636F: // OCFS2
-    case 0x01161970: // GFS2
-    case 0x0BD00BD0: // Lustre
-    case 0x47504653: // GPFS
-    case 0x19830326: // FhGFS / BeeGFS
-    case 0x013111A8: // IBRIX
-    case 0xAAD7AAEA: // PanFS
-        return true;
-    default:
-        return false;
-    }
+    return statfs(path.c_str(), &fs) != 0 ||
+           !ReportsEveryChange(static_cast<unsigned long>(fs.f_type));
 }
 
 bool Identity(const std::string& path, unsigned long long& device, unsigned long long& inode) {

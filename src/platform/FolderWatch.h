@@ -20,11 +20,12 @@ public:
 
     // Watches dir in place of the folder watched before: set before the folder is read, so that
     // no change after that read goes unseen. False when changes there can't be watched (no watch
-    // to be had, or a file system that does not report changes made elsewhere, as network and
-    // FUSE file systems don't); then no change report is ever complete. A folder watched already
-    // without a break is not set afresh: only what it reported so far is dropped. Setting a watch
-    // goes over every entry of the folder the kernel holds in memory (a tenth of a second at a
-    // million files, and lookups in the folder wait meanwhile): call it off the GUI thread.
+    // to be had, or a file system not known to report every change: network and FUSE file systems
+    // report only what this machine changed, or nothing); then no change report is ever complete. A
+    // folder watched already without a break is not set afresh: only what it reported so far is
+    // dropped. Setting a watch goes over every entry of the folder the kernel holds in memory (a
+    // tenth of a second at a million files, and lookups in the folder wait meanwhile): call it off
+    // the GUI thread.
     bool Watch(const TNativePath& dir);
     // True while the next report would be complete and name nothing: nothing changed.
     bool Quiet();

@@ -78,3 +78,34 @@ std::vector<TDriveEntry> DrivesFromMounts(std::string_view mountsText) {
     }
     return table;
 }
+
+bool ReportsEveryChange(unsigned long fsType) {
+    static const unsigned long Local[] = {
+        0xEF53,     // ext2, ext3, ext4
+        0x58465342, // xfs
+        0x9123683E, // btrfs
+        0xF2F52010, // f2fs
+        0x3153464A, // jfs
+        0x52654973, // reiserfs
+        0x2FC12FC1, // zfs
+        0xCA451A4E, // bcachefs
+        0x3434,     // nilfs2
+        0x4D44,     // vfat, msdos
+        0x2011BAB0, // exfat
+        0x5346544E, // ntfs
+        0x7366746E, // ntfs3
+        0x482B,     // hfsplus
+        0x137D,     // ext (old)
+        0x01021994, // tmpfs
+        0x858458F6, // ramfs
+        0x794C7630, // overlay
+        0x15013346, // udf
+        0x9660,     // iso9660
+        0x73717368, // squashfs
+        0xE0F5E1E2, // erofs
+    };
+    for (unsigned long local : Local)
+        if (fsType == local)
+            return true;
+    return false;
+}

@@ -14,3 +14,9 @@ int MountDriveType(std::string_view mountPoint, std::string_view fsType);
 
 // A field of the mount table with its octal escapes (\040 for a blank) decoded.
 std::string DecodeMountField(std::string_view field);
+
+// True for the file system types (statfs's f_type) whose change reports tell every change of a
+// folder, whoever made it: local disks and memory file systems. Network, cluster and FUSE file
+// systems report only what this machine changed through them, or nothing, and a type not known
+// here is not trusted either.
+bool ReportsEveryChange(unsigned long fsType);

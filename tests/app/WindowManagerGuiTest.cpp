@@ -1,13 +1,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
 
 #include "app/AboutBox.h"
+#include "app/DirListBox.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/GuiWait.h"
 
@@ -100,6 +103,33 @@ TEST_F(WindowManagerTest, TheAboutBoxIsCentredAtEveryOpening) {
     EXPECT_EQ(frames[1], frames[2]);
     EXPECT_EQ(frames[2].topLeft(), QPoint((screen.width() - frames[2].width()) / 2,
                                           (screen.height() - frames[2].height()) / 2));
+}
+
+// The user goes to another program (a window of another X client takes the focus) and comes back:
+// the folder list shows the subfolder made meanwhile, and the mouse enters it.
+TEST_F(WindowManagerTest, ComingBackFromAnotherProgramShowsTheFoldersMadeMeanwhile) {
+    StartDecorated();
+    ASSERT_TRUE(WaitUntil([] { return qApp->applicationState() == Qt::ApplicationActive; }));
+    QProcess other;
+    other.start("/usr/bin/xmessage", {"-geometry", "+600+400", "another program"});
+    ASSERT_TRUE(WaitUntil([] { return qApp->applicationState() != Qt::ApplicationActive; }, 10000))
+        << "the other program's window did not take the focus";
+    Temp.MakeDir("memo/made");
+    Temp.Write("memo/a.txt", "a");
+    Form->activateWindow();
+    TDirListBox* list = Probe().DirList();
+    EXPECT_TRUE(
+        WaitUntil([&] { return !list->findItems("made", Qt::MatchExactly).isEmpty(); }, 10000));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
+    const auto made = list->findItems("made", Qt::MatchExactly);
+    if (!made.isEmpty()) {
+        const QPoint at = list->visualItemRect(made[0]).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\made\\");
+    }
+    other.kill();
+    other.waitForFinished(5000);
 }
 
 } // namespace

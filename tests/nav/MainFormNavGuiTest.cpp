@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTabBar>
+#include <QTest>
 #include <filesystem>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -73,6 +74,21 @@ protected:
         return lines;
     }
     void ChooseTab(int index) { Probe().DrvTabs()->setCurrentIndex(index); }
+    // The user coming back from another program.
+    void Activate() const { emit qApp->applicationStateChanged(Qt::ApplicationActive); }
+    std::string CurrentLine() const {
+        QListWidgetItem* item = Probe().DirList()->currentItem();
+        return item ? item->text().toStdString() : std::string();
+    }
+    void DoubleClickLine(const std::string& text) const {
+        TDirListBox* list = Probe().DirList();
+        const auto found = list->findItems(QString::fromStdString(text), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << text;
+        list->scrollToItem(found[0]);
+        const QPoint at = list->visualItemRect(found[0]).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
 };
 
 TEST_F(NavTest, TabsInLetterOrderAndTheStartDrivesTabSelected) {
@@ -106,6 +122,48 @@ TEST_F(NavTest, EachFolderShownIsReadOnce) {
     ChooseTab(0);
     EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "sub"}));
     EXPECT_EQ(sub.Take(), 1);
+}
+
+// Subfolders made, removed or renamed behind the program's back show at the next activation, as
+// files do, and can be entered with the mouse; the line the user made current stays current.
+TEST_F(NavTest, TheFolderListFollowsTheFolderAtActivation) {
+    Temp.MakeDir("memo/Old");
+    StartForm();
+    ASSERT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "Old", "sub", "Zeta"}));
+    QTest::keyClick(Probe().DirList(), Qt::Key_End);
+    ASSERT_EQ(CurrentLine(), "Zeta");
+    Temp.MakeDir("memo/New");
+    Temp.MakeDir("memo/.dot");
+    Temp.Write("memo/file.txt", "a file");
+    ASSERT_EQ(::rmdir(Temp.Join("memo/Old").c_str()), 0);
+    ASSERT_EQ(::rename(Temp.Join("memo/sub").c_str(), Temp.Join("memo/sub2").c_str()), 0);
+    ASSERT_EQ(::symlink("sub2", Temp.Join("memo/link").c_str()), 0);
+    Activate();
+    EXPECT_EQ(DirLines(),
+              (std::vector<std::string>{"C:\\", "memo", "link", "New", "sub2", "Zeta"}));
+    EXPECT_EQ(CurrentLine(), "Zeta");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"file.txt"}));
+
+    // A folder that goes away while it is the current line: the listed folder's line is current.
+    ASSERT_EQ(::rmdir(Temp.Join("memo/Zeta").c_str()), 0);
+    Activate();
+    EXPECT_EQ(DirLines(), (std::vector<std::string>{"C:\\", "memo", "link", "New", "sub2"}));
+    EXPECT_EQ(CurrentLine(), "memo");
+    QTest::keyClick(Probe().DirList(), Qt::Key_Home);
+    Temp.MakeDir("memo/Alpha");
+    Activate();
+    EXPECT_EQ(DirLines(),
+              (std::vector<std::string>{"C:\\", "memo", "Alpha", "link", "New", "sub2"}));
+    EXPECT_EQ(CurrentLine(), "C:\\");
+
+    DoubleClickLine("sub2");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\sub2\\");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"in.txt"}));
+    Temp.MakeDir("memo/sub2/deeper");
+    Activate();
+    DoubleClickLine("deeper");
+    EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\sub2\\deeper\\");
+    EXPECT_TRUE(Dialogs.Calls.empty());
 }
 
 // A mask that can't be listed reads no file, but the folder's subdirectories still show.

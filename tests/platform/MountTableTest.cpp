@@ -61,4 +61,22 @@ TEST(MountTableTest, DefaultTableStartsWithRootOnC) {
     EXPECT_EQ(GetDriveType(TDosPath("C:\\")), dtFixed);
 }
 
+// Only a file system that reports every change, whoever made it, may be taken at its word that
+// nothing changed; one this table does not know is not.
+TEST(MountTableTest, OnlyLocalFileSystemsReportEveryChange) {
+    const struct {
+        unsigned long Type;
+        const char* Name;
+        bool Every;
+    } cases[] = {
+        {0xEF53, "ext4", true},      {0x58465342, "xfs", true},      {0x9123683E, "btrfs", true},
+        {0x01021994, "tmpfs", true}, {0x794C7630, "overlay", true},  {0x4D44, "vfat", true},
+        {0x6969, "nfs", false},      {0x65735546, "fuse", false},    {0xFF534D42, "cifs", false},
+        {0xFE534D42, "smb2", false}, {0x01021997, "9p", false},      {0x00C36400, "ceph", false},
+        {0x5346414F, "afs", false},  {0x12345678, "unknown", false}, {0x9FA0, "proc", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReportsEveryChange(c.Type), c.Every) << c.Name;
+}
+
 } // namespace
