@@ -14,6 +14,7 @@
 #include "platform/Cp932.h"
 #include "platform/DirectoryProbe.h"
 #include "platform/DosPath.h"
+#include "platform/FileMask.h"
 #include "platform/OrderedCalls.h"
 #include "platform/PosixFile.h"
 
@@ -22,69 +23,6 @@ namespace {
 constexpr uint32_t EarliestDosTime = (1u << 21) | (1u << 16); // 1980-01-01 00:00:00
 constexpr uint32_t LatestDosTime = (127u << 25) | (12u << 21) | (31u << 16) | (23u << 11) |
                                    (59u << 5) | 29u; // 2107-12-31 23:59:58
-
-bool SameChar(std::string_view a, size_t i, size_t lenA, std::string_view b, size_t j,
-              size_t lenB) {
-    if (lenA != lenB)
-        return false;
-    if (lenA == 1)
-        return AsciiUpper(a[i]) == AsciiUpper(b[j]);
-    return a[i] == b[j] && a[i + 1] == b[j + 1];
-}
-
-// A '?' followed by nothing but '?'s up to a '.' or the end of the mask also matches nothing, so
-// that "a?.txt" takes "a.txt" and "a??" takes "a".
-bool MayMatchNothing(std::string_view mask, size_t m) {
-    while (m < mask.size() && mask[m] == '?')
-        ++m;
-    return m == mask.size() || mask[m] == '.';
-}
-
-// Adds the mask positions reached from those set without taking a character of the name.
-// '*', '?' and '.' are never trail bytes, so every position set is a character's start.
-void FollowEmpty(std::string_view mask, std::vector<unsigned char>& at) {
-    for (size_t m = 0; m < mask.size(); m += CharLength(mask, m))
-        if (at[m] && (mask[m] == '*' || (mask[m] == '?' && MayMatchNothing(mask, m))))
-            at[m + 1] = 1;
-}
-
-// '*' and '?' over whole characters: the set of mask positions the name so far can have reached,
-// carried one name character at a time.
-bool Wild(std::string_view name, std::string_view mask) {
-    std::vector<unsigned char> at(mask.size() + 1, 0), next(mask.size() + 1, 0);
-    at[0] = 1;
-    FollowEmpty(mask, at);
-    for (size_t n = 0; n < name.size();) {
-        const size_t nameLen = CharLength(name, n);
-        std::fill(next.begin(), next.end(), 0);
-        bool any = false;
-        for (size_t m = 0; m < mask.size();) {
-            const size_t maskLen = CharLength(mask, m);
-            if (at[m]) {
-                if (mask[m] == '*')
-                    next[m] = 1;
-                else if (mask[m] == '?' || SameChar(mask, m, maskLen, name, n, nameLen))
-                    next[m + maskLen] = 1;
-                any = any || next[m] || next[m + maskLen];
-            }
-            m += maskLen;
-        }
-        if (!any)
-            return false;
-        FollowEmpty(mask, next);
-        at.swap(next);
-        n += nameLen;
-    }
-    return at[mask.size()] != 0;
-}
-
-bool HasDot(std::string_view name) {
-    return name.find('.') != std::string_view::npos;
-}
-
-bool MatchesEverything(std::string_view mask) {
-    return mask == "*" || mask == "*.*";
-}
 
 bool MayBeRegular(unsigned char type) {
     return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
@@ -120,11 +58,11 @@ uint32_t FileAttr(const struct stat& st) {
 
 // The name, the mask and the status: all that may run away from the caller's thread. dirs: the
 // subdirectories are wanted too, whatever the mask.
-void LookAt(int dirFd, std::string_view mask, bool all, bool dirs, TEntry& entry) {
+void LookAt(int dirFd, const TFileMask& mask, bool dirs, TEntry& entry) {
     const char* raw = entry.File.Native.c_str();
     entry.File.Name = Cp932Name(raw);
     struct stat st;
-    if (!all && !MatchesMask(entry.File.Name, mask)) {
+    if (!mask.MatchesEverything() && !mask.Matches(entry.File.Name)) {
         // Only a link or an entry of unknown type may be a folder here.
         entry.Dir =
             dirs && entry.MaybeLink && fstatat(dirFd, raw, &st, 0) == 0 && S_ISDIR(st.st_mode);
@@ -169,13 +107,7 @@ uint32_t PackDosDateTime(int64_t unixSeconds) {
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
-    if (mask.ends_with(".*")) {
-        // "abc*.*" also takes "abcd": a name without a dot has an empty extension.
-        return Wild(name, mask) || (!HasDot(name) && Wild(name, mask.substr(0, mask.size() - 2)));
-    }
-    if (mask.ends_with('.'))
-        return !HasDot(name) && Wild(name, mask.substr(0, mask.size() - 1));
-    return Wild(name, mask);
+    return TFileMask(mask).Matches(name);
 }
 
 bool IsListableMask(std::string_view mask) {
@@ -201,12 +133,12 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
     TDirStream dir(fd);
     if (!dir.Get())
         return dir.Failure();
-    const bool all = MatchesEverything(mask);
+    const TFileMask matcher(mask);
     int failure = 0;
     // The status calls may run on workers; the files are reported here, in the directory's order.
     const bool dirs = subdirs != nullptr;
     TOrderedCalls<TEntry> calls(
-        [fd, mask, all, dirs](TEntry& entry) { LookAt(fd, mask, all, dirs, entry); },
+        [fd, &matcher, dirs](TEntry& entry) { LookAt(fd, matcher, dirs, entry); },
         [&](TEntry& entry) {
             if (entry.Failure != 0 && failure == 0)
                 failure = entry.Failure;
@@ -260,7 +192,7 @@ TEntryKind LookAtEntry(const TDirectoryProbe& dir, const std::string& native, st
             shared = !S_ISDIR(own.st_mode) && own.st_nlink > 1;
         }
         if (native[0] != '.' && IsListableMask(mask)) {
-            LookAt(fd, mask, MatchesEverything(mask), false, entry);
+            LookAt(fd, TFileMask(mask), false, entry);
             shared = shared || entry.Shared;
         }
     }
