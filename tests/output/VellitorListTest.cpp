@@ -250,8 +250,9 @@ TEST_F(VellitorListTest, HelpTellsTheWholeUsage) {
     EXPECT_EQ(version.Out, "vellitor-list " VELLITOR_VERSION "\n");
     for (const char* told :
          {"-h, --help", "--version", "Shift-JIS", "CR LF", "N from 0 to 4096", "a?.txt",
-          "a?? matches a, ab and abc", "either case", "*.*", "Exit status",
-          "0 the list was written", "1 the folder", "2 the options"})
+          "a?? matches a, ab and abc", "a?b matches abb, not a.b",
+          "*.? matches ab and a.b, not a.txt", "the name's last period", "either case", "*.*",
+          "Exit status", "0 the list was written", "1 the folder", "2 the options"})
         EXPECT_NE(help.Out.find(told), std::string::npos) << told;
 }
 
