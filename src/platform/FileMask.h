@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,7 +21,8 @@ class TFileMask {
 public:
     explicit TFileMask(std::string_view mask);
 
-    // Allocates nothing once a thread has matched a mask this long.
+    // Allocates nothing: a mask of up to 63 parts is matched in one word of bits, a longer one in
+    // sets the thread keeps.
     bool Matches(std::string_view name) const;
     // True when every name matches, so no name need be looked at.
     bool MatchesEverything() const { return Parts.size() == 1 && Parts[0].Kind == Star; }
@@ -36,6 +38,18 @@ private:
     static TStep Take(const TPart& part, std::string_view name, size_t at, size_t length,
                       bool lastDot);
     void FollowEmpty(std::vector<unsigned char>& reached, bool atDot, bool atEnd) const;
+    bool MatchesWide(std::string_view name) const;
+
+    // One bit per part, for masks of up to 63 parts.
+    void MakeBits();
+    uint64_t MovesOnDouble(char lead, char trail) const;
+    bool MatchesNarrow(std::string_view name) const;
 
     std::vector<TPart> Parts;
+    bool Narrow = false;
+    uint64_t Stars = 0, StarsToLastDot = 0; // the parts that take any character and stay
+    uint64_t SkipAlways = 0, SkipAtDot = 0, SkipAtEnd = 0; // those that may take nothing
+    uint64_t OneOrNones = 0;
+    bool HasDoubleLiteral = false;
+    std::array<uint64_t, 256> MovesOn{}; // the parts a single-byte character takes them past
 };

@@ -1,6 +1,6 @@
 #include "platform/FileSearch.h"
 
-#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -107,7 +107,22 @@ uint32_t PackDosDateTime(int64_t unixSeconds) {
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
-    return TFileMask(mask).Matches(name);
+    // The last masks this thread matched, so that many names against a few masks compile each
+    // mask once and allocate nothing. An empty entry is the empty mask, which is right for it.
+    struct TKept {
+        std::string Text;
+        TFileMask Mask{""};
+    };
+    thread_local std::array<TKept, 4> kept;
+    thread_local size_t oldest = 0;
+    for (const TKept& k : kept)
+        if (k.Text == mask)
+            return k.Mask.Matches(name);
+    TKept& fresh = kept[oldest];
+    oldest = (oldest + 1) % kept.size();
+    fresh.Text = mask;
+    fresh.Mask = TFileMask(mask);
+    return fresh.Mask.Matches(name);
 }
 
 bool IsListableMask(std::string_view mask) {

@@ -30,8 +30,8 @@ struct TFoundFile {
 // Packs a time as DOS date and time in local time; times outside 1980..2107 are clamped.
 uint32_t PackDosDateTime(int64_t unixSeconds);
 
-// True when the name matches the mask by TFileMask's rule (which a search over many names compiles
-// once instead).
+// True when the name matches the mask by TFileMask's rule. The last few masks of each thread are
+// kept compiled.
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 // A mask that can be listed at all: not empty, and no path separator or drive colon in it (such a

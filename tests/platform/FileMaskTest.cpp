@@ -12,16 +12,23 @@ struct TMaskCase {
     std::vector<std::string> Taken, Left;
 };
 
+// Each case also with 70 letters before mask and name, which takes the mask past the 63 parts it
+// matches in one word of bits (but for "*.*" alone, which letters before it would change).
 void ExpectCases(const std::vector<TMaskCase>& cases) {
-    for (const TMaskCase& c : cases) {
-        const TFileMask mask(c.Mask);
-        for (const std::string& name : c.Taken)
-            EXPECT_TRUE(mask.Matches(name))
-                << "\"" << c.Mask << "\" should take \"" << name << "\"";
-        for (const std::string& name : c.Left)
-            EXPECT_FALSE(mask.Matches(name))
-                << "\"" << c.Mask << "\" should leave \"" << name << "\"";
-    }
+    const std::string letters(70, 'x');
+    for (const TMaskCase& c : cases)
+        for (const std::string& before : {std::string(), letters}) {
+            if (!before.empty() && c.Mask.starts_with("*.*") &&
+                c.Mask.find_first_not_of(". ", 3) == std::string::npos)
+                continue;
+            const TFileMask mask(before + c.Mask);
+            for (const std::string& name : c.Taken)
+                EXPECT_TRUE(mask.Matches(before + name))
+                    << "\"" << before + c.Mask << "\" should take \"" << before + name << "\"";
+            for (const std::string& name : c.Left)
+                EXPECT_FALSE(mask.Matches(before + name))
+                    << "\"" << before + c.Mask << "\" should leave \"" << before + name << "\"";
+        }
 }
 
 // The two steps as the search applies them: each rewrite, then each part's matching.

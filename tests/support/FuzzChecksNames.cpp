@@ -452,6 +452,14 @@ struct TModelMatcher {
     }
 };
 
+// "*.*" once the dots and blanks at its end are dropped.
+bool StarDotStarAlone(std::string_view mask) {
+    auto m = Chars(mask);
+    while (!m.empty() && (m.back() == "." || m.back() == " "))
+        m.pop_back();
+    return m.size() == 3 && m[0] == "*" && m[1] == "." && m[2] == "*";
+}
+
 bool ModelMatch(std::string_view name, std::string_view mask) {
     TModelMatcher m{Chars(name), ModelParts(mask), std::string_view::npos, {}};
     for (size_t i = 0; i < m.N.size(); ++i)
@@ -480,6 +488,12 @@ std::string CheckMask(std::string_view data) {
     const bool got = MatchesMask(name, mask);
     check.That(got == ModelMatch(name, mask), what + (got ? " matched" : " did not match"));
     check.That(MatchesMask(FoldSingleBytes(name), mask) == got, what + ": letter case counted");
+    // Past 63 parts the mask is matched another way: letters before both must not change a thing
+    // (but for "*.*" alone, which they would make a mask of its own).
+    const std::string letters(64, 'x');
+    if (!StarDotStarAlone(mask))
+        check.That(MatchesMask(letters + name, letters + mask) == got,
+                   what + ": long mask differs");
     // Listed names hold whole characters only (a lone lead byte would take the dot after it).
     if (!HasLoneLead(name))
         check.That(MatchesMask(name, "*") && MatchesMask(name, "*.*"),
