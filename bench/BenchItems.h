@@ -34,6 +34,8 @@ void BenchListing(TBenchRun& run, const std::string& folder, int count);
 // Comparisons and time of sorting shuffled rows: those of a folder, and count rows made up.
 void BenchSort(TBenchRun& run, const std::string& folder);
 void BenchSortMadeUp(TBenchRun& run, int count);
+// Matching made-up names against masks that take every part of each name.
+void BenchMask(TBenchRun& run, int count);
 // The heap a full listing holds, per row.
 void BenchMemory(TBenchRun& run, const std::string& folder, int count);
 // Memo reading against a bare read, and a large file against a small one.

@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
         BenchListing(run, "f1m", HugeCount);
     BenchSort(run, "f100k");
     BenchSortMadeUp(run, HugeCount);
+    BenchMask(run, HugeCount);
     BenchMemory(run, "f100k", LargeCount);
     if (run.Huge)
         BenchMemory(run, "f1m", HugeCount);

@@ -1,6 +1,6 @@
 #include "platform/FileSearch.h"
 
-#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
@@ -14,74 +14,12 @@
 #include "platform/Cp932.h"
 #include "platform/DirectoryProbe.h"
 #include "platform/DosPath.h"
+#include "platform/FileMask.h"
 #include "platform/LocalTimes.h"
 #include "platform/OrderedCalls.h"
 #include "platform/PosixFile.h"
 
 namespace {
-
-bool SameChar(std::string_view a, size_t i, size_t lenA, std::string_view b, size_t j,
-              size_t lenB) {
-    if (lenA != lenB)
-        return false;
-    if (lenA == 1)
-        return AsciiUpper(a[i]) == AsciiUpper(b[j]);
-    return a[i] == b[j] && a[i + 1] == b[j + 1];
-}
-
-// A '?' followed by nothing but '?'s up to a '.' or the end of the mask also matches nothing, so
-// that "a?.txt" takes "a.txt" and "a??" takes "a".
-bool MayMatchNothing(std::string_view mask, size_t m) {
-    while (m < mask.size() && mask[m] == '?')
-        ++m;
-    return m == mask.size() || mask[m] == '.';
-}
-
-// Adds the mask positions reached from those set without taking a character of the name.
-// '*', '?' and '.' are never trail bytes, so every position set is a character's start.
-void FollowEmpty(std::string_view mask, std::vector<unsigned char>& at) {
-    for (size_t m = 0; m < mask.size(); m += CharLength(mask, m))
-        if (at[m] && (mask[m] == '*' || (mask[m] == '?' && MayMatchNothing(mask, m))))
-            at[m + 1] = 1;
-}
-
-// '*' and '?' over whole characters: the set of mask positions the name so far can have reached,
-// carried one name character at a time.
-bool Wild(std::string_view name, std::string_view mask) {
-    std::vector<unsigned char> at(mask.size() + 1, 0), next(mask.size() + 1, 0);
-    at[0] = 1;
-    FollowEmpty(mask, at);
-    for (size_t n = 0; n < name.size();) {
-        const size_t nameLen = CharLength(name, n);
-        std::fill(next.begin(), next.end(), 0);
-        bool any = false;
-        for (size_t m = 0; m < mask.size();) {
-            const size_t maskLen = CharLength(mask, m);
-            if (at[m]) {
-                if (mask[m] == '*')
-                    next[m] = 1;
-                else if (mask[m] == '?' || SameChar(mask, m, maskLen, name, n, nameLen))
-                    next[m + maskLen] = 1;
-                any = any || next[m] || next[m + maskLen];
-            }
-            m += maskLen;
-        }
-        if (!any)
-            return false;
-        FollowEmpty(mask, next);
-        at.swap(next);
-        n += nameLen;
-    }
-    return at[mask.size()] != 0;
-}
-
-bool HasDot(std::string_view name) {
-    return name.find('.') != std::string_view::npos;
-}
-
-bool MatchesEverything(std::string_view mask) {
-    return mask == "*" || mask == "*.*";
-}
 
 bool MayBeRegular(unsigned char type) {
     return type == DT_REG || type == DT_LNK || type == DT_UNKNOWN;
@@ -117,12 +55,11 @@ uint32_t FileAttr(const struct stat& st) {
 
 // The name, the mask and the status: all that may run away from the caller's thread. dirs: the
 // subdirectories are wanted too, whatever the mask. times: the listing's local times, if any.
-void LookAt(int dirFd, std::string_view mask, bool all, bool dirs, TEntry& entry,
-            TLocalTimes* times) {
+void LookAt(int dirFd, const TFileMask& mask, bool dirs, TEntry& entry, TLocalTimes* times) {
     const char* raw = entry.File.Native.c_str();
     entry.File.Name = Cp932Name(raw);
     struct stat st;
-    if (!all && !MatchesMask(entry.File.Name, mask)) {
+    if (!mask.MatchesEverything() && !mask.Matches(entry.File.Name)) {
         // Only a link or an entry of unknown type may be a folder here.
         entry.Dir =
             dirs && entry.MaybeLink && fstatat(dirFd, raw, &st, 0) == 0 && S_ISDIR(st.st_mode);
@@ -151,13 +88,22 @@ void LookAt(int dirFd, std::string_view mask, bool all, bool dirs, TEntry& entry
 } // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
-    if (mask.ends_with(".*")) {
-        // "abc*.*" also takes "abcd": a name without a dot has an empty extension.
-        return Wild(name, mask) || (!HasDot(name) && Wild(name, mask.substr(0, mask.size() - 2)));
-    }
-    if (mask.ends_with('.'))
-        return !HasDot(name) && Wild(name, mask.substr(0, mask.size() - 1));
-    return Wild(name, mask);
+    // The last masks this thread matched, so that many names against a few masks compile each
+    // mask once and allocate nothing. An empty entry is the empty mask, which is right for it.
+    struct TKept {
+        std::string Text;
+        TFileMask Mask{""};
+    };
+    thread_local std::array<TKept, 4> kept;
+    thread_local size_t oldest = 0;
+    for (const TKept& k : kept)
+        if (k.Text == mask)
+            return k.Mask.Matches(name);
+    TKept& fresh = kept[oldest];
+    oldest = (oldest + 1) % kept.size();
+    fresh.Text = mask;
+    fresh.Mask = TFileMask(mask);
+    return fresh.Mask.Matches(name);
 }
 
 bool IsListableMask(std::string_view mask) {
@@ -183,15 +129,13 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
     TDirStream dir(fd);
     if (!dir.Get())
         return dir.Failure();
-    const bool all = MatchesEverything(mask);
+    const TFileMask matcher(mask);
     int failure = 0;
     // The status calls may run on workers; the files are reported here, in the directory's order.
     const bool dirs = subdirs != nullptr;
     TLocalTimes times;
     TOrderedCalls<TEntry> calls(
-        [fd, mask, all, dirs, &times](TEntry& entry) {
-            LookAt(fd, mask, all, dirs, entry, &times);
-        },
+        [fd, &matcher, dirs, &times](TEntry& entry) { LookAt(fd, matcher, dirs, entry, &times); },
         [&](TEntry& entry) {
             if (entry.Failure != 0 && failure == 0)
                 failure = entry.Failure;
@@ -246,7 +190,7 @@ TEntryKind LookAtEntry(const TDirectoryProbe& dir, const std::string& native, st
             shared = !S_ISDIR(own.st_mode) && own.st_nlink > 1;
         }
         if (native[0] != '.' && IsListableMask(mask)) {
-            LookAt(fd, mask, MatchesEverything(mask), false, entry, nullptr);
+            LookAt(fd, TFileMask(mask), false, entry, nullptr);
             shared = shared || entry.Shared;
         }
     }

@@ -30,9 +30,8 @@ struct TFoundFile {
 // Packs a time as DOS date and time in local time; times outside 1980..2107 are clamped.
 uint32_t PackDosDateTime(int64_t unixSeconds);
 
-// Windows wildcard match: '*' any run, '?' one character (a double-byte character is one) or, when
-// only '?'s follow it up to a '.' or the end of the mask, none ("a?.txt" takes "a.txt", "a??"
-// takes "a"), ASCII letters without regard to case, "*.*" matches every name.
+// True when the name matches the mask by TFileMask's rule. The last few masks of each thread are
+// kept compiled.
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 // A mask that can be listed at all: not empty, and no path separator or drive colon in it (such a

@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabBar>
+#include <QTest>
 
 #include "app/FileGrid.h"
 #include "app/IdleHook.h"
@@ -203,6 +204,39 @@ TEST_F(MainFormTest, MaskCommand) {
     Dialogs.Inputs = {std::string("..\\*.*")}; // another folder would be listed: nothing is
     Probe().Listing().MMVMaskClick();
     EXPECT_TRUE(Probe().List().IsEmpty());
+}
+
+// The mask box, reached by a click and its key, lists by the directory search's rule: a '?' is a
+// period or nothing at one, a '*' before a '.' stops at the last period.
+TEST_F(MainFormTest, TheMaskCommandListsByTheSearchsRule) {
+    for (const char* name : {"$", "ab", "abb", "a.b", "a.txt", "x."})
+        Temp.Write(std::string("memo/") + name, name);
+    StartForm();
+    const struct {
+        const char* Mask;
+        std::vector<std::string> Names;
+    } cases[] = {
+        {"*.?", {"$", "a.b", "ab", "abb", "x."}},
+        {"a?b", {"abb"}},
+        {"*.", {"$", "ab", "abb", "x."}},
+        {"??*", {"$", "a.b", "a.txt", "ab", "abb", "x."}},
+    };
+    QMenuBar* bar = Form->menuBar();
+    QAction* view = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->text() == QString::fromUtf8("表示(&V)"))
+            view = a;
+    ASSERT_NE(view, nullptr);
+    for (const auto& c : cases) {
+        Dialogs.Inputs = {std::string(c.Mask)};
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(view).center());
+        QWidget* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = QApplication::activePopupWidget()); }))
+            << c.Mask << ": the click opened no menu";
+        QTest::keyClick(menu, Qt::Key_K);
+        EXPECT_TRUE(Dialogs.Inputs.empty()) << c.Mask << ": the mask box was not asked";
+        EXPECT_EQ(Names(), c.Names) << c.Mask;
+    }
 }
 
 TEST_F(MainFormTest, ReverseOrderKeepsTheSelectedFile) {

@@ -151,6 +151,45 @@ TEST_F(VellitorListTest, WritesTheSameBytesAsTheExportCommand) {
     EXPECT_EQ(written, defaults);
 }
 
+// The lister, the export and so the window list what the directory search's mask rule takes,
+// over names with periods anywhere.
+TEST_F(VellitorListTest, MasksListWhatTheDirectorySearchsRuleTakes) {
+    for (const char* name : {"$", "a", "ab", "abb", "axyb", "x.", "a.b", "a.b.c"})
+        ASSERT_TRUE(Files.Write(name, "m"));
+    const struct {
+        const char* Mask;
+        std::vector<std::string> Listed; // in the list's order; 日本.txt by its CP932 name
+    } cases[] = {
+        {"??*",
+         {"$", "a", "a.b", "a.b.c", "a.htm", "ab", "abb", "axyb", "b.txt",
+          "long_name_of_a_memo.txt", "x.", "\x93\xFA\x96\x7B.txt"}},
+        {"?*.?*",
+         {"$", "a", "a.b", "a.b.c", "a.htm", "ab", "abb", "axyb", "b.txt",
+          "long_name_of_a_memo.txt", "x.", "\x93\xFA\x96\x7B.txt"}},
+        {"*.?", {"$", "a", "a.b", "a.b.c", "ab", "abb", "axyb", "x."}},
+        {"*.", {"$", "a", "ab", "abb", "axyb", "x."}},
+        {"a.", {"a"}},
+        {"a?b", {"abb"}},
+        {"a??b", {"axyb"}},
+        {"*.*.*",
+         {"$", "a", "a.b", "a.b.c", "a.htm", "ab", "abb", "axyb", "b.txt",
+          "long_name_of_a_memo.txt", "x.", "\x93\xFA\x96\x7B.txt"}},
+    };
+    for (const auto& c : cases) {
+        TRun run = Run({"--mask", c.Mask, "--name-len", "30", Files.Path()});
+        EXPECT_EQ(run.Exit, 0) << c.Mask << ": " << run.Err;
+        EXPECT_EQ(run.Out, Exported(c.Mask, false, false, true, 64, 30, 26)) << c.Mask;
+        std::vector<std::string> listed;
+        size_t at = run.Out.find("\r\n\r\n"); // after the folder's line and the blank one
+        for (at = at == std::string::npos ? at : at + 4; at < run.Out.size();) {
+            const size_t end = run.Out.find("\r\n", at);
+            listed.push_back(run.Out.substr(at, run.Out.find(' ', at) - at));
+            at = end == std::string::npos ? end : end + 2;
+        }
+        EXPECT_EQ(listed, c.Listed) << c.Mask;
+    }
+}
+
 // -o puts the list in place only when it is whole: a write that fails part way (a file-size limit
 // stands in for a full disk) exits with 1 and leaves the old file as it was and nothing beside it.
 // What is no regular file, /dev/stdout here, is written to directly.
@@ -212,8 +251,9 @@ TEST_F(VellitorListTest, HelpTellsTheWholeUsage) {
     EXPECT_EQ(version.Out, "vellitor-list " VELLITOR_VERSION "\n");
     for (const char* told :
          {"-h, --help", "--version", "Shift-JIS", "CR LF", "N from 0 to 4096", "a?.txt",
-          "a?? matches a, ab and abc", "either case", "*.*", "Exit status",
-          "0 the list was written", "1 the folder", "2 the options"})
+          "a?? matches a, ab and abc", "a?b matches abb, not a.b",
+          "*.? matches ab and a.b, not a.txt", "the name's last period", "either case", "*.*",
+          "Exit status", "0 the list was written", "1 the folder", "2 the options"})
         EXPECT_NE(help.Out.find(told), std::string::npos) << told;
 }
 

@@ -99,7 +99,7 @@ TEST(FileSearchTest, MaskMatchesTheWindowsWay) {
         {memo + ".txt", "??.txt", true},
         {memo + ".txt", "?.txt", false},
         {memo + "x", "*?x", true},
-        // A '?' before a '.' or at the end may match nothing, elsewhere it takes one character.
+        // A '?' takes one character other than a period, or nothing at a period or the end.
         {"a.txt", "a?.txt", true},
         {"ab.txt", "a?.txt", true},
         {"abc.txt", "a?.txt", false},
@@ -109,8 +109,8 @@ TEST(FileSearchTest, MaskMatchesTheWindowsWay) {
         {"abcd", "a??", false},
         {"a.b", "a?", false},
         {"ac", "a?c", false},
-        {"a.c", "a?c", true},
-        {"a..txt", "a?.txt", true}, // or it takes the dot
+        {"a.c", "a?c", false},
+        {"a..txt", "a?.txt", false}, // never the period itself
         {memo + ".txt", "???.txt", true},
         {"x.txt", "*a?.txt", false},
         {"xa.txt", "*a?.txt", true},

@@ -387,42 +387,86 @@ bool SameMaskChar(std::string_view a, std::string_view b) {
     return fold(a[0]) == fold(b[0]);
 }
 
-// A '?' that only '?'s separate from a '.' or the end of the mask.
-bool ModelMayBeEmpty(const std::vector<std::string_view>& m, size_t j) {
-    size_t k = j;
-    while (k < m.size() && m[k] == "?")
-        ++k;
-    return m[j] == "?" && (k == m.size() || m[k] == ".");
+// One part of the mask rewritten as the search does it: Kind '*' any run, '<' a run up to the
+// last period, '"' a period or the end, '>' one character but a period or none at a period or the
+// end, 0 the character Literal.
+struct TModelPart {
+    char Kind = 0;
+    std::string_view Literal;
+};
+
+std::vector<TModelPart> ModelParts(std::string_view mask) {
+    auto m = Chars(mask);
+    const bool endedInDot = !m.empty() && m.back() == ".";
+    while (!m.empty() && (m.back() == "." || m.back() == " "))
+        m.pop_back();
+    if (m.size() == 3 && m[0] == "*" && m[1] == "." && m[2] == "*")
+        m.resize(1);
+    std::vector<TModelPart> parts;
+    for (size_t j = 0; j < m.size(); ++j) {
+        const std::string_view after = j + 1 < m.size() ? m[j + 1] : std::string_view();
+        if (m[j] == "*")
+            parts.push_back({after == "." ? '<' : '*', {}});
+        else if (m[j] == "." && (after == "?" || after == "*"))
+            parts.push_back({'"', {}});
+        else if (m[j] == "?")
+            parts.push_back({'>', {}});
+        else
+            parts.push_back({0, m[j]});
+    }
+    if (endedInDot && !parts.empty() && parts.back().Kind == '*')
+        parts.back().Kind = '<';
+    return parts;
 }
 
-// '*' any run of characters, '?' one character or, before a '.' or the end, none; by dynamic
-// programming.
-bool ModelWild(std::string_view name, std::string_view mask) {
-    const auto n = Chars(name), m = Chars(mask);
-    std::vector<std::vector<char>> ok(n.size() + 1, std::vector<char>(m.size() + 1, 0));
-    ok[n.size()][m.size()] = 1;
-    for (size_t j = m.size(); j-- > 0;)
-        ok[n.size()][j] = (m[j] == "*" || ModelMayBeEmpty(m, j)) && ok[n.size()][j + 1];
-    for (size_t i = n.size(); i-- > 0;)
-        for (size_t j = m.size(); j-- > 0;) {
-            if (m[j] == "*")
-                ok[i][j] = ok[i][j + 1] || ok[i + 1][j];
-            else
-                ok[i][j] = ((m[j] == "?" || SameMaskChar(m[j], n[i])) && ok[i + 1][j + 1]) ||
-                           (ModelMayBeEmpty(m, j) && ok[i][j + 1]);
+// Whether the name's characters from i on match the parts from j on, by memoised recursion.
+struct TModelMatcher {
+    std::vector<std::string_view> N;
+    std::vector<TModelPart> P;
+    size_t LastDot = std::string_view::npos;
+    std::vector<std::vector<signed char>> Memo;
+
+    bool From(size_t i, size_t j) {
+        signed char& known = Memo[i][j];
+        if (known < 0)
+            known = Work(i, j) ? 1 : 0;
+        return known == 1;
+    }
+    bool Work(size_t i, size_t j) {
+        const bool end = i == N.size();
+        if (j == P.size())
+            return end;
+        const bool dot = !end && N[i] == ".";
+        switch (P[j].Kind) {
+        case '*':
+            return From(i, j + 1) || (!end && From(i + 1, j));
+        case '<':
+            return From(i, j + 1) || (!end && From(i + 1, i == LastDot ? j + 1 : j));
+        case '"':
+            return end ? From(i, j + 1) : dot && From(i + 1, j + 1);
+        case '>':
+            return end || dot ? From(i, j + 1) : From(i + 1, j + 1);
+        default:
+            return !end && SameMaskChar(P[j].Literal, N[i]) && From(i + 1, j + 1);
         }
-    return ok[0][0];
+    }
+};
+
+// "*.*" once the dots and blanks at its end are dropped.
+bool StarDotStarAlone(std::string_view mask) {
+    auto m = Chars(mask);
+    while (!m.empty() && (m.back() == "." || m.back() == " "))
+        m.pop_back();
+    return m.size() == 3 && m[0] == "*" && m[1] == "." && m[2] == "*";
 }
 
-// A mask ending in ".*" also takes names without a dot; one ending in "." takes only those.
 bool ModelMatch(std::string_view name, std::string_view mask) {
-    const bool dotless = name.find('.') == std::string_view::npos;
-    if (mask.ends_with(".*"))
-        return ModelWild(name, mask) ||
-               (dotless && ModelWild(name, mask.substr(0, mask.size() - 2)));
-    if (mask.ends_with("."))
-        return dotless && ModelWild(name, mask.substr(0, mask.size() - 1));
-    return ModelWild(name, mask);
+    TModelMatcher m{Chars(name), ModelParts(mask), std::string_view::npos, {}};
+    for (size_t i = 0; i < m.N.size(); ++i)
+        if (m.N[i] == ".")
+            m.LastDot = i;
+    m.Memo.assign(m.N.size() + 1, std::vector<signed char>(m.P.size() + 1, -1));
+    return m.From(0, 0);
 }
 
 std::string FoldSingleBytes(std::string_view s) {
@@ -444,11 +488,19 @@ std::string CheckMask(std::string_view data) {
     const bool got = MatchesMask(name, mask);
     check.That(got == ModelMatch(name, mask), what + (got ? " matched" : " did not match"));
     check.That(MatchesMask(FoldSingleBytes(name), mask) == got, what + ": letter case counted");
+    // Past 63 parts the mask is matched another way: letters before both must not change a thing
+    // (but for "*.*" alone, which they would make a mask of its own).
+    const std::string letters(64, 'x');
+    if (!StarDotStarAlone(mask))
+        check.That(MatchesMask(letters + name, letters + mask) == got,
+                   what + ": long mask differs");
     // Listed names hold whole characters only (a lone lead byte would take the dot after it).
     if (!HasLoneLead(name))
         check.That(MatchesMask(name, "*") && MatchesMask(name, "*.*"),
                    "\"" + Escaped(name) + "\" missed *.*");
-    if (name.find_first_of("*?") == std::string::npos && !name.ends_with("."))
+    // A mask loses its trailing dots and blanks; a name keeps them.
+    if (name.find_first_of("*?") == std::string::npos && !name.ends_with(".") &&
+        !name.ends_with(" "))
         check.That(MatchesMask(name, name), "\"" + Escaped(name) + "\" missed itself");
     bool listable = !mask.empty();
     for (size_t i : Cp932CharStarts(mask))
