@@ -17,8 +17,11 @@ namespace {
 std::mutex HookLock;
 std::function<void(const std::string&)> ReadHook;
 
-// As the loader read a row's file itself: nothing at the name (or a folder) leaves the memo empty.
+// As the loader read a row's file itself: nothing at the name (or a folder) leaves the memo empty,
+// and so does a file listed as empty, which is not opened.
 TMemoPrefetch::TResult ReadOne(const TNativePath& path, const TMemoPrefetch::TRequest& file) {
+    if (file.Size == 0)
+        return {};
     std::function<void(const std::string&)> hook;
     {
         std::lock_guard<std::mutex> lock(HookLock);
@@ -29,8 +32,11 @@ TMemoPrefetch::TResult ReadOne(const TNativePath& path, const TMemoPrefetch::TRe
     TMemoPrefetch::TResult result;
     try {
         result.Missing = !FileExistsNative(path);
-        if (!result.Missing)
-            result.Memo = ReadMemo(path, file.Limit, file.SkipTags);
+        if (!result.Missing) {
+            TShownMemo memo = ReadShownMemo(path, file.Limit, file.SkipTags);
+            result.Memo = std::move(memo.Memo);
+            result.Written = std::move(memo.Written);
+        }
     } catch (...) {
         result.Failure = std::current_exception();
     }

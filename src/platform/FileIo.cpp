@@ -59,6 +59,17 @@ bool TReadOnlyFile::Open(const TNativePath& path) {
     return Fd >= 0;
 }
 
+bool TReadOnlyFile::OpenUnlessEmpty(const TNativePath& path) {
+    Close();
+    struct stat st;
+    if (stat(path.CStr(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_size != 0)
+        return Open(path);
+    Empty = true;
+    return true;
+}
+
 bool TReadOnlyFile::OpenIn(const TFolder& folder, const std::string& nativeName) {
     Close();
     if (!folder.IsOpen())
@@ -77,7 +88,7 @@ bool TReadOnlyFile::OpenIn(const TFolder& folder, const std::string& nativeName)
 
 long TReadOnlyFile::Read(char* buffer, size_t size) {
     if (Fd < 0)
-        return -1;
+        return Empty ? 0 : -1;
     if (Offset < 0)
         return ReadSome(Fd, buffer, size);
     const long n = ReadSomeAt(Fd, buffer, size, Offset);
@@ -95,6 +106,7 @@ void TReadOnlyFile::Close() {
     OpenSize = 0;
     Offset = -1;
     NoFile = false;
+    Empty = false;
 }
 
 bool ReadWholeFile(const TNativePath& path, std::string& out) {
