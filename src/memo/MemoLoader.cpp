@@ -133,7 +133,7 @@ void TMemoLoader::LoadMemo(int row) {
     bool skipTags = Logical() && IsHtmlFile(r.Name);
     ++Reads;
     // A hand-edited length is kept as it is, but no grid cell can draw a line of gigabytes.
-    TShownMemo memo = ReadShownMemo(path, std::min(Length, MaxShownMemoLength), skipTags);
+    TShownMemo memo = ReadShownMemo(path, std::min(Length, MaxShownMemoLength), skipTags, r.Size);
     List.SetShownMemo(row, std::move(memo.Memo), std::move(memo.Written));
 }
 

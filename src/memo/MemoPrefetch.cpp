@@ -33,7 +33,7 @@ TMemoPrefetch::TResult ReadOne(const TNativePath& path, const TMemoPrefetch::TRe
     try {
         result.Missing = !FileExistsNative(path);
         if (!result.Missing) {
-            TShownMemo memo = ReadShownMemo(path, file.Limit, file.SkipTags);
+            TShownMemo memo = ReadShownMemo(path, file.Limit, file.SkipTags, file.Size);
             result.Memo = std::move(memo.Memo);
             result.Written = std::move(memo.Written);
         }

@@ -334,24 +334,29 @@ bool IsHtmlFile(std::string_view name) {
 
 namespace {
 
-std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags,
+std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags, int64_t listedSize,
                      std::string* written) {
+    if (listedSize == 0)
+        return "";
     TReadOnlyFile file;
-    if (!file.OpenUnlessEmpty(nativePath))
+    if (!(listedSize < 0 ? file.OpenUnlessEmpty(nativePath) : file.Open(nativePath)))
         return " ";
-    return BuildMemo([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
-                     static_cast<size_t>(file.Size()), false, limit, skipTags, written);
+    std::string memo =
+        BuildMemo([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
+                  static_cast<size_t>(file.Size()), false, limit, skipTags, written);
+    return file.IsNoFile() ? " " : memo;
 }
 
 } // namespace
 
-std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags) {
-    return ReadMemo(nativePath, limit, skipTags, nullptr);
+std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags, int64_t listedSize) {
+    return ReadMemo(nativePath, limit, skipTags, listedSize, nullptr);
 }
 
-TShownMemo ReadShownMemo(const TNativePath& nativePath, int limit, bool skipTags) {
+TShownMemo ReadShownMemo(const TNativePath& nativePath, int limit, bool skipTags,
+                         int64_t listedSize) {
     TShownMemo shown;
-    shown.Memo = ReadMemo(nativePath, limit, skipTags, &shown.Written);
+    shown.Memo = ReadMemo(nativePath, limit, skipTags, listedSize, &shown.Written);
     return shown;
 }
 

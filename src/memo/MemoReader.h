@@ -34,8 +34,10 @@ bool IsHtmlFile(std::string_view name);
 // The memo of a file: its first text flattened onto one line of at most limit bytes; " " when the
 // file can't be opened or is not a regular file. Reads only as far as the memo needs, and never
 // past the file's first MiB: a tag still open there hides the rest, as an unclosed tag does. A
-// file whose size is 0 is not opened: its memo is empty.
-std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags);
+// file whose size is 0 is not opened: its memo is empty. listedSize is the size the listing
+// found, -1 for none: then a status call tells it first.
+std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags,
+                     int64_t listedSize = -1);
 
 // A memo as the window shows it: Memo is the memo itself, as ReadMemo gives it; Written the same
 // memo in UTF-8 with the characters of a UTF-8 text as written where Memo has a "・" or a
@@ -44,7 +46,8 @@ struct TShownMemo {
     std::string Memo;
     std::string Written;
 };
-TShownMemo ReadShownMemo(const TNativePath& nativePath, int limit, bool skipTags);
+TShownMemo ReadShownMemo(const TNativePath& nativePath, int limit, bool skipTags,
+                         int64_t listedSize = -1);
 
 // The same for a file named in an open folder, without a walk of the whole path and without a
 // status call: for files listed as regular (see TReadOnlyFile::OpenIn), from any thread.

@@ -64,10 +64,16 @@ bool TReadOnlyFile::OpenUnlessEmpty(const TNativePath& path) {
     struct stat st;
     if (stat(path.CStr(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    if (st.st_size != 0)
-        return Open(path);
-    Empty = true;
-    return true;
+    if (st.st_size == 0) {
+        Empty = true;
+        return true;
+    }
+    // The status just taken said regular: as for a file just listed, what took its place since
+    // fails its first Read (OpenIn), and no second status call is needed.
+    Fd = OpenAt(AT_FDCWD, path.CStr(), 0);
+    OpenSize = static_cast<long long>(st.st_size);
+    Offset = 0;
+    return Fd >= 0;
 }
 
 bool TReadOnlyFile::OpenIn(const TFolder& folder, const std::string& nativeName) {

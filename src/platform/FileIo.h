@@ -30,8 +30,10 @@ public:
     ~TReadOnlyFile();
 
     bool Open(const TNativePath& nativePath);
-    // Open, but a regular file whose size is 0 is not opened at all: it reads as empty. Some files
-    // of that size are no text (/proc/kmsg hands its messages to whoever reads them first).
+    // Open after a status call: a regular file whose size is 0 is not opened at all and reads as
+    // empty (some files of that size are no text: /proc/kmsg hands its messages to whoever reads
+    // them first). What took the file's place after the status fails its first Read, as with
+    // OpenIn.
     bool OpenUnlessEmpty(const TNativePath& nativePath);
     // A file of an open folder, without a status call of its own, for files just listed as
     // regular: the entry itself is opened, not followed, and a link only after a status; what else

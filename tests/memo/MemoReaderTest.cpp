@@ -296,6 +296,7 @@ TEST(MemoFile, AnEmptyFileIsNotOpened) {
     for (const int limit : {64, 0}) {
         SCOPED_TRACE(limit);
         EXPECT_EQ(ReadMemo(TNativePath(dir.Join("empty.txt")), limit, false), "");
+        EXPECT_EQ(ReadMemo(TNativePath(dir.Join("empty.txt")), limit, false, 0), "");
         EXPECT_EQ(ReadShownMemo(TNativePath(dir.Join("empty.txt")), limit, false).Memo, "");
         EXPECT_EQ(ReadMemos(folder, {TMemoFile{"empty.txt", false, 0}}, limit),
                   std::vector<std::string>{""});
