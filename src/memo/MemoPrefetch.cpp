@@ -17,11 +17,8 @@ namespace {
 std::mutex HookLock;
 std::function<void(const std::string&)> ReadHook;
 
-// As the loader read a row's file itself: nothing at the name (or a folder) leaves the memo empty,
-// and so does a file listed as empty, which is not opened.
+// As the loader read a row's file itself: nothing at the name (or a folder) leaves the memo empty.
 TMemoPrefetch::TResult ReadOne(const TNativePath& path, const TMemoPrefetch::TRequest& file) {
-    if (file.Size == 0)
-        return {};
     std::function<void(const std::string&)> hook;
     {
         std::lock_guard<std::mutex> lock(HookLock);
