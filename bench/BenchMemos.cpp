@@ -13,12 +13,13 @@ constexpr int MemoLimit = 64;
 struct TMemoFile {
     std::string Path;
     bool Html;
+    int64_t Size; // as listed, as the window passes it
 };
 
 std::vector<TMemoFile> FilesOf(const std::string& dir) {
     std::vector<TMemoFile> files;
     SearchFiles(TNativePath(dir), "*.*", [&](TFoundFile&& f) {
-        files.push_back({dir + "/" + f.Native, IsHtmlFile(f.Name)});
+        files.push_back({dir + "/" + f.Native, IsHtmlFile(f.Name), f.Size});
     });
     return files;
 }
@@ -42,7 +43,7 @@ size_t BareReads(const std::vector<TMemoFile>& files) {
 int ShortMemos(const std::vector<TMemoFile>& files) {
     int bad = 0;
     for (const TMemoFile& f : files)
-        bad += ReadMemo(TNativePath(f.Path), MemoLimit, f.Html).size() != MemoLimit;
+        bad += ReadMemo(TNativePath(f.Path), MemoLimit, f.Html, f.Size).size() != MemoLimit;
     return bad;
 }
 

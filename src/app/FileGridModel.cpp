@@ -27,6 +27,9 @@ QVariant TFileGridModel::data(const QModelIndex& index, int role) const {
     const TFileRow& row = List.Row(index.row());
     if (index.column() == fcName && !row.Native.empty())
         return NativeNameToQt(row.Native);
+    // Memos as written, too; lengths went by their CP932 form.
+    if (index.column() == fcMemo)
+        return QString::fromStdString(List.ShownMemo(index.row()));
     return ToQt(List.Cell(index.column(), index.row()));
 }
 

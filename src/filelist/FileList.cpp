@@ -137,7 +137,7 @@ TFileRow TFileList::Row(int row) const {
     const TStoredRow& r = Rows[static_cast<std::size_t>(row)];
     return {std::string(NameOf(row)),
             Cell(fcInfo, row),
-            MemoOf(row),
+            std::string(MemoOf(row)),
             std::string(NativeOf(row)),
             r.Size,
             r.Time};
@@ -154,7 +154,7 @@ std::string TFileList::Cell(int col, int row) const {
         // The empty row has no file to tell of.
         return r.NameLength == 0 ? std::string() : FormatEntryInfo(r.Size, r.Time, TimeFirst);
     case fcMemo:
-        return MemoOf(row);
+        return std::string(MemoOf(row));
     default:
         return {};
     }
@@ -179,6 +179,24 @@ void TFileList::SetCell(int col, int row, std::string value) {
         return;
     }
     CellsChanged(row, row);
+}
+
+void TFileList::SetShownMemo(int row, std::string memo, std::string written) {
+    if (row < 0 || row >= RowCount())
+        return;
+    SetMemo(Rows[static_cast<std::size_t>(row)], std::move(memo), written);
+    CellsChanged(row, row);
+}
+
+std::string TFileList::ShownMemo(int row) const {
+    if (row < 0 || row >= RowCount())
+        return {};
+    const uint32_t memo = Rows[static_cast<std::size_t>(row)].Memo;
+    if (memo == 0)
+        return {};
+    const std::string& text = Memos[memo - 1];
+    const size_t end = text.find('\0');
+    return end == std::string::npos ? Cp932ToUtf8(text) : text.substr(end + 1);
 }
 
 void TFileList::Select(int row) {
@@ -214,6 +232,7 @@ void TFileList::ClearList() {
     std::vector<std::string>().swap(Memos);
     std::vector<uint32_t>().swap(FreeMemos);
     Shared = false;
+    ++ListingNumber;
     RowsReplaced();
     KeepSelectionInRows();
 }
@@ -573,6 +592,7 @@ void TFileList::TakeRows(TFileList& built) {
     FreeMemos.swap(built.FreeMemos);
     TimeFirst = built.TimeFirst;
     Shared = built.Shared;
+    ++ListingNumber;
     built.ClearList();
     RowsReplaced();
     KeepSelectionInRows();

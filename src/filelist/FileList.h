@@ -61,6 +61,11 @@ public:
     std::string Cell(int col, int row) const;
     // Names and memos; the info text follows from the size and time and is not set.
     void SetCell(int col, int row, std::string value);
+    // A memo with its text as the window shows it (UTF-8, TShownMemo::Written); an empty written
+    // text is the memo's own, and then costs nothing.
+    void SetShownMemo(int row, std::string memo, std::string written);
+    // The memo cell as the window shows it, in UTF-8.
+    std::string ShownMemo(int row) const;
 
     int Selected() const { return SelectedRow; }
     // Moves the selection (0 .. RowCount-1) and scrolls it into view.
@@ -131,6 +136,9 @@ public:
     void ReorderInfo(bool timeFirst);
     // Empties memo cells: all of them, or those of rows whose name passes the test.
     void ClearMemos(const std::function<bool(const std::string& name)>& which = {});
+    // Tells one listing from another: a new number each time the rows are all replaced, so that
+    // what was asked for one listing is never taken for a row of another.
+    uint64_t Listing() const { return ListingNumber; }
 
 private:
     // A row as stored: the name and the native name as slices of Bytes (the native name shares the
@@ -158,7 +166,7 @@ private:
 
     std::string_view NameOf(std::size_t row) const;
     std::string_view NativeOf(std::size_t row) const;
-    const std::string& MemoOf(std::size_t row) const;
+    std::string_view MemoOf(std::size_t row) const;
     bool IsSameFile(std::size_t row, const TFoundFile& found) const;
     int FindIn(int count, std::string_view name, bool descending) const;
     int MatchRow(int count, const TFoundFile& found, bool descending, int& insertAt) const;
@@ -176,12 +184,13 @@ private:
     void TrimStorage();
     void ReserveRows(std::size_t more);
     bool StoreStamp(std::size_t row, const TFoundFile& found);
-    void SetMemo(TStoredRow& row, std::string text);
+    void SetMemo(TStoredRow& row, std::string text, std::string_view written = {});
     void ForgetRow(TStoredRow& row);
 
     std::vector<TStoredRow> Rows;
     std::vector<char> Bytes; // names and native names of every row, side by side
     std::size_t Garbage = 0; // bytes no row refers to any more
+    // A memo, or a memo, a NUL and its written text when it has one (a memo holds no NUL).
     std::vector<std::string> Memos;
     std::vector<uint32_t> FreeMemos; // slots of Memos free for reuse
     bool TimeFirst = false;
@@ -196,4 +205,5 @@ private:
     bool SelectionPending = false;
     bool TopPending = false;
     bool Shared = false;
+    uint64_t ListingNumber = 0;
 };

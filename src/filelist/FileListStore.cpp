@@ -28,10 +28,12 @@ std::string_view TFileList::NativeOf(std::size_t row) const {
     return {Bytes.data() + r.NativeAt, r.NativeLength};
 }
 
-const std::string& TFileList::MemoOf(std::size_t row) const {
-    static const std::string None;
+std::string_view TFileList::MemoOf(std::size_t row) const {
     const uint32_t memo = Rows[row].Memo;
-    return memo == 0 ? None : Memos[memo - 1];
+    if (memo == 0)
+        return {};
+    const std::string_view text = Memos[memo - 1];
+    return text.substr(0, text.find('\0'));
 }
 
 // A row always carries a native name; a hand-made record without one is taken as UTF-8 of its
@@ -112,7 +114,7 @@ void TFileList::ReserveRows(std::size_t more) {
         Rows.reserve(Grown(Rows.size() + more));
 }
 
-void TFileList::SetMemo(TStoredRow& row, std::string text) {
+void TFileList::SetMemo(TStoredRow& row, std::string text, std::string_view written) {
     if (text.empty()) {
         if (row.Memo != 0) {
             // Swapped out, as assigning an empty text would keep its room.
@@ -130,6 +132,10 @@ void TFileList::SetMemo(TStoredRow& row, std::string text) {
             row.Memo = FreeMemos.back() + 1;
             FreeMemos.pop_back();
         }
+    }
+    if (!written.empty()) {
+        text += '\0';
+        text.append(written);
     }
     Memos[row.Memo - 1] = std::move(text);
 }

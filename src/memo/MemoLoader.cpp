@@ -72,16 +72,24 @@ long TMemoLoader::MemoReads() const {
 TMemoPrefetch::TRequest TMemoLoader::RequestOf(int row) const {
     const TFileRow r = List.Row(row);
     // A hand-edited length is kept as it is, but no grid cell can draw a line of gigabytes.
-    return {r.Native, r.Size, r.Time, std::min(Length, MaxShownMemoLength),
-            Logical() && IsHtmlFile(r.Name)};
+    return {r.Native,
+            r.Size,
+            r.Time,
+            std::min(Length, MaxShownMemoLength),
+            Logical() && IsHtmlFile(r.Name),
+            List.Listing()};
 }
 
 void TMemoLoader::AskForRange() {
     std::vector<TMemoPrefetch::TRequest> files;
     const int last = std::min(LastRow, List.RowCount() - 1);
-    for (int row = Row; row <= last && !List.IsEmpty(); ++row)
-        if (List.Cell(fcMemo, row).empty())
-            files.push_back(RequestOf(row));
+    for (int row = Row; row <= last && !List.IsEmpty(); ++row) {
+        if (!List.Cell(fcMemo, row).empty())
+            continue;
+        TMemoPrefetch::TRequest file = RequestOf(row);
+        if (file.Size != 0)
+            files.push_back(std::move(file));
+    }
     Prefetch.Request(Dir.Native, files);
 }
 
@@ -92,6 +100,9 @@ bool TMemoLoader::InstallMemo(int row) {
     if (!List.Cell(fcMemo, row).empty())
         return true;
     const TMemoPrefetch::TRequest file = RequestOf(row);
+    // A file listed as empty has an empty memo, and is not opened: some of them are no text.
+    if (file.Size == 0)
+        return true;
     TMemoPrefetch::TResult result;
     if (!Prefetch.Take(file, result, WaitMs)) {
         // The rows moved, or the file changed, since the range was asked for.
@@ -101,7 +112,10 @@ bool TMemoLoader::InstallMemo(int row) {
     }
     if (result.Failure)
         std::rethrow_exception(result.Failure);
-    List.SetCell(fcMemo, row, result.Missing ? std::string() : std::move(result.Memo));
+    if (result.Missing)
+        List.SetCell(fcMemo, row, {});
+    else
+        List.SetShownMemo(row, std::move(result.Memo), std::move(result.Written));
     return true;
 }
 
@@ -112,14 +126,15 @@ void TMemoLoader::LoadMemo(int row) {
         return;
     const TFileRow& r = List.Row(row);
     const TNativePath path = NativeJoin(Dir.Native, r.Native);
-    if (!FileExistsNative(path)) {
+    if (r.Size == 0 || !FileExistsNative(path)) {
         List.SetCell(fcMemo, row, "");
         return;
     }
     bool skipTags = Logical() && IsHtmlFile(r.Name);
     ++Reads;
     // A hand-edited length is kept as it is, but no grid cell can draw a line of gigabytes.
-    List.SetCell(fcMemo, row, ReadMemo(path, std::min(Length, MaxShownMemoLength), skipTags));
+    TShownMemo memo = ReadShownMemo(path, std::min(Length, MaxShownMemoLength), skipTags, r.Size);
+    List.SetShownMemo(row, std::move(memo.Memo), std::move(memo.Written));
 }
 
 void TMemoLoader::ClearMemos() {

@@ -29,8 +29,11 @@ TMemoPrefetch::TResult ReadOne(const TNativePath& path, const TMemoPrefetch::TRe
     TMemoPrefetch::TResult result;
     try {
         result.Missing = !FileExistsNative(path);
-        if (!result.Missing)
-            result.Memo = ReadMemo(path, file.Limit, file.SkipTags);
+        if (!result.Missing) {
+            TShownMemo memo = ReadShownMemo(path, file.Limit, file.SkipTags, file.Size);
+            result.Memo = std::move(memo.Memo);
+            result.Written = std::move(memo.Written);
+        }
     } catch (...) {
         result.Failure = std::current_exception();
     }

@@ -20,11 +20,13 @@ public:
         uint32_t Time = 0;
         int Limit = 0;
         bool SkipTags = false;
+        uint64_t Listing = 0; // the listing the row belongs to: no read fills a row of another
         bool operator==(const TRequest&) const = default;
     };
     struct TResult {
         bool Missing = false; // no file at the name (or a folder): the memo stays empty
         std::string Memo;
+        std::string Written;        // the memo as written (TShownMemo::Written)
         std::exception_ptr Failure; // what the read threw, to be rethrown where it is installed
     };
 

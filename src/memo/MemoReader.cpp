@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+
+#include "memo/WrittenChars.h"
 
 #include "platform/AsciiText.h"
 #include "platform/Cp932.h"
@@ -157,10 +160,11 @@ private:
 };
 
 // Hands the text to the reading rules, as Shift-JIS or, when its start says so, converted from
-// UTF-8.
+// UTF-8; with written, the memo of a UTF-8 text also comes as written (TShownMemo::Written).
 class TMemoDecoder {
 public:
-    TMemoDecoder(int limit, bool skipTags) : Reading(limit, skipTags) {}
+    TMemoDecoder(int limit, bool skipTags, bool written)
+        : Reading(limit, skipTags), Written(written) {}
 
     bool IsDone() const { return Reading.IsDone(); }
 
@@ -168,7 +172,7 @@ public:
     bool Start(std::string_view window, bool maybeMore) {
         if (window.starts_with("\xEF\xBB\xBF")) {
             Utf8 = true;
-            Carry.reserve(Utf8SliceSize + 4);
+            StartUtf8();
             return Feed(window.substr(3));
         }
         // Up to the first byte above 0x7F both readings agree, and a memo full by then needs no
@@ -184,7 +188,7 @@ public:
         // within a few bytes.
         Utf8 = IsValidUtf8(text, cutBySize);
         if (Utf8)
-            Carry.reserve(Utf8SliceSize + 4);
+            StartUtf8();
         return Feed(window);
     }
 
@@ -203,9 +207,20 @@ public:
     }
 
     // A UTF-8 character cut off by the end of the file is dropped, as a pending lead byte is.
-    std::string Finish() { return Reading.Take(); }
+    std::string Finish(std::string* written = nullptr) {
+        std::string memo = Reading.Take();
+        if (Chars && written)
+            *written = Chars->Restore(memo);
+        return memo;
+    }
 
 private:
+    void StartUtf8() {
+        Carry.reserve(Utf8SliceSize + 4);
+        if (Written)
+            Chars = std::make_unique<TWrittenChars>();
+    }
+
     // Feeds the window up to its first byte above 0x7F, in pieces of about the room left (spaces
     // that collapse take more); returns where it stopped.
     size_t FeedAscii(std::string_view window) {
@@ -226,13 +241,16 @@ private:
     void FeedUtf8(std::string_view slice) {
         Carry.append(slice);
         const size_t whole = Carry.size() - IncompleteUtf8Tail(Carry);
-        Reading.Feed(Utf8ToCp932(std::string_view(Carry).substr(0, whole)));
+        const std::string_view utf8 = std::string_view(Carry).substr(0, whole);
+        Reading.Feed(Chars ? Chars->ToCp932(utf8) : Utf8ToCp932(utf8));
         Carry.erase(0, whole);
     }
 
     TMemoReading Reading;
+    bool Written;
     bool Utf8 = false;
     std::string Carry;
+    std::unique_ptr<TWrittenChars> Chars; // for a UTF-8 text whose memo comes as written
 };
 
 // Fills buffer as far as the source allows, or up to known bytes, the size the source reported, or
@@ -258,10 +276,12 @@ bool ReadFull(TRead& read, char* buffer, size_t capacity, size_t known, bool sho
 }
 
 // The one reading loop for files and for text in memory; read has the contract of
-// TReadOnlyFile::Read; known is the size the source reported (0 for none).
+// TReadOnlyFile::Read; known is the size the source reported (0 for none). written, when given,
+// gets the memo as written (TShownMemo::Written).
 template <class TRead>
-std::string BuildMemo(TRead read, size_t known, bool shortEnds, int limit, bool skipTags) {
-    TMemoDecoder decoder(limit, skipTags);
+std::string BuildMemo(TRead read, size_t known, bool shortEnds, int limit, bool skipTags,
+                      std::string* written = nullptr) {
+    TMemoDecoder decoder(limit, skipTags, written != nullptr);
     if (decoder.IsDone())
         return decoder.Finish();
     char buffer[ChunkSize];
@@ -276,7 +296,7 @@ std::string BuildMemo(TRead read, size_t known, bool shortEnds, int limit, bool 
         more = n > 0 && decoder.Feed(std::string_view(buffer, static_cast<size_t>(n)));
         total += n > 0 ? static_cast<size_t>(n) : 0;
     }
-    return decoder.Finish();
+    return decoder.Finish(written);
 }
 
 // A memo read from a file opened in a folder.
@@ -312,12 +332,32 @@ bool IsHtmlFile(std::string_view name) {
     return endsWith(".htm") || endsWith(".html");
 }
 
-std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags) {
+namespace {
+
+std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags, int64_t listedSize,
+                     std::string* written) {
+    if (listedSize == 0)
+        return "";
     TReadOnlyFile file;
-    if (!file.Open(nativePath))
+    if (!(listedSize < 0 ? file.OpenUnlessEmpty(nativePath) : file.Open(nativePath)))
         return " ";
-    return BuildMemo([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
-                     static_cast<size_t>(file.Size()), false, limit, skipTags);
+    std::string memo =
+        BuildMemo([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
+                  static_cast<size_t>(file.Size()), false, limit, skipTags, written);
+    return file.IsNoFile() ? " " : memo;
+}
+
+} // namespace
+
+std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags, int64_t listedSize) {
+    return ReadMemo(nativePath, limit, skipTags, listedSize, nullptr);
+}
+
+TShownMemo ReadShownMemo(const TNativePath& nativePath, int limit, bool skipTags,
+                         int64_t listedSize) {
+    TShownMemo shown;
+    shown.Memo = ReadMemo(nativePath, limit, skipTags, listedSize, &shown.Written);
+    return shown;
 }
 
 std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int limit,
@@ -341,7 +381,9 @@ void ReadMemos(const TFolder& folder, size_t count, int limit,
                const std::function<void(size_t, std::string&&)>& done) {
     TOrderedCalls<TMemoItem> calls(
         [&folder, limit](TMemoItem& item) {
-            item.Memo = ReadMemoAt(folder, item.File.Native, limit, item.File.SkipTags);
+            // A file listed as empty is not opened.
+            if (item.File.Size != 0)
+                item.Memo = ReadMemoAt(folder, item.File.Native, limit, item.File.SkipTags);
         },
         [&done](TMemoItem& item) { done(item.Index, std::move(item.Memo)); });
     for (size_t i = 0; i < count; ++i)
@@ -358,7 +400,7 @@ std::vector<std::string> ReadMemos(const TFolder& folder, const std::vector<TMem
     return memos;
 }
 
-std::string MemoOfText(std::string_view text, int limit, bool skipTags) {
+std::string MemoOfText(std::string_view text, int limit, bool skipTags, std::string* written) {
     return BuildMemo(
         [&text](char* buffer, size_t size) {
             const size_t n = std::min(size, text.size());
@@ -367,5 +409,5 @@ std::string MemoOfText(std::string_view text, int limit, bool skipTags) {
             text.remove_prefix(n);
             return static_cast<long>(n);
         },
-        text.size(), false, limit, skipTags);
+        text.size(), false, limit, skipTags, written);
 }

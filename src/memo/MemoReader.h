@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,8 +33,21 @@ bool IsHtmlFile(std::string_view name);
 
 // The memo of a file: its first text flattened onto one line of at most limit bytes; " " when the
 // file can't be opened or is not a regular file. Reads only as far as the memo needs, and never
-// past the file's first MiB: a tag still open there hides the rest, as an unclosed tag does.
-std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags);
+// past the file's first MiB: a tag still open there hides the rest, as an unclosed tag does. A
+// file whose size is 0 is not opened: its memo is empty. listedSize is the size the listing
+// found, -1 for none: then a status call tells it first.
+std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags,
+                     int64_t listedSize = -1);
+
+// A memo as the window shows it: Memo is the memo itself, as ReadMemo gives it; Written the same
+// memo in UTF-8 with the characters of a UTF-8 text as written where Memo has a "・" or a
+// look-alike in their place (Hangul, emoji, U+301C...), and empty when Memo shows it all.
+struct TShownMemo {
+    std::string Memo;
+    std::string Written;
+};
+TShownMemo ReadShownMemo(const TNativePath& nativePath, int limit, bool skipTags,
+                         int64_t listedSize = -1);
 
 // The same for a file named in an open folder, without a walk of the whole path and without a
 // status call: for files listed as regular (see TReadOnlyFile::OpenIn), from any thread.
@@ -44,6 +58,7 @@ std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int
 struct TMemoFile {
     std::string Native; // its native name in the folder
     bool SkipTags = false;
+    int64_t Size = -1; // as listed, -1 for not known: a file listed as empty is not opened
 };
 
 // The memos of count files of one folder, each as ReadMemoAt gives it: file(i) names the i-th
@@ -56,5 +71,7 @@ void ReadMemos(const TFolder& folder, size_t count, int limit,
 std::vector<std::string> ReadMemos(const TFolder& folder, const std::vector<TMemoFile>& files,
                                    int limit);
 
-// The same rules over bytes already in memory (the whole text of a file), with the same bound.
-std::string MemoOfText(std::string_view text, int limit, bool skipTags);
+// The same rules over bytes already in memory (the whole text of a file), with the same bound;
+// written, when given, gets TShownMemo::Written.
+std::string MemoOfText(std::string_view text, int limit, bool skipTags,
+                       std::string* written = nullptr);

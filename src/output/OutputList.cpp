@@ -22,7 +22,9 @@ void ExportRows(const TListSource& source, TListOutput& output) {
         [&](size_t i) {
             waiting.push_back(list.Row(static_cast<int>(i)));
             TFileRow& row = waiting.back();
-            return TMemoFile{std::move(row.Native), source.Logical && IsHtmlFile(row.Name)};
+            // The empty list's row is no file, and its memo is that of one that can't be read.
+            const int64_t size = row.Name.empty() ? -1 : row.Size;
+            return TMemoFile{std::move(row.Native), source.Logical && IsHtmlFile(row.Name), size};
         },
         [&](size_t, std::string&& memo) {
             output.ExportLine(waiting.front().Name, waiting.front().Info, memo);

@@ -59,6 +59,23 @@ bool TReadOnlyFile::Open(const TNativePath& path) {
     return Fd >= 0;
 }
 
+bool TReadOnlyFile::OpenUnlessEmpty(const TNativePath& path) {
+    Close();
+    struct stat st;
+    if (stat(path.CStr(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (st.st_size == 0) {
+        Empty = true;
+        return true;
+    }
+    // The status just taken said regular: as for a file just listed, what took its place since
+    // fails its first Read (OpenIn), and no second status call is needed.
+    Fd = OpenAt(AT_FDCWD, path.CStr(), 0);
+    OpenSize = static_cast<long long>(st.st_size);
+    Offset = 0;
+    return Fd >= 0;
+}
+
 bool TReadOnlyFile::OpenIn(const TFolder& folder, const std::string& nativeName) {
     Close();
     if (!folder.IsOpen())
@@ -77,7 +94,7 @@ bool TReadOnlyFile::OpenIn(const TFolder& folder, const std::string& nativeName)
 
 long TReadOnlyFile::Read(char* buffer, size_t size) {
     if (Fd < 0)
-        return -1;
+        return Empty ? 0 : -1;
     if (Offset < 0)
         return ReadSome(Fd, buffer, size);
     const long n = ReadSomeAt(Fd, buffer, size, Offset);
@@ -95,6 +112,7 @@ void TReadOnlyFile::Close() {
     OpenSize = 0;
     Offset = -1;
     NoFile = false;
+    Empty = false;
 }
 
 bool ReadWholeFile(const TNativePath& path, std::string& out) {

@@ -30,6 +30,11 @@ public:
     ~TReadOnlyFile();
 
     bool Open(const TNativePath& nativePath);
+    // Open after a status call: a regular file whose size is 0 is not opened at all and reads as
+    // empty (some files of that size are no text: /proc/kmsg hands its messages to whoever reads
+    // them first). What took the file's place after the status fails its first Read, as with
+    // OpenIn.
+    bool OpenUnlessEmpty(const TNativePath& nativePath);
     // A file of an open folder, without a status call of its own, for files just listed as
     // regular: the entry itself is opened, not followed, and a link only after a status; what else
     // took the file's place is opened without waiting (a FIFO, a folder) and its first Read fails
@@ -49,6 +54,7 @@ private:
     long long OpenSize = 0;
     long long Offset = -1; // where the next Read starts; -1 for the descriptor's own position
     bool NoFile = false;
+    bool Empty = false; // an empty file left unopened
 };
 
 // The whole content of a file; false when it can't be read (out is then empty).

@@ -177,7 +177,7 @@ TEST(FileListRowsTest, SortMatchesStableSortOnRandomLists) {
 // renames rows and so makes the name block compact itself; a plain copy of the rows follows.
 TEST(FileListRowsTest, RowsSurviveRemovalsRenamesAndMerges) {
     struct TModelRow {
-        std::string Name, Native, Memo;
+        std::string Name, Native, Memo, Shown;
     };
     std::mt19937 rng(5);
     TFileList list;
@@ -190,6 +190,7 @@ TEST(FileListRowsTest, RowsSurviveRemovalsRenamesAndMerges) {
             ASSERT_EQ(row.Name, model[i].Name) << step << " row " << i;
             ASSERT_EQ(row.Native, model[i].Native) << step << " row " << i;
             ASSERT_EQ(row.Memo, model[i].Memo) << step << " row " << i;
+            ASSERT_EQ(list.ShownMemo(static_cast<int>(i)), model[i].Shown) << step << " row " << i;
         }
     };
     for (int step = 0; step < 3000; ++step) {
@@ -201,7 +202,7 @@ TEST(FileListRowsTest, RowsSurviveRemovalsRenamesAndMerges) {
             const std::string stored = native.empty() ? Cp932ToUtf8(name) : native;
             ++made;
             const int at = list.MergeEntry(Found(name, 1, 0, native), false, false);
-            model.insert(model.begin() + at, {name, stored, ""});
+            model.insert(model.begin() + at, {name, stored, "", ""});
         } else if (op < 7) {
             const auto at = rng() % model.size();
             list.DeleteRow(static_cast<int>(at));
@@ -209,8 +210,14 @@ TEST(FileListRowsTest, RowsSurviveRemovalsRenamesAndMerges) {
         } else if (op < 9) {
             const auto at = rng() % model.size();
             const std::string memo = rng() % 3 == 0 ? "" : "memo " + std::to_string(step);
-            list.SetCell(fcMemo, static_cast<int>(at), memo);
+            // Some memos come with a written form of their own, kept beside them.
+            const std::string written = rng() % 2 == 0 ? "" : "메모 " + std::to_string(step);
+            if (written.empty())
+                list.SetCell(fcMemo, static_cast<int>(at), memo);
+            else
+                list.SetShownMemo(static_cast<int>(at), memo, written);
             model[at].Memo = memo;
+            model[at].Shown = memo.empty() || written.empty() ? memo : written;
         } else {
             const auto at = rng() % model.size();
             const std::string name = "r" + std::to_string(step) + "\x82\xA0"; // あ

@@ -1,17 +1,22 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTest>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/DirListBox.h"
 #include "app/FileGrid.h"
 #include "app/IdleHook.h"
 #include "memo/MemoPrefetch.h"
 #include "platform/Cp932.h"
+#include "support/FileOpens.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiWait.h"
 
 namespace {
 
@@ -180,6 +185,105 @@ TEST_F(MemoLoaderTest, ASlowReadHoldsUpNeitherTheWindowNorTheRowsBefore) {
     EXPECT_EQ(FilledRows(), 5);
     EXPECT_EQ(Probe().List().Cell(2, 1), "text 1 next line");
     EXPECT_EQ(Probe().Memos().MemoReads(), 5);
+}
+
+// What the grid shows in a row's memo column.
+QString ShownMemo(const TMainFormProbe& probe, int row) {
+    const QAbstractItemModel* model = probe.FileGrid()->model();
+    return model->data(model->index(row, 2)).toString();
+}
+
+// A UTF-8 memo shows as written, brought into view by the keys; the cell keeps its CP932 form,
+// which is what the export and the print carry.
+TEST_F(MemoLoaderTest, AUtf8MemoShowsAsWritten) {
+    MakeFiles(60);
+    Temp.Write("memo/z.txt", "한글 😀 10〜20 ¥5 です\r\n");
+    StartForm();
+    RunIdle();
+    Probe().FileGrid()->setFocus();
+    QTest::keyClick(Probe().FileGrid(), Qt::Key_End, Qt::ControlModifier);
+    const int last = Probe().List().RowCount() - 1;
+    ASSERT_EQ(Probe().List().Cell(0, last), "z.txt");
+    ASSERT_EQ(Probe().List().Selected(), last);
+    RunIdle();
+    EXPECT_EQ(ShownMemo(Probe(), last), QString::fromUtf8("한글 😀 10〜20 ¥5 です "));
+    const std::string dot = "\x81\x45";
+    EXPECT_EQ(Probe().List().Cell(2, last), dot + dot + " " + dot +
+                                                " 10\x81\x60"
+                                                "20 " +
+                                                dot + "5 \x82\xC5\x82\xB7 ");
+    // A memo that CP932 holds shows as before.
+    EXPECT_EQ(ShownMemo(Probe(), 0), QString::fromUtf8("text 0 next line"));
+}
+
+// A file whose size is 0 is not opened for its memo, on any pass.
+TEST_F(MemoLoaderTest, AnEmptyFileIsNotOpened) {
+    Temp.Write("memo/a.txt", "text");
+    Temp.Write("memo/b.txt", "");
+    TFileOpens opens(Temp.Path() + "/memo");
+    ASSERT_TRUE(opens.Watched);
+    StartForm();
+    RunIdle();
+    EXPECT_EQ(Probe().List().Cell(2, 0), "text");
+    EXPECT_EQ(Probe().List().Cell(2, 1), "");
+    Probe().Memos().ScheduleMemos();
+    RunIdle();
+    Probe().Memos().LoadMemo(1);
+    EXPECT_EQ(Probe().List().Cell(2, 1), "");
+    using TOpens = std::map<std::string, int>;
+    EXPECT_EQ(opens.Take(), (TOpens{{"a.txt", 1}}));
+    Probe().Memos().ClearMemos();
+    Probe().Memos().ScheduleMemos();
+    RunIdle();
+    EXPECT_EQ(opens.Take(), (TOpens{{"a.txt", 1}}));
+}
+
+// A read started for one folder's listing fills no row of the next, though a file there has the
+// same name, size and time: the first folder's read ends while the second's is under way.
+TEST_F(MemoLoaderTest, AReadForOneListingFillsNoRowOfAnother) {
+    Temp.Write("memo/a.txt", "from A");
+    Temp.MakeDir("memo/sub");
+    Temp.Write("memo/sub/a.txt", "from B");
+    Temp.SetMTime("memo/a.txt", 1700000000);
+    Temp.SetMTime("memo/sub/a.txt", 1700000000);
+    std::mutex lock;
+    std::condition_variable changed;
+    int started = 0;  // reads begun
+    int released = 0; // reads let go
+    TMemoPrefetch::SetReadHookForTest([&](const std::string&) {
+        std::unique_lock<std::mutex> hold(lock);
+        const int mine = ++started;
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::seconds(10), [&] { return released >= mine; });
+    });
+    struct TUnhook {
+        ~TUnhook() { TMemoPrefetch::SetReadHookForTest({}); }
+    } unhook;
+    auto release = [&](int reads) {
+        std::lock_guard<std::mutex> hold(lock);
+        released = reads;
+        changed.notify_all();
+    };
+    auto startedReads = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        return started;
+    };
+    StartForm();
+    ASSERT_TRUE(WaitUntil([&] { return startedReads() == 1; }));
+    // To the subfolder, with the keys, while the first a.txt is being read.
+    Probe().DirList()->setFocus();
+    Probe().DirList()->setCurrentRow(1); // "memo"
+    QTest::keyClick(Probe().DirList(), Qt::Key_Down);
+    QTest::keyClick(Probe().DirList(), Qt::Key_Return);
+    ASSERT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\sub\\");
+    ASSERT_TRUE(WaitUntil([&] { return startedReads() == 2; }));
+    release(1);
+    ASSERT_TRUE(WaitUntil([&] { return Probe().Memos().MemoReads() == 1; }));
+    ProcessFor(50);
+    release(2);
+    RunIdle();
+    EXPECT_EQ(Probe().List().Cell(2, 0), "from B");
+    EXPECT_EQ(ShownMemo(Probe(), 0), QString("from B"));
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "support/FileOpens.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -131,6 +134,72 @@ TEST(MemoFile, SameAsInMemory) {
     }
 }
 
+// The memo as the window shows it: as written, with the same rules over its CP932 form.
+std::string ShownOf(const TShownMemo& memo) {
+    return memo.Written.empty() ? Cp932ToUtf8(memo.Memo) : memo.Written;
+}
+
+// Asking for the written form changes no byte of any memo.
+TEST(MemoWritten, MemoIsTheSameWithTheWrittenForm) {
+    for (const TMemoCase& c : MemoCases()) {
+        SCOPED_TRACE(c.Name);
+        std::string written;
+        EXPECT_EQ(MemoOfText(c.Text, c.Limit, c.SkipTags, &written), c.Memo);
+    }
+}
+
+// UTF-8 memos as written: characters CP932 lacks or takes for a look-alike, under the rules of
+// lengths in CP932 bytes, tags, blanks and whole characters.
+TEST(MemoWritten, Utf8TextAsWritten) {
+    const std::string dot = "\x81\x45"; // what CP932 has in place of a character it lacks
+    const struct {
+        const char* Name;
+        std::string Text;
+        int Limit;
+        bool SkipTags;
+        std::string Memo, Shown;
+    } cases[] = {
+        {"Hangul", "한글 메모", 64, false, dot + dot + " " + dot + dot, "한글 메모"},
+        {"Emoji", "a😀b", 64, false, "a" + dot + "b", "a😀b"},
+        {"WaveDash", "10〜20", 64, false,
+         "10\x81\x60"
+         "20",
+         "10〜20"},
+        {"Yen", "¥100", 64, false, dot + "100", "¥100"},
+        {"Japanese", "日本語😀です", 64, false,
+         "\x93\xFA\x96\x7B\x8C\xEA" + dot + "\x82\xC5\x82\xB7", "日本語😀です"},
+        {"UserArea", "a\uE000b", 64, false,
+         "a\xF0\x40"
+         "b",
+         "a\uE000b"},
+        {"MiddleDotItself", "a・😀", 64, false, "a" + dot + dot, "a・😀"},
+        {"EmojiFits", "ab😀😀", 6, false, "ab" + dot + dot, "ab😀😀"},
+        {"EmojiNotFitting", "ab😀😀", 5, false, "ab" + dot + " ", "ab😀 "},
+        {"OnlyTheCutOne", "abc😀", 4, false, "abc ", "abc "},
+        {"Blanks", "  😀\r\n\r\n\t한　　x", 64, false, dot + " " + dot + " x", "😀 한 x"},
+        {"Tags", "<b title=\"😀\">한</b>😀", 64, true, dot + dot, "한😀"},
+        {"TagsKept", "<b>한</b>", 64, false, "<b>" + dot + "</b>", "<b>한</b>"},
+        {"Bom", "\xEF\xBB\xBF한", 64, false, dot, "한"},
+        {"AfterALongTag", "<" + std::string(600, 'x') + ">😀한", 64, true, dot + dot, "😀한"},
+        {"ShiftJis", "\x93\xFA\x96\x7B", 64, false, "\x93\xFA\x96\x7B", "日本"},
+    };
+    TTempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TShownMemo memo;
+        memo.Memo = MemoOfText(c.Text, c.Limit, c.SkipTags, &memo.Written);
+        EXPECT_EQ(memo.Memo, c.Memo);
+        EXPECT_EQ(memo.Memo, MemoOfText(c.Text, c.Limit, c.SkipTags));
+        EXPECT_EQ(ShownOf(memo), c.Shown);
+        // Nothing kept apart where the memo says it all.
+        EXPECT_EQ(memo.Written.empty(), Cp932ToUtf8(c.Memo) == c.Shown);
+        ASSERT_TRUE(dir.Write(c.Name, c.Text));
+        const TShownMemo read = ReadShownMemo(TNativePath(dir.Join(c.Name)), c.Limit, c.SkipTags);
+        EXPECT_EQ(read.Memo, c.Memo);
+        EXPECT_EQ(read.Written, memo.Written);
+    }
+}
+
 // Many memos at once, in the order asked for, each as one read alone gives it.
 TEST(MemoFile, ManyAtOnceAsEachAlone) {
     TTempDir dir;
@@ -213,12 +282,42 @@ TEST(MemoFile, InAFolderWhatIsNoFileGivesOneSpace) {
     EXPECT_EQ(ReadMemoAt(gone, "a.txt", 64, false), " ");
 }
 
+// A file whose size is 0 is not opened, by any reader: some are no text (/proc/kmsg hands its
+// messages to whoever reads them first). What is no regular file is not opened either.
+TEST(MemoFile, AnEmptyFileIsNotOpened) {
+    TTempDir dir;
+    ASSERT_TRUE(dir.Write("empty.txt", ""));
+    ASSERT_TRUE(dir.Write("text.txt", "text"));
+    ASSERT_EQ(mkfifo(dir.Join("fifo").c_str(), 0600), 0);
+    TFileOpens opens(dir.Path());
+    ASSERT_TRUE(opens.Watched);
+    const TFolder folder(TNativePath(dir.Path()));
+    alarm(5);
+    for (const int limit : {64, 0}) {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(ReadMemo(TNativePath(dir.Join("empty.txt")), limit, false), "");
+        EXPECT_EQ(ReadMemo(TNativePath(dir.Join("empty.txt")), limit, false, 0), "");
+        EXPECT_EQ(ReadShownMemo(TNativePath(dir.Join("empty.txt")), limit, false).Memo, "");
+        EXPECT_EQ(ReadMemos(folder, {TMemoFile{"empty.txt", false, 0}}, limit),
+                  std::vector<std::string>{""});
+        EXPECT_EQ(ReadMemo(TNativePath(dir.Join("fifo")), limit, false), " ");
+        EXPECT_EQ(opens.Take(), (std::map<std::string, int>{}));
+    }
+    alarm(0);
+    // The count sees the openings of a file with text.
+    EXPECT_EQ(ReadMemo(TNativePath(dir.Join("text.txt")), 64, false), "text");
+    EXPECT_EQ(ReadMemos(folder, {TMemoFile{"text.txt", false, 4}}, 64),
+              std::vector<std::string>{"text"});
+    EXPECT_EQ(opens.Take(), (std::map<std::string, int>{{"text.txt", 2}}));
+}
+
 TEST(MemoFile, ReadErrorKeepsMemoSoFar) {
     // Reading this regular file at offset 0 fails with EIO.
     struct stat st;
     if (stat("/proc/self/mem", &st) != 0 || !S_ISREG(st.st_mode))
         GTEST_SKIP() << "no /proc/self/mem";
-    EXPECT_EQ(ReadMemo(TNativePath("/proc/self/mem"), 64, false), "");
+    // Its size is 0: only the folder's reader, which knows no size, opens it.
+    EXPECT_EQ(ReadMemoAt(TFolder(TNativePath("/proc/self")), "mem", 64, false), "");
 }
 
 TEST(MemoRules, NeverPastLimitWhenFull) {

@@ -162,6 +162,12 @@ std::string CheckMemo(std::string_view data) {
         for (size_t i : Cp932CharStarts(memo))
             check.That(memo[i] != '<', what + " kept a tag");
 
+    // The window's written form changes no byte of the memo, and comes back to it in CP932.
+    std::string written;
+    check.Equal(MemoOfText(text, limit, skipTags, &written), memo, "with its written form " + what);
+    if (!written.empty())
+        check.Equal(Utf8ToCp932(written), memo, "the written form of " + what);
+
     const std::string native = DosToNative(TDosPath("C:\\memo.txt")).Str();
     if (!WriteNativeFile(native, text))
         return "can't write " + native;
