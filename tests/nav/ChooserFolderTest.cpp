@@ -126,12 +126,13 @@ TEST(ChooserFolderTest, ANewReadDropsTheOneUnderWay) {
     ASSERT_TRUE(temp.MakeDir("new"));
     ASSERT_TRUE(temp.Write("old/old.txt", "x"));
     ASSERT_TRUE(temp.Write("new/new.txt", "x"));
-    std::atomic<int> started{0};
+    std::atomic<int> started{0}, returned{0};
     std::atomic<bool> release{false};
     TChooserReading::SetStartHookForTest([&] {
         if (started++ == 0)
             while (!release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++returned;
     });
     std::atomic<int> woken{0};
     TChooserReading reading;
@@ -146,7 +147,9 @@ TEST(ChooserFolderTest, ANewReadDropsTheOneUnderWay) {
     ASSERT_NE(listing, nullptr);
     EXPECT_FALSE(reading.Busy());
     release = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The dropped read touches nothing of the test's once its hook has returned.
+    while (returned < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     TChooserReading::SetStartHookForTest({});
     EXPECT_EQ(Names(listing->Files), (std::vector<std::string>{"new.txt"}));
     EXPECT_EQ(woken, 1) << "the dropped read woke its owner";
