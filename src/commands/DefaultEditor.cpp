@@ -29,8 +29,7 @@ std::string DefaultEditorFor(const std::string& pathEnv) {
     if (!terminal.empty() && !editor.empty())
         return QuoteCommandWord(terminal) + " -e " + QuoteCommandWord(editor);
     std::string opener = FindProgram("xdg-open", pathEnv);
-    // A bare name is looked up on PATH at each start, so a missing one is reported then.
-    return opener.empty() ? std::string("xdg-open") : QuoteCommandWord(opener);
+    return opener.empty() ? std::string() : QuoteCommandWord(opener);
 }
 
 std::string DefaultEditor() {

@@ -48,8 +48,8 @@ TEST_F(DefaultEditorTest, FallsBackToATerminalEditorThenXdgOpen) {
               "\"" + Dos("my bin/x-terminal-emulator") + "\" -e " + Dos("b/editor"));
 }
 
-TEST_F(DefaultEditorTest, NothingFoundLeavesTheBareOpener) {
+TEST_F(DefaultEditorTest, NothingFoundGivesNoEditor) {
     Program("a/editor");
-    EXPECT_EQ(DefaultEditorFor(Path), "xdg-open");
-    EXPECT_EQ(DefaultEditorFor(""), "xdg-open");
+    EXPECT_EQ(DefaultEditorFor(Path), "");
+    EXPECT_EQ(DefaultEditorFor(""), "");
 }
