@@ -39,6 +39,9 @@ TConfig LoadConfig(const TIniFile& ini, const TFontSetting& font) {
     c.InitPath = AddBackslash(ini.ReadIniText(Config, "InitPath", ""));
     c.NewName = ini.ReadIniText(Config, "NewName", "?Y?M?D_$.txt");
     c.Editor = ini.ReadIniText(Config, "Editor", "");
+    // The bare name an earlier version wrote when it found no editor: nobody chose it.
+    if (c.Editor == "xdg-open")
+        c.Editor.clear();
     return c;
 }
 

@@ -76,24 +76,31 @@ const char* const NoEditor =
 
 // No editor chosen and none installed: the message says what to do, and no editor is written into
 // the settings. One installed afterwards is found, while the window runs and after a restart; an
-// editor the user chose stays chosen.
+// editor the user chose stays chosen. The bare fallback an earlier version wrote counts as none.
 TEST_F(CommandMessagesTest, AnEditorInstalledLaterIsFoundAndAChosenOneStays) {
     UseOwnPath();
-    ASSERT_TRUE(Temp.Write("app/vellitor.INI", "[Config]\r\nLength=40\r\n"));
-    StartActiveForm();
-    Dialogs.Confirms = {true};
-    MenuKeys(Qt::Key_F, Qt::Key_N);
-    EXPECT_EQ(Texts("message"), std::vector<std::string>{NoEditor});
+    for (const char* settings : {"[Config]\r\nLength=40\r\n", "[Config]\r\nEditor=xdg-open\r\n"}) {
+        SCOPED_TRACE(settings);
+        ::unlink(Temp.Join("path/mousepad").c_str());
+        ASSERT_TRUE(Temp.Write("app/vellitor.INI", settings));
+        StartActiveForm();
+        Dialogs.Calls.clear();
+        Dialogs.Confirms = {true};
+        MenuKeys(Qt::Key_F, Qt::Key_N);
+        EXPECT_EQ(Texts("message"), std::vector<std::string>{NoEditor});
 
-    MakeEditorScript(Temp, "path/mousepad", Temp.Join("found-args"));
-    Dialogs.Calls.clear();
-    Dialogs.Confirms = {true};
-    MenuKeys(Qt::Key_F, Qt::Key_N);
-    EXPECT_TRUE(Texts("message").empty());
-    EXPECT_EQ(RecordedEditorArgs(Temp.Join("found-args")),
-              std::vector<std::string>{Memo("980315_a.txt")});
-    CloseForm();
-    EXPECT_EQ(IniText().find("mousepad"), std::string::npos) << IniText();
+        MakeEditorScript(Temp, "path/mousepad", Temp.Join("found-args"));
+        Dialogs.Calls.clear();
+        Dialogs.Confirms = {true};
+        MenuKeys(Qt::Key_F, Qt::Key_N);
+        EXPECT_TRUE(Texts("message").empty());
+        EXPECT_EQ(RecordedEditorArgs(Temp.Join("found-args")),
+                  std::vector<std::string>{Memo("980315_a.txt")});
+        CloseForm();
+        Form.reset();
+        EXPECT_EQ(IniText().find("mousepad"), std::string::npos) << IniText();
+        EXPECT_EQ(IniText().find("xdg-open"), std::string::npos) << IniText();
+    }
 
     // Found again after a restart, and a text editor higher in the list is preferred.
     MakeEditorScript(Temp, "path/gedit", Temp.Join("gedit-args"));
