@@ -26,7 +26,7 @@ const char* AllFilesFilter = "全てのファイル(*.*)|*.*";
 // When no editor was chosen and none is installed: what the user can do about it.
 const char* NoEditorText =
     "エディタを起動できません\r"
-    "テキストエディタが見つかりません。テキストエディタをインストールするか、"
+    "テキストエディタが見つかりません。テキストエディタをインストールするか、\r"
     "設定 → 起動エディタ でエディタを選んでください";
 
 // The code of the first character of a UTF-8 text that CP932 can't hold as it is, 0 when there is
@@ -88,7 +88,8 @@ bool TFileCommands::LaunchEditor(const std::string& editor, const TDosPath& path
                                  const TNativePath& nativePath) {
     // An editor the user did not choose is looked for at each start, so one installed later is
     // found.
-    const std::string command = editor.empty() ? DefaultEditor() : editor;
+    const bool exists = nativePath.Empty() ? FileExists(path) : FileExistsNative(nativePath);
+    const std::string command = editor.empty() ? DefaultEditor(!exists) : editor;
     if (command.empty()) {
         Dialogs.ShowMessage(Sjis(NoEditorText));
         return false;

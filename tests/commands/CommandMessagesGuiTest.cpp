@@ -71,7 +71,7 @@ protected:
 
 const char* const NoEditor =
     "エディタを起動できません\r"
-    "テキストエディタが見つかりません。テキストエディタをインストールするか、"
+    "テキストエディタが見つかりません。テキストエディタをインストールするか、\r"
     "設定 → 起動エディタ でエディタを選んでください";
 
 // No editor chosen and none installed: the message says what to do, and no editor is written into
@@ -120,6 +120,25 @@ TEST_F(CommandMessagesTest, AnEditorInstalledLaterIsFoundAndAChosenOneStays) {
     MenuKeys(Qt::Key_F, Qt::Key_N);
     EXPECT_EQ(RecordedEditorArgs(Temp.Join("mine-args")).size(), 1u);
     EXPECT_TRUE(RecordedEditorArgs(Temp.Join("gedit-args"), false).empty());
+}
+
+// With xdg-open alone, a memo that exists opens with it; a new one, which it can't make, gets the
+// message that says what to do.
+TEST_F(CommandMessagesTest, XdgOpenAloneOpensOnlyAMemoThatExists) {
+    UseOwnPath();
+    MakeEditorScript(Temp, "path/xdg-open", Temp.Join("opener-args"));
+    ASSERT_TRUE(Temp.Write("memo/a.txt", "the memo"));
+    ASSERT_TRUE(Temp.Write("app/vellitor.INI", "[Config]\r\nLength=40\r\n"));
+    StartActiveForm();
+    Dialogs.Confirms = {true, true};
+    MenuKeys(Qt::Key_F, Qt::Key_N);
+    EXPECT_EQ(Texts("message"), std::vector<std::string>{NoEditor});
+    EXPECT_TRUE(RecordedEditorArgs(Temp.Join("opener-args"), false).empty());
+    Dialogs.Calls.clear();
+    MenuKeys(Qt::Key_F, Qt::Key_E);
+    EXPECT_TRUE(Texts("message").empty());
+    EXPECT_EQ(RecordedEditorArgs(Temp.Join("opener-args")),
+              std::vector<std::string>{Memo("a.txt")});
 }
 
 struct TFailingCommand {

@@ -43,9 +43,11 @@ TEST_F(DefaultEditorTest, FallsBackToATerminalEditorThenXdgOpen) {
     Program("my bin/x-terminal-emulator");
     Program("a/xdg-open");
     EXPECT_EQ(DefaultEditorFor(Path), Dos("a/xdg-open")) << "a terminal without an editor";
+    EXPECT_EQ(DefaultEditorFor(Path, true), "") << "xdg-open opens no file that does not exist";
     Program("b/editor");
     EXPECT_EQ(DefaultEditorFor(Path),
               "\"" + Dos("my bin/x-terminal-emulator") + "\" -e " + Dos("b/editor"));
+    EXPECT_EQ(DefaultEditorFor(Path, true), DefaultEditorFor(Path));
 }
 
 TEST_F(DefaultEditorTest, NothingFoundGivesNoEditor) {
