@@ -31,9 +31,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/vellitor/vellitor)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-mincho, fonts-ipafont-gothic, qt6-wayland")
-# Qt's own dialogs (files, fonts, printers) in Japanese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# xdg-open opens a memo where no text editor is installed and none was chosen.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-ipafont-mincho, fonts-ipafont-gothic, qt6-wayland, xdg-utils")
+# Qt's own dialogs (files, fonts, printers) in Japanese; a text editor for the memos (the program
+# looks for these).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "qt6-translations-l10n, mousepad | gnome-text-editor | gedit | kate | kwrite | pluma | featherpad | geany")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "lister of memo files that shows the start of their text

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built package (default: the one scripts/package.sh made): lintian finds no error and no
-# warning, and the menu entry, the AppStream metadata and the manual pages it holds pass their own
-# validators.
+# warning, it depends on what opens a memo and recommends a text editor, and the menu entry, the
+# AppStream metadata and the manual pages it holds pass their own validators.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=${1:-$(ls build-deb/vellitor_*_amd64.deb)}
@@ -10,6 +10,12 @@ trap 'rm -rf "$dir"' EXIT
 echo "== lintian $deb"
 lintian --fail-on error,warning --display-level ">=pedantic" "$deb"
 dpkg-deb -x "$deb" "$dir"
+echo "== what opens a memo"
+# Where no editor was chosen the program looks for a text editor, else uses xdg-open.
+dpkg-deb -f "$deb" Depends | grep -qw xdg-utils || { echo "Depends lacks xdg-utils" >&2; exit 1; }
+dpkg-deb -f "$deb" Recommends | grep -qE '(^|, )mousepad \|' ||
+    { echo "Recommends names no text editor" >&2; exit 1; }
+echo "xdg-utils depended on, a text editor recommended"
 echo "== desktop-file-validate"
 desktop-file-validate "$dir"/usr/share/applications/*.desktop
 echo "== appstreamcli validate --no-net"

@@ -15,7 +15,6 @@
 #include "app/MainForm.h"
 #include "app/QtText.h"
 #include "app/WidgetPosition.h"
-#include "commands/DefaultEditor.h"
 #include "commands/FileCommands.h"
 #include "filelist/ListCommands.h"
 #include "memo/MemoLoader.h"
@@ -57,7 +56,7 @@ void TMainForm::FormCreate() {
     const TWindowPlacement current{
         x(), y(), width(), height(), FileGrid->x(), FileGrid->ColWidth(0), FileGrid->ColWidth(1)};
     ApplyWindowSettings(LoadWindowSettings(*Ini, screen.width(), screen.height(), current));
-    ApplyConfig(LoadConfig(*Ini, FontSetting(font()), DefaultEditor));
+    ApplyConfig(LoadConfig(*Ini, FontSetting(font())));
     Layout->ApplyFontMetrics();
     Nav->SelectTab(Nav->BuildDriveTabs());
     show();

@@ -15,7 +15,7 @@ std::string FindProgram(const char* name, const std::string& pathEnv) {
 
 } // namespace
 
-std::string DefaultEditorFor(const std::string& pathEnv) {
+std::string DefaultEditorFor(const std::string& pathEnv, bool newFile) {
     static const char* const Editors[] = {
         "gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma", "xed",
         "featherpad",        "geany"};
@@ -28,12 +28,13 @@ std::string DefaultEditorFor(const std::string& pathEnv) {
     std::string editor = FindProgram("editor", pathEnv);
     if (!terminal.empty() && !editor.empty())
         return QuoteCommandWord(terminal) + " -e " + QuoteCommandWord(editor);
+    if (newFile)
+        return {};
     std::string opener = FindProgram("xdg-open", pathEnv);
-    // A bare name is looked up on PATH at each start, so a missing one is reported then.
-    return opener.empty() ? std::string("xdg-open") : QuoteCommandWord(opener);
+    return opener.empty() ? std::string() : QuoteCommandWord(opener);
 }
 
-std::string DefaultEditor() {
+std::string DefaultEditor(bool newFile) {
     const char* path = getenv("PATH");
-    return DefaultEditorFor(path ? path : "/usr/local/bin:/usr/bin:/bin");
+    return DefaultEditorFor(path ? path : "/usr/local/bin:/usr/bin:/bin", newFile);
 }

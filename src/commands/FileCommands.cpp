@@ -1,10 +1,12 @@
 #include "commands/FileCommands.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "app/BusyWork.h"
 #include "app/Dialogs.h"
 #include "app/WaitCursor.h"
+#include "commands/DefaultEditor.h"
 #include "commands/NameTemplate.h"
 #include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
@@ -13,6 +15,7 @@
 #include "nav/CurrentDir.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/ErrorText.h"
 #include "platform/FileOps.h"
 #include "platform/FileSearch.h"
 #include "platform/Process.h"
@@ -20,6 +23,11 @@
 namespace {
 
 const char* AllFilesFilter = "全てのファイル(*.*)|*.*";
+// When no editor was chosen and none is installed: what the user can do about it.
+const char* NoEditorText =
+    "エディタを起動できません\r"
+    "テキストエディタが見つかりません。テキストエディタをインストールするか、\r"
+    "設定 → 起動エディタ でエディタを選んでください";
 
 // The code of the first character of a UTF-8 text that CP932 can't hold as it is, 0 when there is
 // none (a twin such as U+301C, which CP932 keeps as U+FF5E, counts).
@@ -54,10 +62,20 @@ bool IsSource(const TChosenFile& target, const TDosPath& dos, const TNativePath&
 
 // A file operation on a worker while the window keeps answering: a copy of a large file, or to a
 // slow disk, takes as long as it takes.
-template <typename F> bool OffTheGuiThread(F operation) {
-    bool done = false;
+template <typename F> TResult OffTheGuiThread(F operation) {
+    TResult done;
     RunBusy([&] { done = operation(); });
     return done;
+}
+
+// A command's failure: its own text, then the file it was about and the system's reason below.
+std::string FailureText(const char* what, const std::string& file, TResult failed) {
+    return Sjis(what) + "\r" + file + "\r" + SystemErrorText(failed.Error());
+}
+
+// The two files of a copy, a move or a rename, for its failure's message.
+std::string FromTo(const std::string& from, const std::string& to) {
+    return from + Sjis(" → ") + to;
 }
 
 } // namespace
@@ -68,11 +86,19 @@ TFileCommands::TFileCommands(TFileList& list, TListCommands& listing, const TCur
 
 bool TFileCommands::LaunchEditor(const std::string& editor, const TDosPath& path,
                                  const TNativePath& nativePath) {
+    // An editor the user did not choose is looked for at each start, so one installed later is
+    // found.
+    const bool exists = nativePath.Empty() ? FileExists(path) : FileExistsNative(nativePath);
+    const std::string command = editor.empty() ? DefaultEditor(!exists) : editor;
+    if (command.empty()) {
+        Dialogs.ShowMessage(Sjis(NoEditorText));
+        return false;
+    }
     TStartCode code;
     {
         TWaitCursor wait;
-        code = nativePath.Empty() ? StartProgram(editor, path)
-                                  : StartProgramNative(editor, nativePath);
+        code = nativePath.Empty() ? StartProgram(command, path)
+                                  : StartProgramNative(command, nativePath);
     }
     RestoreDefaultCursor();
     if (code == TStartCode::Started)
@@ -101,7 +127,7 @@ void TFileCommands::MMCEditorClick() {
         Sjis("実行ファイル(*.exe)|*.exe|PIFファイル(*.PIF)|*.pif|全てのファイル(*.*)|*.*");
     setup.FilterIndex = 1;
     setup.DefaultExt = "exe";
-    setup.FileName = TDosPath(EditorText);
+    setup.FileName = TDosPath(EditorText.empty() ? DefaultEditor() : EditorText);
     TChosenFile chosen;
     if (!Dialogs.OpenFile(setup, chosen) || chosen.Native.Empty())
         return;
@@ -143,7 +169,8 @@ void TFileCommands::MMFCreateClick() {
 }
 
 // The new name can already name a file (no sequence marker, or every sequence character taken):
-// that file is never copied over, and the command ends with the copy failure's message.
+// that file is never copied over. A copy that fails ends the command with the copy's message: the
+// editor would open an empty file under the new name as if it were the copy.
 void TFileCommands::MMFDuplicateClick() {
     if (List.IsEmpty())
         return;
@@ -153,12 +180,18 @@ void TFileCommands::MMFDuplicateClick() {
         return;
     const TDosPath target = Dir.Dos + fresh;
     const TNativePath targetNative = DosToNativeFrom(Dir.Native, fresh);
+    const std::string files = FromTo((Dir.Dos + cur.Name).Str(), target.Str());
     if (FileExistsNative(targetNative) || DirectoryExistsNative(targetNative)) {
-        Dialogs.ShowMessage(Sjis("コピーできません"));
+        Dialogs.ShowMessage(FailureText("コピーできません", files, TResult::Of(EEXIST)));
         return;
     }
     const TNativePath source = NativeJoin(Dir.Native, cur.Native);
-    OffTheGuiThread([&] { return CopyFileNoReplaceNative(source, targetNative); });
+    if (TResult copied =
+            OffTheGuiThread([&] { return CopyFileNoReplaceNative(source, targetNative); });
+        !copied) {
+        Dialogs.ShowMessage(FailureText("コピーできません", files, copied));
+        return;
+    }
     LaunchEditor(EditorText, target, targetNative);
     Listing.SelectNameRow(fresh);
 }
@@ -184,8 +217,12 @@ void TFileCommands::MMFRenameClick() {
         return;
     const TNativePath target = TypedPathToNative(fresh, Dir.Native);
     const TNativePath source = NativeJoin(Dir.Native, cur.Native);
-    if (target.Empty() || !OffTheGuiThread([&] { return MoveFileNative(source, target); })) {
-        Dialogs.ShowMessage(Sjis("リネームできません"));
+    const TResult moved = target.Empty()
+                              ? TResult::Of(EINVAL)
+                              : OffTheGuiThread([&] { return MoveFileNative(source, target); });
+    if (!moved) {
+        Dialogs.ShowMessage(FailureText(
+            "リネームできません", FromTo((Dir.Dos + cur.Name).Str(), Utf8ToCp932(fresh)), moved));
         return;
     }
     DropRowOf(cur);
@@ -201,8 +238,8 @@ void TFileCommands::MMFDeleteClick() {
     if (!Dialogs.Confirm(Sjis("削除ファイル：") + cur.Name))
         return;
     const TNativePath path = NativeJoin(Dir.Native, cur.Native);
-    if (!OffTheGuiThread([&] { return DeleteFileNative(path); })) {
-        Dialogs.ShowMessage(Sjis("削除できません"));
+    if (TResult deleted = OffTheGuiThread([&] { return DeleteFileNative(path); }); !deleted) {
+        Dialogs.ShowMessage(FailureText("削除できません", (Dir.Dos + cur.Name).Str(), deleted));
         return;
     }
     DropRowOf(cur);
@@ -247,8 +284,10 @@ void TFileCommands::MMFCopyClick() {
     TChosenFile target;
     if (!ChooseTarget(Sjis("コピー先"), cur, source, target))
         return;
-    if (!OffTheGuiThread([&] { return CopyFileNative(source, target.Native); }))
-        Dialogs.ShowMessage(Sjis("コピーできません"));
+    if (TResult copied = OffTheGuiThread([&] { return CopyFileNative(source, target.Native); });
+        !copied)
+        Dialogs.ShowMessage(FailureText(
+            "コピーできません", FromTo((Dir.Dos + cur.Name).Str(), target.Dos.Str()), copied));
 }
 
 void TFileCommands::MMFMoveClick() {
@@ -257,8 +296,10 @@ void TFileCommands::MMFMoveClick() {
     TChosenFile target;
     if (!ChooseTarget(Sjis("移動先"), cur, source, target))
         return;
-    if (!OffTheGuiThread([&] { return MoveFileNative(source, target.Native); })) {
-        Dialogs.ShowMessage(Sjis("移動できません"));
+    if (TResult moved = OffTheGuiThread([&] { return MoveFileNative(source, target.Native); });
+        !moved) {
+        Dialogs.ShowMessage(FailureText(
+            "移動できません", FromTo((Dir.Dos + cur.Name).Str(), target.Dos.Str()), moved));
         return;
     }
     DropRowOf(cur);

@@ -21,6 +21,7 @@ public:
 
     const std::string& NewName() const { return Template; }
     void SetNewName(std::string name) { Template = std::move(name); }
+    // The editor the user chose; empty when none was (one is then looked for at each start).
     const std::string& Editor() const { return EditorText; }
     void SetEditor(std::string editor) { EditorText = std::move(editor); }
 

@@ -2,11 +2,13 @@
 #include <string>
 
 #include "platform/Paths.h"
+#include "platform/Result.h"
 
 // File operations with the promises of their Windows counterparts, and none of the losses a plain
 // POSIX call would allow. The *Native forms take native paths (a listed file's TFoundFile::Native
 // joined to its folder); the others take DOS paths and map them with DosToNative. Each returns
-// false on failure and then leaves every file as it was.
+// the reason of a failure (a refusal of its own gets the number the system gives for the like,
+// EACCES for a read-only file, EISDIR for a folder) and then leaves every file as it was.
 
 // Copies a regular file's content, permission bits and last-write time to the target. The kernel
 // copies the data (a shared extent where the file system has them) and holes stay holes. An
@@ -15,24 +17,24 @@
 // temporary file for good. A target that is the source itself under another name
 // (a hard link, a symbolic link, other letter case on a case-insensitive folder), a directory, or a
 // read-only file (no owner write bit) is refused.
-bool CopyFileNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
-bool CopyFile(const TDosPath& src, const TDosPath& dst);
+TResult CopyFileNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
+TResult CopyFile(const TDosPath& src, const TDosPath& dst);
 
 // The same copy to a target that must not exist yet: an existing one (also a dangling link) is
 // never replaced, without a window between the test and the copy's publication.
-bool CopyFileNoReplaceNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
+TResult CopyFileNoReplaceNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
 
 // Renames or moves a file (or a symbolic link), also to another file system. Never replaces an
 // existing target, without a window between the test and the move; directories are refused. Across
 // file systems the copy is published only when whole and the source removed after it, keeping
 // permission bits and last-write time.
-bool MoveFileNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
-bool MoveFile(const TDosPath& src, const TDosPath& dst);
+TResult MoveFileNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
+TResult MoveFile(const TDosPath& src, const TDosPath& dst);
 
 // Removes a regular file or a symbolic link for good. A read-only file (no owner write bit), a
 // directory or anything else is refused.
-bool DeleteFileNative(const TNativePath& nativePath);
-bool DeleteFile(const TDosPath& path);
+TResult DeleteFileNative(const TNativePath& nativePath);
+TResult DeleteFile(const TDosPath& path);
 
 // Makes the folder and the missing ones above it (as mkdir -p), each new one with mode; true when
 // the path names a folder then.

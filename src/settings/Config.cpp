@@ -12,8 +12,7 @@ constexpr int MaxFontSize = 1000; // points
 
 } // namespace
 
-TConfig LoadConfig(const TIniFile& ini, const TFontSetting& font,
-                   const std::function<std::string()>& defaultEditor) {
+TConfig LoadConfig(const TIniFile& ini, const TFontSetting& font) {
     TConfig c;
     c.FindMask = ini.ReadIniText(ViewType, "FindMask", "*.*");
     c.Descend = ini.ReadIniFlag(ViewType, "Descend", false);
@@ -40,8 +39,9 @@ TConfig LoadConfig(const TIniFile& ini, const TFontSetting& font,
     c.InitPath = AddBackslash(ini.ReadIniText(Config, "InitPath", ""));
     c.NewName = ini.ReadIniText(Config, "NewName", "?Y?M?D_$.txt");
     c.Editor = ini.ReadIniText(Config, "Editor", "");
-    if (c.Editor.empty())
-        c.Editor = defaultEditor();
+    // The bare name an earlier version wrote when it found no editor: nobody chose it.
+    if (c.Editor == "xdg-open")
+        c.Editor.clear();
     return c;
 }
 

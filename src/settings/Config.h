@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <string>
 
 class TIniFile;
@@ -22,14 +21,13 @@ struct TConfig {
     int MemoLength = 64;
     std::string InitPath; // empty, or ending in a backslash
     std::string NewName = "?Y?M?D_$.txt";
-    std::string Editor;
+    std::string Editor; // empty: none chosen
 };
 
 // Reads both sections in their order. font is the window's font, the default of its keys: an
 // empty name leaves it, a longer one is cut to 31 bytes, a size no font can be drawn at keeps the
-// size, styles are only added. defaultEditor gives the editor when the key gives none.
-TConfig LoadConfig(const TIniFile& ini, const TFontSetting& font,
-                   const std::function<std::string()>& defaultEditor);
+// size, styles are only added.
+TConfig LoadConfig(const TIniFile& ini, const TFontSetting& font);
 
 // Writes both sections in their order; the font's styles as 8 for bold plus 4 for italic.
 void SaveConfig(TIniFile& ini, const TConfig& config);

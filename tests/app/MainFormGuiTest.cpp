@@ -44,7 +44,7 @@ TEST_F(MainFormTest, FirstStartListsTheStartDirectoryWithDefaults) {
     EXPECT_FALSE(Probe().MMVOrder()->isChecked());
     EXPECT_FALSE(Probe().MMVTime()->isChecked());
     EXPECT_TRUE(Probe().MMVLogical()->isChecked());
-    EXPECT_FALSE(Probe().Commands().Editor().empty());
+    EXPECT_TRUE(Probe().Commands().Editor().empty()) << "none chosen: one is found at each start";
 
     QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     EXPECT_EQ(Form->width(), 421);

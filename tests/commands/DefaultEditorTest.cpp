@@ -43,13 +43,15 @@ TEST_F(DefaultEditorTest, FallsBackToATerminalEditorThenXdgOpen) {
     Program("my bin/x-terminal-emulator");
     Program("a/xdg-open");
     EXPECT_EQ(DefaultEditorFor(Path), Dos("a/xdg-open")) << "a terminal without an editor";
+    EXPECT_EQ(DefaultEditorFor(Path, true), "") << "xdg-open opens no file that does not exist";
     Program("b/editor");
     EXPECT_EQ(DefaultEditorFor(Path),
               "\"" + Dos("my bin/x-terminal-emulator") + "\" -e " + Dos("b/editor"));
+    EXPECT_EQ(DefaultEditorFor(Path, true), DefaultEditorFor(Path));
 }
 
-TEST_F(DefaultEditorTest, NothingFoundLeavesTheBareOpener) {
+TEST_F(DefaultEditorTest, NothingFoundGivesNoEditor) {
     Program("a/editor");
-    EXPECT_EQ(DefaultEditorFor(Path), "xdg-open");
-    EXPECT_EQ(DefaultEditorFor(""), "xdg-open");
+    EXPECT_EQ(DefaultEditorFor(Path), "");
+    EXPECT_EQ(DefaultEditorFor(""), "");
 }

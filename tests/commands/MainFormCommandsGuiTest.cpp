@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <cerrno>
 #include <unistd.h>
 
 #include "app/FileGrid.h"
 #include "platform/Cp932.h"
+#include "platform/ErrorText.h"
 #include "support/GuiEditorFormFixture.h"
 
 namespace {
@@ -17,6 +19,10 @@ protected:
         int row = Probe().Listing().FindRow(name);
         ASSERT_GE(row, 0);
         Probe().List().Select(row);
+    }
+    // A failure's message: the command's text, the file or files, the system's reason (UTF-8).
+    static std::string Failure(const std::string& what, const std::string& files, int error) {
+        return what + "\r" + files + "\r" + Cp932ToUtf8(SystemErrorText(error));
     }
 };
 
@@ -110,7 +116,8 @@ TEST_F(CommandsTest, DuplicateNeverCopiesOverAFileOfTheNewName) {
     EXPECT_EQ(Content("memo/same.txt"), "keep me");
     auto messages = Dialogs.Of("message");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(Cp932ToUtf8(messages[0].Text), "コピーできません");
+    EXPECT_EQ(Cp932ToUtf8(messages[0].Text),
+              Failure("コピーできません", "C:\\memo\\a.txt → C:\\memo\\same.txt", EEXIST));
 }
 
 TEST_F(CommandsTest, EditAndDoubleClickOpenTheCurrentFile) {
@@ -165,7 +172,10 @@ TEST_F(CommandsTest, RenameFailuresAndNoOps) {
     Probe().Commands().MMFRenameClick();
     auto messages = Dialogs.Of("message");
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(Cp932ToUtf8(messages[0].Text), "リネームできません");
+    EXPECT_EQ(Cp932ToUtf8(messages[0].Text),
+              Failure("リネームできません", "C:\\memo\\a.txt → b.txt", EEXIST));
+    EXPECT_EQ(Cp932ToUtf8(messages[1].Text),
+              Failure("リネームできません", "C:\\memo\\a.txt → ", EINVAL));
     EXPECT_EQ(Content("memo/a.txt"), "a");
     EXPECT_EQ(Content("memo/b.txt"), "b");
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
@@ -194,7 +204,8 @@ TEST_F(CommandsTest, DeletingAFileAnotherProgramRemovedIsReported) {
     ASSERT_EQ(::unlink(Temp.Join("memo/a.txt").c_str()), 0);
     Dialogs.Confirms = {true};
     Probe().Commands().MMFDeleteClick();
-    EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text), "削除できません");
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text),
+              Failure("削除できません", "C:\\memo\\a.txt", ENOENT));
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
 }
 
@@ -225,7 +236,8 @@ TEST_F(CommandsTest, CopyOntoTheSameFileThroughAHardLinkIsRefused) {
     SelectName("a.txt");
     Dialogs.Files = {std::string("C:\\memo\\link.txt")};
     Probe().Commands().MMFCopyClick();
-    EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text), "コピーできません");
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text),
+              Failure("コピーできません", "C:\\memo\\a.txt → C:\\memo\\link.txt", EINVAL));
     EXPECT_EQ(Content("memo/a.txt"), "only copy");
     EXPECT_EQ(Content("memo/link.txt"), "only copy");
 }
@@ -239,7 +251,8 @@ TEST_F(CommandsTest, MoveNeverReplacesAndTakesTheRowOut) {
     Dialogs.Files = {std::string("C:\\memo\\b.txt"), std::string("C:\\other\\a.txt")};
     Probe().Commands().MMFMoveClick();
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Setup.Title), "移動先");
-    EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text), "移動できません");
+    EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text),
+              Failure("移動できません", "C:\\memo\\a.txt → C:\\memo\\b.txt", EEXIST));
     EXPECT_EQ(Content("memo/a.txt"), "a");
     EXPECT_EQ(Content("memo/b.txt"), "b");
     Probe().Commands().MMFMoveClick();

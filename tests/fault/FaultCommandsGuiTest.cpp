@@ -1,10 +1,12 @@
 #include <QAction>
 #include <QPrinter>
+#include <cerrno>
 #include <functional>
 #include <optional>
 
 #include "fault/FaultFormFixture.h"
 #include "platform/DosPath.h"
+#include "platform/ErrorText.h"
 #include "support/FaultTools.h"
 #include "support/FileCensus.h"
 
@@ -20,11 +22,16 @@ protected:
     }
 };
 
+// A failure's message: the command's text, the file or files, the system's reason (UTF-8).
+std::string Failure(const std::string& what, const std::string& files, int error) {
+    return what + "\r" + files + "\r" + Cp932ToUtf8(SystemErrorText(error));
+}
+
 struct TCommandCase {
     const char* Name;
     std::function<void(TScriptedDialogs&)> Answer;
     void (TFileCommands::*Command)();
-    const char* Message; // nullptr: none
+    std::string Message; // empty: none
     bool EditorRuns;
 };
 
@@ -33,18 +40,22 @@ struct TCommandCase {
 TEST_F(FaultCommandsTest, EveryCommandOnAFileAnotherProgramRemoved) {
     const TCommandCase cases[] = {
         {"duplicate", [](TScriptedDialogs& d) { d.Confirms = {true}; },
-         &TFileCommands::MMFDuplicateClick, nullptr, true},
-        {"edit", [](TScriptedDialogs& d) { d.Confirms = {true}; }, &TFileCommands::MMFEditClick,
-         nullptr, true},
+         &TFileCommands::MMFDuplicateClick,
+         Failure("コピーできません", "C:\\memo\\a.txt → C:\\memo\\980315_a.txt", ENOENT), false},
+        {"edit", [](TScriptedDialogs& d) { d.Confirms = {true}; }, &TFileCommands::MMFEditClick, "",
+         true},
         {"rename", [](TScriptedDialogs& d) { d.Inputs = {std::string("renamed.txt")}; },
-         &TFileCommands::MMFRenameClick, "リネームできません", false},
+         &TFileCommands::MMFRenameClick,
+         Failure("リネームできません", "C:\\memo\\a.txt → renamed.txt", ENOENT), false},
         {"delete", [](TScriptedDialogs& d) { d.Confirms = {true}; }, &TFileCommands::MMFDeleteClick,
-         "削除できません", false},
+         Failure("削除できません", "C:\\memo\\a.txt", ENOENT), false},
         {"copy", [](TScriptedDialogs& d) { d.Files = {std::string("C:\\memo\\copy.txt")}; },
-         &TFileCommands::MMFCopyClick, "コピーできません", false},
+         &TFileCommands::MMFCopyClick,
+         Failure("コピーできません", "C:\\memo\\a.txt → C:\\memo\\copy.txt", ENOENT), false},
         {"move", [](TScriptedDialogs& d) { d.Files = {std::string("C:\\other\\moved.txt")}; },
-         &TFileCommands::MMFMoveClick, "移動できません", false},
-        {"double-click", [](TScriptedDialogs&) {}, &TFileCommands::FileGridDblClick, nullptr, true},
+         &TFileCommands::MMFMoveClick,
+         Failure("移動できません", "C:\\memo\\a.txt → C:\\other\\moved.txt", ENOENT), false},
+        {"double-click", [](TScriptedDialogs&) {}, &TFileCommands::FileGridDblClick, "", true},
     };
     ASSERT_TRUE(Temp.MakeDir("other"));
     for (const TCommandCase& c : cases) {
@@ -68,8 +79,8 @@ TEST_F(FaultCommandsTest, EveryCommandOnAFileAnotherProgramRemoved) {
         (Probe().Commands().*c.Command)();
         ASSERT_TRUE(census) << "no box was open";
 
-        EXPECT_EQ(Texts("message"),
-                  c.Message ? std::vector<std::string>{c.Message} : std::vector<std::string>{});
+        EXPECT_EQ(Texts("message"), c.Message.empty() ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{c.Message});
         EXPECT_EQ(Rows(), rows);
         EXPECT_TRUE(census->Lost().empty());
         EXPECT_TRUE(census->Added().empty()) << "a file was made";
@@ -117,7 +128,8 @@ TEST_F(FaultCommandsTest, CopyAndMoveAcrossFileSystemsCutShortLeaveNoPartialTarg
             ASSERT_TRUE(limit.Ok());
             (Probe().Commands().*c.Command)();
         }
-        EXPECT_EQ(Texts("message"), std::vector<std::string>{c.Message});
+        EXPECT_EQ(Texts("message"), std::vector<std::string>{Failure(
+                                        c.Message, "C:\\memo\\big.txt → " + c.Target, EFBIG)});
         EXPECT_TRUE(census.Lost().empty());
         EXPECT_TRUE(census.Added().empty()) << "a partial target or a temporary file was left";
         EXPECT_EQ(Rows(), (std::vector<std::string>{"big.txt", "old.txt"}));

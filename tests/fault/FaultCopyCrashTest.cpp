@@ -28,7 +28,7 @@ bool HasHidden(const std::string& dir) {
 
 struct TCrashCase {
     const char* Name;
-    std::function<bool(const TNativePath& src, const TNativePath& dst)> Run;
+    std::function<TResult(const TNativePath& src, const TNativePath& dst)> Run;
     bool OldTarget; // the target exists before
     bool Moves;
 };
