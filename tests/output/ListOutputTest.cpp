@@ -62,8 +62,10 @@ public:
     int FontPoints = 0;
     bool FixedPitch = false;
     int Jobs = 0, Ends = 0;
+    std::string Title;
 
-    void BeginDoc() override {
+    void BeginDoc(const std::string& title) override {
+        Title = title;
         ++Jobs;
         Page = 1;
     }
@@ -436,12 +438,21 @@ TEST_F(ListOutputTest, OnlyTheChosenPagesArePrinted) {
     };
     const std::vector<TCase> cases = {
         {{2, 3}, {2, 3}}, {{1, 4}, {1, 4}}, {{4}, {4}}, {{1, 2, 3, 4}, {1, 2, 3, 4}}, {{7}, {}}};
+    const std::string noPage = Sjis("選んだページは一覧にありません（一覧は 4 ページです）");
     for (const TCase& c : cases) {
         TRecordingPrinter printer;
         printer.Height = 610; // three lines a page
         printer.Range = c.Range;
         TRecordingListener listener;
-        OutputList(Source(list), settings, {}, &printer, &listener);
+        // A range past the end prints nothing and says how many pages there are.
+        std::string error;
+        try {
+            OutputList(Source(list), settings, {}, &printer, &listener);
+        } catch (const EOutputError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.Pages.empty() ? noPage : "");
+        EXPECT_EQ(printer.Title, Sjis("ヴェリトル - ") + ListDir);
 
         using TPrinted = std::tuple<int, int, std::string>;
         std::vector<TPrinted> expected;
@@ -461,7 +472,8 @@ TEST_F(ListOutputTest, OnlyTheChosenPagesArePrinted) {
         EXPECT_EQ(printer.Jobs, 1);
         EXPECT_EQ(printer.Ends, 1);
         // The progress still counts every page laid out.
-        EXPECT_EQ(listener.Events[listener.Events.size() - 3], "pages " + Sjis("ページ : 4"));
+        EXPECT_EQ(listener.Events[listener.Events.size() - (c.Pages.empty() ? 2 : 3)],
+                  "pages " + Sjis("ページ : 4"));
     }
 }
 
