@@ -38,6 +38,12 @@ TCupsServer::~TCupsServer() {
     if (!Daemon->waitForFinished(10000))
         Daemon->kill();
     Daemon->waitForFinished(5000);
+    // Later tests of this process use the machine's print system again.
+    if (HadServer)
+        qputenv("CUPS_SERVER", OldServer);
+    else
+        qunsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
 }
 
 bool TCupsServer::Fail(const std::string& why) {
@@ -75,6 +81,8 @@ bool TCupsServer::Start() {
 
     // Qt's print support and the tools reach the print system through libcups, which takes the
     // server from CUPS_SERVER; this thread's choice may have been made already.
+    HadServer = qEnvironmentVariableIsSet("CUPS_SERVER");
+    OldServer = qgetenv("CUPS_SERVER");
     qputenv("CUPS_SERVER", QByteArray::fromStdString(Socket));
     cupsSetServer(Socket.c_str());
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <memory>
@@ -37,5 +38,7 @@ private:
     TTempDir Dir;
     std::string Socket;
     std::unique_ptr<QProcess> Daemon;
+    bool HadServer = false;
+    QByteArray OldServer;
     std::string Why;
 };
