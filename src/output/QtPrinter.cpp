@@ -47,8 +47,6 @@ TQtPrinter::~TQtPrinter() {
 }
 
 void TQtPrinter::BeginDoc(const std::string& title) {
-    if (Painter.isActive())
-        Painter.end();
     StartFile();
     Printer.setDocName(ToQt(title));
     Page = 1;
