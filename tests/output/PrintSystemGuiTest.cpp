@@ -22,6 +22,7 @@
 #include "output/QtPrinter.h"
 #include "platform/Cp932.h"
 #include "support/CupsServer.h"
+#include "support/GuiMainFormFixture.h"
 #include "support/GuiWait.h"
 #include "support/TempDir.h"
 
@@ -93,6 +94,38 @@ TEST_F(PrintSystemTest, TheJobAndItsDocumentAreNamedAfterTheProgramAndTheFolder)
         if (line.startsWith("Title:"))
             documentTitle = line.mid(6).trimmed();
     EXPECT_EQ(documentTitle.toStdString(), title) << out.toStdString();
+}
+
+class PrintSystemWindowTest : public TMainFormFixture {
+protected:
+    void SetUp() override {
+        if (!Cups.Start())
+            GTEST_SKIP() << "no print system: " << Cups.Failure();
+        TMainFormFixture::SetUp();
+    }
+    TCupsServer Cups;
+};
+
+// The list menu's print reports the refusal in the error box; a print the queue takes, none.
+TEST_F(PrintSystemWindowTest, TheWindowReportsARefusedPrint) {
+    ASSERT_TRUE(Temp.Write("memo/a.txt", "memo"));
+    StartForm();
+    const char* queue = TCupsServer::RefusingQueue;
+    Dialogs.PrinterSetup = [&](QPrinter& printer) { printer.setPrinterName(queue); };
+    Dialogs.Printers = {true};
+    Probe().MMLPrint()->trigger();
+    const auto errors = Dialogs.Of("error");
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string text = Cp932ToUtf8(errors[0].Text);
+    EXPECT_EQ(text.rfind(std::string(queue) + " に印刷できません\n", 0), 0u) << text;
+    EXPECT_NE(text.find("not accepting jobs"), std::string::npos) << text;
+
+    Dialogs.Calls.clear();
+    queue = TCupsServer::PdfQueue;
+    Dialogs.Printers = {true};
+    Probe().MMLPrint()->trigger();
+    EXPECT_TRUE(Dialogs.Of("error").empty());
+    EXPECT_EQ(Cups.JobTitles(queue).size(), 1u);
 }
 
 template <typename T> void WhenOpen(std::function<void(T&)> act) {
