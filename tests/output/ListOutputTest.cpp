@@ -160,6 +160,21 @@ TEST_F(ListOutputTest, ExportWritesTheDirectoryAnEmptyLineAndOneFixedLinePerRow)
     EXPECT_EQ(Export(list), expected);
 }
 
+// On paper the half character a cut leaves is one half-width blank, so the columns after it stay;
+// whole double-byte characters are printed as they are (the export keeps the bytes, above).
+TEST_F(ListOutputTest, APrintedCutLeavesABlankInPlaceOfTheHalfCharacter) {
+    Files.Write("cut.txt", "x");
+    Files.Write("whole.txt", "x");
+    TFileList list;
+    Fill(list,
+         {{"abcdefghijklmno\x82\xA0.txt", "cut.txt"}, {"abcdefghijklmn\x82\xA0.txt", "whole.txt"}});
+    TRecordingPrinter printer;
+    OutputList(Source(list), {}, {}, &printer, nullptr);
+    ASSERT_EQ(printer.Texts.size(), 3u);
+    EXPECT_EQ(printer.Texts[1].Text, "abcdefghijklmno  " + Info + "  x");
+    EXPECT_EQ(printer.Texts[2].Text, "abcdefghijklmn\x82\xA0 " + Info + "  x");
+}
+
 // Many rows: the memos are read many at once and each line still carries its own row's memo,
 // as a read of the file's path alone gives it; with the folder gone every memo is that of a
 // file that can't be opened.
