@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -164,10 +165,22 @@ bool TQtDialogs::ChooseFont(QFont& font) {
 
 bool TQtDialogs::ChoosePrinter(QPrinter& printer) {
     TFileDialogIcons icons;
+    // The printer chosen last is offered first while the program runs, as long as it is there.
+    if (!LastPrinter.isEmpty() && !QPrinterInfo::printerInfo(LastPrinter).isNull())
+        printer.setPrinterName(LastPrinter);
     QPrintDialog dialog(&printer, Owner);
     // The list has no selection and no current page; a range of its pages is printed as chosen.
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    return dialog.exec() == QDialog::Accepted;
+    // Qt's "Pages" field refuses every entry; the range is chosen in the first and last page
+    // boxes above it.
+    for (const char* name : {"pagesRadioButton", "pagesLineEdit"})
+        if (auto* field = dialog.findChild<QWidget*>(name))
+            field->hide();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    LastPrinter =
+        printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+    return true;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QString>
+
 #include "app/Dialogs.h"
 
 // The real boxes and dialogs, over Qt's widgets.
@@ -21,4 +23,5 @@ public:
 
 private:
     QWidget* Owner;
+    QString LastPrinter; // chosen in the print dialog last; empty for none or a file
 };

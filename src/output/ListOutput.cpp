@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "memo/MemoReader.h"
+#include "output/OutputError.h"
 #include "output/OutputListener.h"
 #include "output/Printer.h"
+#include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "settings/IniFile.h"
@@ -18,6 +20,15 @@ std::string FitField(const std::string& text, int width) {
     std::string field = text.substr(0, n);
     field.resize(n, ' ');
     return field;
+}
+
+// On paper a text cut inside a double-byte character ends in one half-width blank, where the
+// toolkit would draw the half character as a full-width "・" and push the columns after it right.
+std::string Printable(std::string text) {
+    for (size_t i = 0; i < text.size(); i += CharLength(text, i))
+        if (i + 1 == text.size() && IsLeadByte(static_cast<unsigned char>(text[i])))
+            text[i] = ' ';
+    return text;
 }
 
 // Hand-edited values are used as they are, within bounds that keep the arithmetic from overflowing
@@ -92,7 +103,8 @@ void TListOutput::BeginOutput(const TOutputSettings& settings, const TOutputTarg
 }
 
 void TListOutput::BeginPrint() {
-    Printer->BeginDoc();
+    // The print queue and the document show the program and the folder.
+    Printer->BeginDoc(Sjis("ヴェリトル - ") + ListPath);
     try {
         Printer->SetFont(Settings.FontName, Settings.FontSize, true);
         // A real font is never 0 wide, but a width of 0 must not be divided by.
@@ -111,6 +123,9 @@ void TListOutput::BeginPrint() {
 }
 
 std::string TListOutput::Fields(const std::string& name, const std::string& info) const {
+    if (Printer)
+        return Printable(FitField(name, Settings.NameLen)) + " " +
+               Printable(FitField(info, Settings.InfoLen)) + "  ";
     return FitField(name, Settings.NameLen) + " " + FitField(info, Settings.InfoLen) + "  ";
 }
 
@@ -125,7 +140,7 @@ void TListOutput::OutputLine(const std::string& name, const std::string& info, b
     // The memo does not change where lines go: a page left out needs none read.
     if (Printer->PrintsPage(Page))
         Printer->TextOut(Settings.PosLeft, y,
-                         fields + ReadMemo(memoPath, std::max(MemoBytes, 0), html));
+                         fields + Printable(ReadMemo(memoPath, std::max(MemoBytes, 0), html)));
 }
 
 void TListOutput::ExportLine(const std::string& name, const std::string& info,
@@ -161,6 +176,10 @@ int TListOutput::PlaceLine() {
 void TListOutput::EndOutput() {
     if (!Active)
         return;
+    // A range wholly past the list's end: no sheet is sent, not even a blank one.
+    if (Printer && !SheetUsed)
+        throw EOutputError(Sjis("選んだページは一覧にありません（一覧は ") + std::to_string(Page) +
+                           Sjis(" ページです）"));
     if (Printer)
         Printer->EndDoc();
     else

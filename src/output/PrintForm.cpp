@@ -1,9 +1,11 @@
 #include "output/PrintForm.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 #include "app/AppIcon.h"
 #include "app/PixelFont.h"
@@ -49,6 +51,9 @@ void TPrintForm::SetStatus(const std::string& text) {
 
 void TPrintForm::SetPages(const std::string& text) {
     PrintPages->setText(ToQt(text));
+    // The pages go by without the event loop: the count is drawn at once.
+    if (isVisible())
+        PrintPages->repaint();
 }
 
 void TPrintForm::SetDir(const std::string& text) {
@@ -60,8 +65,19 @@ void TPrintForm::Started(bool) {
     setModal(false);
     move(186, 173);
     show();
-    // Drawn once; the rows then run to their end without the event loop.
-    QApplication::processEvents();
+    DrawNow();
+}
+
+// The rows run to their end without the event loop: the window is drawn now, once it is on the
+// screen. A window manager maps it only after its own round trips, which one pass of the events
+// does not wait for.
+void TPrintForm::DrawNow() {
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    repaint();
 }
 
 void TPrintForm::Finished(bool exporting) {

@@ -32,4 +32,7 @@ public:
     QFrame* BasePanel = nullptr;
     QLabel* PrintPages = nullptr;
     QLabel* PrintDir = nullptr;
+
+private:
+    void DrawNow();
 };

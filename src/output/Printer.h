@@ -7,9 +7,11 @@ class TPrinter {
 public:
     virtual ~TPrinter() = default;
 
-    // Starts the job on page 1; raises EOutputError when the job can't be started.
-    virtual void BeginDoc() = 0;
-    // Ends the job: the pages go to the printer. Raises EOutputError when they can't be written.
+    // Starts the job on page 1, named title (the print queue and the document show it); raises
+    // EOutputError when the job can't be started.
+    virtual void BeginDoc(const std::string& title) = 0;
+    // Ends the job: the pages go to the printer. Raises EOutputError when they can't be written or
+    // the print system does not take them. A job in which nothing was drawn sends nothing.
     virtual void EndDoc() = 0;
     // Ends a job that failed part way and raises nothing. The pages drawn still go to a printer;
     // a file printed to is not left behind cut short.

@@ -11,6 +11,7 @@
 #include "output/OutputError.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/PrintSystem.h"
 
 namespace {
 
@@ -45,25 +46,48 @@ TQtPrinter::~TQtPrinter() {
     StopFile();
 }
 
-void TQtPrinter::BeginDoc() {
+void TQtPrinter::BeginDoc(const std::string& title) {
     StartFile();
+    Printer.setDocName(ToQt(title));
+    Page = 1;
+}
+
+// The job reaches the printer only once something is drawn: a job with nothing on it sends
+// nothing, not a blank sheet.
+void TQtPrinter::Draws() {
+    if (Painter.isActive())
+        return;
     if (!Painter.begin(&Printer)) {
         StopFile();
         throw EOutputError(Sjis("印刷を開始できません"));
     }
-    Page = 1;
     Painter.setFont(Font);
 }
 
 void TQtPrinter::EndDoc() {
-    const bool ended = !Painter.isActive() || Painter.end();
-    if (!File.IsOpen())
+    if (!Painter.isActive()) {
+        StopFile();
         return;
+    }
+    const bool ended = Painter.end();
+    if (!File.IsOpen()) {
+        if (FileName.isEmpty() && Printer.outputFormat() == QPrinter::NativeFormat)
+            CheckTaken();
+        return;
+    }
     if (!ended || Printer.printerState() == QPrinter::Error || !IsWholePdf(File))
         FailFile();
     Printer.setOutputFileName(FileName);
     if (!File.Publish(TPublish::Replace))
         FailFile();
+}
+
+// Qt hands the job to the print system as the painter ends and tells nothing of the answer.
+void TQtPrinter::CheckTaken() const {
+    const std::string refusal = PrintSystemRefusal();
+    if (!refusal.empty())
+        throw EOutputError(FromQt(Printer.printerName()) + Sjis(" に印刷できません\n") +
+                           Utf8ToCp932(refusal));
 }
 
 void TQtPrinter::AbortDoc() noexcept {
@@ -102,6 +126,7 @@ void TQtPrinter::FailFile() {
 }
 
 void TQtPrinter::NewPage() {
+    Draws();
     if (!Printer.newPage())
         throw EOutputError(Sjis("印刷を続けられません"));
     ++Page;
@@ -141,5 +166,6 @@ int TQtPrinter::TextWidth(const std::string& text) {
 }
 
 void TQtPrinter::TextOut(int x, int y, const std::string& text) {
+    Draws();
     Painter.drawText(x, y + QFontMetrics(Font, &Printer).ascent(), ToQt(text));
 }

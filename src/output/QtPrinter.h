@@ -17,7 +17,7 @@ public:
     explicit TQtPrinter(QPrinter& printer) : Printer(printer) {}
     ~TQtPrinter() override;
 
-    void BeginDoc() override;
+    void BeginDoc(const std::string& title) override;
     void EndDoc() override;
     void AbortDoc() noexcept override;
     void NewPage() override;
@@ -32,6 +32,8 @@ public:
     void TextOut(int x, int y, const std::string& text) override;
 
 private:
+    void Draws();
+    void CheckTaken() const;
     void StartFile();
     void StopFile() noexcept;
     [[noreturn]] void FailFile();

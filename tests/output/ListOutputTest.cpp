@@ -62,8 +62,10 @@ public:
     int FontPoints = 0;
     bool FixedPitch = false;
     int Jobs = 0, Ends = 0;
+    std::string Title;
 
-    void BeginDoc() override {
+    void BeginDoc(const std::string& title) override {
+        Title = title;
         ++Jobs;
         Page = 1;
     }
@@ -156,6 +158,21 @@ TEST_F(ListOutputTest, ExportWritesTheDirectoryAnEmptyLineAndOneFixedLinePerRow)
     expected += Field("gone.txt", 16) + " " + Info + "   \r\n";
     expected += Field("p.htm", 16) + " " + Info + "  Hi there\r\n";
     EXPECT_EQ(Export(list), expected);
+}
+
+// On paper the half character a cut leaves is one half-width blank, so the columns after it stay;
+// whole double-byte characters are printed as they are (the export keeps the bytes, above).
+TEST_F(ListOutputTest, APrintedCutLeavesABlankInPlaceOfTheHalfCharacter) {
+    Files.Write("cut.txt", "x");
+    Files.Write("whole.txt", "x");
+    TFileList list;
+    Fill(list,
+         {{"abcdefghijklmno\x82\xA0.txt", "cut.txt"}, {"abcdefghijklmn\x82\xA0.txt", "whole.txt"}});
+    TRecordingPrinter printer;
+    OutputList(Source(list), {}, {}, &printer, nullptr);
+    ASSERT_EQ(printer.Texts.size(), 3u);
+    EXPECT_EQ(printer.Texts[1].Text, "abcdefghijklmno  " + Info + "  x");
+    EXPECT_EQ(printer.Texts[2].Text, "abcdefghijklmn\x82\xA0 " + Info + "  x");
 }
 
 // Many rows: the memos are read many at once and each line still carries its own row's memo,
@@ -436,12 +453,21 @@ TEST_F(ListOutputTest, OnlyTheChosenPagesArePrinted) {
     };
     const std::vector<TCase> cases = {
         {{2, 3}, {2, 3}}, {{1, 4}, {1, 4}}, {{4}, {4}}, {{1, 2, 3, 4}, {1, 2, 3, 4}}, {{7}, {}}};
+    const std::string noPage = Sjis("選んだページは一覧にありません（一覧は 4 ページです）");
     for (const TCase& c : cases) {
         TRecordingPrinter printer;
         printer.Height = 610; // three lines a page
         printer.Range = c.Range;
         TRecordingListener listener;
-        OutputList(Source(list), settings, {}, &printer, &listener);
+        // A range past the end prints nothing and says how many pages there are.
+        std::string error;
+        try {
+            OutputList(Source(list), settings, {}, &printer, &listener);
+        } catch (const EOutputError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.Pages.empty() ? noPage : "");
+        EXPECT_EQ(printer.Title, Sjis("ヴェリトル - ") + ListDir);
 
         using TPrinted = std::tuple<int, int, std::string>;
         std::vector<TPrinted> expected;
@@ -461,7 +487,8 @@ TEST_F(ListOutputTest, OnlyTheChosenPagesArePrinted) {
         EXPECT_EQ(printer.Jobs, 1);
         EXPECT_EQ(printer.Ends, 1);
         // The progress still counts every page laid out.
-        EXPECT_EQ(listener.Events[listener.Events.size() - 3], "pages " + Sjis("ページ : 4"));
+        EXPECT_EQ(listener.Events[listener.Events.size() - (c.Pages.empty() ? 2 : 3)],
+                  "pages " + Sjis("ページ : 4"));
     }
 }
 

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 
 #include <string>
+#include <vector>
 
 #include "app/QtText.h"
 #include "filelist/FileList.h"
+#include "output/OutputError.h"
 #include "output/OutputList.h"
 #include "output/PrintForm.h"
 #include "output/QtPrinter.h"
@@ -157,13 +161,127 @@ TEST(PrintFormGuiTest, PrintingAPageRangeGivesOnlyThosePages) {
     EXPECT_GE(all, 3);
 }
 
+// The words poppler reads from a PDF, each with the left edge of its box (points); empty when it
+// can't be read.
+std::vector<std::pair<double, QString>> PdfWords(const std::string& pdf) {
+    QProcess text;
+    text.start("pdftotext", {"-bbox", "-enc", "UTF-8", QString::fromStdString(pdf), "-"});
+    std::vector<std::pair<double, QString>> words;
+    if (!text.waitForFinished(15000) || text.exitCode() != 0)
+        return words;
+    QRegularExpression word("<word xMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>");
+    auto found = word.globalMatch(QString::fromUtf8(text.readAllStandardOutput()));
+    while (found.hasNext()) {
+        auto match = found.next();
+        words.emplace_back(match.captured(1).toDouble(), match.captured(2));
+    }
+    return words;
+}
+
+std::string PdfTitle(const std::string& pdf) {
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(pdf)});
+    if (!info.waitForFinished(15000))
+        return "";
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Title:"))
+            return line.mid(6).trimmed().toStdString();
+    return "";
+}
+
+struct TPdfPrint {
+    TTempDir Dir;
+    QPrinter Qt{QPrinter::HighResolution};
+    std::string Pdf = Dir.Path() + "/list.pdf";
+    TOutputSettings Settings;
+
+    TPdfPrint() {
+        Qt.setOutputFormat(QPrinter::PdfFormat);
+        Qt.setOutputFileName(QString::fromStdString(Pdf));
+        // A font whose double-byte characters are two half-width places wide, as the layout counts.
+        Settings.FontName = "IPAGothic";
+        Settings.FontSize = 9;
+    }
+    // Prints the list of these files (UTF-8 names, each holding "MEMO"); the error raised.
+    std::string Print(const std::vector<std::string>& names) {
+        TFileList list;
+        for (const std::string& name : names) {
+            Dir.Write(name, "MEMO");
+            TFoundFile found;
+            found.Name = Sjis(name);
+            found.Native = name;
+            found.Size = 4;
+            list.AppendEntry(found, false);
+        }
+        TListSource source{&list, TDosPath(ListDir), TNativePath(Dir.Path()), true, 64};
+        TQtPrinter printer(Qt);
+        try {
+            OutputList(source, Settings, {}, &printer, nullptr);
+        } catch (const EOutputError& e) {
+            return Cp932ToUtf8(e.what());
+        }
+        return "";
+    }
+};
+
+// A name cut inside a double-byte character leaves half a character: a half-width blank on paper,
+// so the columns after it stay where they are.
+TEST(PrintFormGuiTest, ACutCharacterPrintsAsOneBlankAndTheColumnsStay) {
+    TPdfPrint print;
+    ASSERT_EQ(
+        print.Print({"aaaaaaaaaaaaaaaあ.txt", "bbbbbbbbbbbbbbbb.txt", "ccccccccccccccあ.txt"}), "");
+    const auto words = PdfWords(print.Pdf);
+    ASSERT_FALSE(words.empty()) << "pdftotext (poppler-utils) is needed";
+    std::vector<double> memoAt;
+    QString all;
+    for (const auto& [x, text] : words) {
+        all += text + " ";
+        if (text == "MEMO")
+            memoAt.push_back(x);
+    }
+    EXPECT_FALSE(all.contains(QString::fromUtf8("・"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QString::fromUtf8("ccccccccccccccあ"))) << all.toStdString();
+    ASSERT_EQ(memoAt.size(), 3u) << all.toStdString();
+    EXPECT_NEAR(memoAt[0], memoAt[1], 0.5) << all.toStdString();
+    EXPECT_NEAR(memoAt[2], memoAt[1], 0.5) << all.toStdString();
+}
+
+// A range wholly past the list's end gives no sheet: nothing is sent, and the message tells how
+// many pages the list has. A range that reaches into the list prints its pages.
+TEST(PrintFormGuiTest, ARangePastTheEndSendsNothingAndTellsThePageCount) {
+    const struct {
+        int From, To;
+        bool Prints;
+    } cases[] = {{5, 6, false}, {2, 2, false}, {1, 9, true}};
+    for (const auto& c : cases) {
+        TPdfPrint print;
+        print.Qt.setPrintRange(QPrinter::PageRange);
+        print.Qt.setFromTo(c.From, c.To);
+        const std::string error = print.Print({"a.txt", "b.txt"});
+        const bool sent = QFile::exists(QString::fromStdString(print.Pdf));
+        EXPECT_EQ(sent, c.Prints) << c.From << "-" << c.To;
+        if (c.Prints) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_NE(error.find("1 ページ"), std::string::npos) << c.From << ": " << error;
+        }
+    }
+}
+
+// The document is named after the program and the folder.
+TEST(PrintFormGuiTest, ThePrintedDocumentIsNamedAfterTheProgramAndTheFolder) {
+    TPdfPrint print;
+    ASSERT_EQ(print.Print({"a.txt"}), "");
+    EXPECT_EQ(PdfTitle(print.Pdf), "ヴェリトル - " + ListDir);
+}
+
 TEST(PrintFormGuiTest, QtPrinterMeasuresInPrinterPixels) {
     QPrinter qprinter(QPrinter::HighResolution);
     qprinter.setOutputFormat(QPrinter::PdfFormat);
     TTempDir dir;
     qprinter.setOutputFileName(QString::fromStdString(dir.Path() + "/m.pdf"));
     TQtPrinter printer(qprinter);
-    printer.BeginDoc();
+    printer.BeginDoc("m");
     EXPECT_EQ(printer.PageNumber(), 1);
     printer.SetFont("Monospace", 10, true);
     int sample = printer.TextWidth("SampleText");

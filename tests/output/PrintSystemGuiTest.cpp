@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+
+#include "app/QtDialogs.h"
+#include "filelist/FileList.h"
+#include "output/OutputError.h"
+#include "output/OutputList.h"
+#include "output/QtPrinter.h"
+#include "platform/Cp932.h"
+#include "support/CupsServer.h"
+#include "support/GuiMainFormFixture.h"
+#include "support/GuiWait.h"
+#include "support/TempDir.h"
+
+// Printing through a print system of the test's own (cupsd on a socket in a temporary folder).
+
+namespace {
+
+const std::string ListDir = "C:\\MEMO\\";
+
+class PrintSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Cups.Start())
+            GTEST_SKIP() << "no print system: " << Cups.Failure();
+        TFoundFile found;
+        found.Name = found.Native = "a.txt";
+        List.AppendEntry(found, false);
+    }
+
+    // Prints the list on the queue; the error raised, empty when none.
+    std::string PrintOn(const char* queue) {
+        QPrinter qprinter(QPrinter::HighResolution);
+        qprinter.setPrinterName(QString::fromLatin1(queue));
+        EXPECT_EQ(qprinter.outputFormat(), QPrinter::NativeFormat);
+        TQtPrinter printer(qprinter);
+        TListSource source{&List, TDosPath(ListDir), TNativePath(Folder.Path()), true, 64};
+        try {
+            OutputList(source, {}, {}, &printer, nullptr);
+        } catch (const EOutputError& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    TCupsServer Cups;
+    TTempDir Folder;
+    TFileList List;
+};
+
+// A job the print system does not take is reported with the printer and the print system's own
+// reason; one it takes raises nothing.
+TEST_F(PrintSystemTest, AJobThePrintSystemRefusesIsReportedWithPrinterAndReason) {
+    const std::string refused = Cp932ToUtf8(PrintOn(TCupsServer::RefusingQueue));
+    EXPECT_NE(refused.find(TCupsServer::RefusingQueue), std::string::npos) << refused;
+    EXPECT_NE(refused.find("not accepting jobs"), std::string::npos) << refused;
+    EXPECT_TRUE(Cups.JobTitles(TCupsServer::RefusingQueue).empty());
+
+    EXPECT_EQ(PrintOn(TCupsServer::PdfQueue), "");
+    EXPECT_EQ(Cups.JobTitles(TCupsServer::PdfQueue).size(), 1u);
+}
+
+// The queue shows the job by the program's name and the folder, and the document handed to the
+// printer carries the same title.
+TEST_F(PrintSystemTest, TheJobAndItsDocumentAreNamedAfterTheProgramAndTheFolder) {
+    ASSERT_EQ(PrintOn(TCupsServer::PdfQueue), "");
+    const std::string title = "ヴェリトル - " + ListDir;
+    const std::vector<std::string> titles = Cups.JobTitles(TCupsServer::PdfQueue);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], title);
+
+    const std::string document = Cups.LastDocument();
+    ASSERT_FALSE(document.empty()) << "the spool keeps no document";
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(document)});
+    ASSERT_TRUE(info.waitForFinished(15000)) << "pdfinfo (poppler-utils) is needed";
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    QString documentTitle;
+    for (const QString& line : out.split('\n'))
+        if (line.startsWith("Title:"))
+            documentTitle = line.mid(6).trimmed();
+    EXPECT_EQ(documentTitle.toStdString(), title) << out.toStdString();
+}
+
+class PrintSystemWindowTest : public TMainFormFixture {
+protected:
+    void SetUp() override {
+        if (!Cups.Start())
+            GTEST_SKIP() << "no print system: " << Cups.Failure();
+        TMainFormFixture::SetUp();
+    }
+    TCupsServer Cups;
+};
+
+// The list menu's print reports the refusal in the error box; a print the queue takes, none.
+TEST_F(PrintSystemWindowTest, TheWindowReportsARefusedPrint) {
+    ASSERT_TRUE(Temp.Write("memo/a.txt", "memo"));
+    StartForm();
+    const char* queue = TCupsServer::RefusingQueue;
+    Dialogs.PrinterSetup = [&](QPrinter& printer) { printer.setPrinterName(queue); };
+    Dialogs.Printers = {true};
+    Probe().MMLPrint()->trigger();
+    const auto errors = Dialogs.Of("error");
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string text = Cp932ToUtf8(errors[0].Text);
+    EXPECT_EQ(text.rfind(std::string(queue) + " に印刷できません\n", 0), 0u) << text;
+    EXPECT_NE(text.find("not accepting jobs"), std::string::npos) << text;
+
+    Dialogs.Calls.clear();
+    queue = TCupsServer::PdfQueue;
+    Dialogs.Printers = {true};
+    Probe().MMLPrint()->trigger();
+    EXPECT_TRUE(Dialogs.Of("error").empty());
+    EXPECT_EQ(Cups.JobTitles(queue).size(), 1u);
+}
+
+template <typename T> void WhenOpen(std::function<void(T&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(*dialog);
+    });
+    timer->start();
+}
+
+// Types into a spin box as a user does: its text selected, the digits, then Tab.
+void TypeNumber(QSpinBox* box, const QString& digits) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, digits);
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+// The toolkit's "Pages" field refuses every entry: it is hidden, and the range is chosen in the
+// first and last page boxes. The printer chosen is the one the dialog offers next time.
+TEST_F(PrintSystemTest, TheRangeIsChosenInItsBoxesAndThePrinterChosenIsOfferedNextTime) {
+    QWidget owner;
+    TQtDialogs dialogs(&owner);
+    bool seen = false;
+    WhenOpen<QPrintDialog>([&](QPrintDialog& dialog) {
+        seen = true;
+        auto* printers = dialog.findChild<QComboBox*>("printers");
+        auto* pagesField = dialog.findChild<QLineEdit*>("pagesLineEdit");
+        auto* pagesChoice = dialog.findChild<QAbstractButton*>("pagesRadioButton");
+        auto* range = dialog.findChild<QAbstractButton*>("printRange");
+        auto* from = dialog.findChild<QSpinBox*>("from");
+        auto* to = dialog.findChild<QSpinBox*>("to");
+        if (!printers || !pagesField || !pagesChoice || !range || !from || !to) {
+            ADD_FAILURE() << "the dialog's controls are not there";
+            dialog.reject();
+            return;
+        }
+        for (QPushButton* button : dialog.findChildren<QPushButton*>())
+            if (button->text().contains(">>"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(range->isVisible());
+        EXPECT_FALSE(pagesField->isVisible());
+        EXPECT_FALSE(pagesChoice->isVisible());
+        EXPECT_EQ(printers->currentText(), QString::fromLatin1(TCupsServer::PdfQueue));
+        printers->setFocus();
+        for (int i = 0; i < printers->count() &&
+                        printers->currentText() != QString::fromLatin1(TCupsServer::RefusingQueue);
+             ++i)
+            QTest::keyClick(printers, Qt::Key_Down);
+        // Qt sets its controls anew for the printer chosen.
+        EXPECT_FALSE(pagesField->isVisible());
+        EXPECT_FALSE(pagesChoice->isVisible());
+        EXPECT_TRUE(from->isVisible());
+        EXPECT_TRUE(to->isVisible());
+        QTest::mouseClick(range, Qt::LeftButton, {}, QPoint(4, range->height() / 2));
+        TypeNumber(from, "2");
+        TypeNumber(to, "3");
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QPrinter printer(QPrinter::HighResolution);
+    ASSERT_TRUE(dialogs.ChoosePrinter(printer));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(printer.printerName(), QString::fromLatin1(TCupsServer::RefusingQueue));
+    EXPECT_EQ(printer.printRange(), QPrinter::PageRange);
+    EXPECT_EQ(printer.fromPage(), 2);
+    EXPECT_EQ(printer.toPage(), 3);
+
+    QString offered;
+    WhenOpen<QPrintDialog>([&](QPrintDialog& dialog) {
+        if (auto* printers = dialog.findChild<QComboBox*>("printers"))
+            offered = printers->currentText();
+        dialog.reject();
+    });
+    QPrinter next(QPrinter::HighResolution);
+    EXPECT_FALSE(dialogs.ChoosePrinter(next));
+    EXPECT_EQ(offered, QString::fromLatin1(TCupsServer::RefusingQueue));
+}
+
+} // namespace
