@@ -23,11 +23,11 @@ bool RoomForHuge(const std::string& root) {
     struct statvfs fs {};
     if (statvfs(root.c_str(), &fs) != 0)
         return false;
-    const double bytes = static_cast<double>(fs.f_bavail) * fs.f_frsize;
+    const double bytes = static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
     std::printf("--huge: 1,000,000 files need about %.1f GB and %d inodes; %.1f GB and %lu inodes "
                 "free\n",
                 HugeBytes / 1e9, HugeCount, bytes / 1e9, static_cast<unsigned long>(fs.f_favail));
-    return bytes > HugeBytes * 1.2 && fs.f_favail > HugeCount * 1.1;
+    return bytes > HugeBytes * 1.2 && static_cast<double>(fs.f_favail) > HugeCount * 1.1;
 }
 
 bool MakeFolders(TBenchRun& run) {

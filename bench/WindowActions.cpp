@@ -29,7 +29,9 @@ double CpuSeconds(long& switches) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     switches = usage.ru_nvcsw + usage.ru_nivcsw;
-    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 

@@ -30,7 +30,7 @@ void UpdateTitle() {
                                            : title + Text(" - ヴェリトル ヘルプ"));
 }
 
-QAction* AddAction(QToolBar* bar, const char* caption, QKeySequence key) {
+QAction* AddAction(QToolBar* bar, const char* caption, const QKeySequence& key) {
     QAction* action = bar->addAction(Text(caption));
     action->setShortcut(key);
     return action;

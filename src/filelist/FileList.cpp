@@ -181,7 +181,7 @@ void TFileList::SetCell(int col, int row, std::string value) {
     CellsChanged(row, row);
 }
 
-void TFileList::SetShownMemo(int row, std::string memo, std::string written) {
+void TFileList::SetShownMemo(int row, std::string memo, const std::string& written) {
     if (row < 0 || row >= RowCount())
         return;
     SetMemo(Rows[static_cast<std::size_t>(row)], std::move(memo), written);

@@ -63,7 +63,7 @@ public:
     void SetCell(int col, int row, std::string value);
     // A memo with its text as the window shows it (UTF-8, TShownMemo::Written); an empty written
     // text is the memo's own, and then costs nothing.
-    void SetShownMemo(int row, std::string memo, std::string written);
+    void SetShownMemo(int row, std::string memo, const std::string& written);
     // The memo cell as the window shows it, in UTF-8.
     std::string ShownMemo(int row) const;
 

@@ -115,7 +115,7 @@ bool TMemoLoader::InstallMemo(int row) {
     if (result.Missing)
         List.SetCell(fcMemo, row, {});
     else
-        List.SetShownMemo(row, std::move(result.Memo), std::move(result.Written));
+        List.SetShownMemo(row, std::move(result.Memo), result.Written);
     return true;
 }
 
@@ -134,7 +134,7 @@ void TMemoLoader::LoadMemo(int row) {
     ++Reads;
     // A hand-edited length is kept as it is, but no grid cell can draw a line of gigabytes.
     TShownMemo memo = ReadShownMemo(path, std::min(Length, MaxShownMemoLength), skipTags, r.Size);
-    List.SetShownMemo(row, std::move(memo.Memo), std::move(memo.Written));
+    List.SetShownMemo(row, std::move(memo.Memo), memo.Written);
 }
 
 void TMemoLoader::ClearMemos() {

@@ -23,10 +23,10 @@ constexpr size_t Utf8MinSlice = 64;
 // The ASCII start of a text goes to the memo in pieces of at least this size.
 constexpr size_t AsciiPiece = 64;
 // The memo is reserved up to this size only: the limit is a user setting and may be absurd.
-constexpr size_t MaxReserve = 64 * 1024;
+constexpr size_t MaxReserve = size_t{64} * 1024;
 // No more of a file than this is read: a text that is all tags or spaces so far would otherwise be
 // read to its end, each time its row is shown, however large the file.
-constexpr size_t MaxTextBytes = 1024 * 1024;
+constexpr size_t MaxTextBytes = size_t{1024} * 1024;
 
 constexpr unsigned char NoLead = 0x20;
 constexpr char EndOfText = 0x1A;

@@ -17,7 +17,7 @@ bool NoRangeCopy(int err) {
 
 // One chunk at offset by read and write: the bytes copied, 0 at the source's end, -1 on failure.
 ssize_t CopyChunk(int in, int out, off_t offset, size_t size) {
-    static constexpr size_t BufferSize = 64 * 1024;
+    static constexpr size_t BufferSize = size_t{64} * 1024;
     char buffer[BufferSize];
     ssize_t n;
     do {

@@ -66,7 +66,10 @@ std::string SearchPathNative(const std::string& name, const std::string& pathEnv
         std::string dir = pathEnv.substr(start, end == std::string::npos ? end : end - start);
         if (dir.empty())
             dir = ".";
-        std::string candidate = dir.back() == '/' ? dir + name : dir + '/' + name;
+        std::string candidate = dir;
+        if (dir.back() != '/')
+            candidate += '/';
+        candidate += name;
         struct stat st;
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             if (access(candidate.c_str(), X_OK) == 0)

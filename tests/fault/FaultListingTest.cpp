@@ -51,7 +51,7 @@ protected:
     // Sorted, each file once, and every row a file that existed at some time.
     void ExpectSound(const std::set<std::string>& ever) const {
         const std::vector<std::string> rows = Rows();
-        for (size_t i = 1; i < rows.size(); ++i)
+        for (int i = 1; i < static_cast<int>(rows.size()); ++i)
             EXPECT_LE(CompareNames(List.Row(i - 1).Name, List.Row(i).Name), 0) << "row " << i;
         EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()).size(), rows.size())
             << "a file is listed twice";

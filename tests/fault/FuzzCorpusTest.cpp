@@ -46,8 +46,8 @@ std::vector<std::string> Targets() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, FuzzCorpusTest, ::testing::ValuesIn(Targets()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             return info.param;
+                         [](const ::testing::TestParamInfo<std::string>& target) {
+                             return target.param;
                          });
 
 } // namespace

@@ -194,7 +194,7 @@ TEST(FileListRowsTest, RowsSurviveRemovalsRenamesAndMerges) {
         }
     };
     for (int step = 0; step < 3000; ++step) {
-        const unsigned op = rng() % 10;
+        const auto op = static_cast<unsigned>(rng() % 10);
         if (op < 4 || model.empty()) {
             // A new file: an ASCII name, one with its own native name, or one without any.
             const std::string name = "f" + std::to_string(made) + (made % 3 == 2 ? "\x83\x41" : "");

@@ -163,7 +163,7 @@ TEST(FileListScanTest, RefreshMatchesMergingOneByOne) {
     std::mt19937 rng(11);
     auto randomName = [&] {
         std::string n;
-        for (int k = rng() % 3 + 1; k > 0; --k)
+        for (auto k = static_cast<int>(rng() % 3) + 1; k > 0; --k)
             n += "aAbB"[rng() % 4];
         return n + (rng() % 2 ? ".t" : ".T");
     };

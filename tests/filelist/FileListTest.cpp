@@ -247,8 +247,9 @@ TEST(FileListTest, LargeSortMatchesStableSort) {
         });
         list.SortRows(descending);
         ASSERT_EQ(list.RowCount(), static_cast<int>(names.size()));
-        for (size_t j = 0; j < expected.size(); ++j)
-            ASSERT_EQ(list.Row(j).Native, "n" + std::to_string(expected[j])) << j;
+        for (int j = 0; j < static_cast<int>(expected.size()); ++j)
+            ASSERT_EQ(list.Row(j).Native, "n" + std::to_string(expected[static_cast<size_t>(j)]))
+                << j;
     }
 }
 

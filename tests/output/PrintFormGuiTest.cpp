@@ -113,8 +113,8 @@ TEST(PrintFormGuiTest, PrintingFillsPdfPagesAndClosesTheWindow) {
 
     std::string bytes;
     ASSERT_TRUE(ReadWholeFile(TNativePath(pdf), bytes));
-    int pages = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                    .count(QRegularExpression("/Type\\s*/Page(?!s)"));
+    const qsizetype pages = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                .count(QRegularExpression("/Type\\s*/Page(?!s)"));
     EXPECT_EQ(pages, printer.PageNumber());
 }
 

@@ -85,7 +85,7 @@ TEST_P(AtomicFileTest, TheNextWriteRemovesOnlyAbandonedTemporariesOfOurs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, AtomicFileTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
+                         [](const auto& named) { return named.param ? "Named" : "Unnamed"; });
 
 // An ordinary user's unnamed file is published too: before Linux 6.10 linkat(AT_EMPTY_PATH)
 // needs a privilege, and the link through /proc serves instead.

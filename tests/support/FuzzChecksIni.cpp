@@ -74,11 +74,11 @@ bool ModelStrToInt(std::string_view t, int& out) {
         digits.remove_prefix(1);
     if (digits.empty())
         return false;
-    __int128 v = 0;
+    int64_t v = 0;
     for (char c : digits) {
         if (c < '0' || c > '9')
             return false;
-        v = std::min<__int128>(v * 10 + (c - '0'), __int128(1) << 40); // past the range either way
+        v = std::min<int64_t>(v * 10 + (c - '0'), int64_t{1} << 40); // past the range either way
     }
     if (negative)
         v = -v;

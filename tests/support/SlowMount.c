@@ -139,10 +139,10 @@ STAT_AT(lstat, struct stat, AT_FDCWD, next(path, st), const char* path, struct s
 STAT_AT(lstat64, struct stat64, AT_FDCWD, next(path, st), const char* path, struct stat64* st)
 STAT_AT(fstatat, struct stat, dirFd, next(dirFd, path, st, flags), int dirFd, const char* path,
         struct stat* st, int flags)
-STAT_AT(fstatat64, struct stat64, dirFd, next(dirFd, path, st, flags), int dirFd,
-        const char* path, struct stat64* st, int flags)
-STAT_AT(statx, struct statx, dirFd, next(dirFd, path, flags, mask, st), int dirFd,
-        const char* path, int flags, unsigned int mask, struct statx* st)
+STAT_AT(fstatat64, struct stat64, dirFd, next(dirFd, path, st, flags), int dirFd, const char* path,
+        struct stat64* st, int flags)
+STAT_AT(statx, struct statx, dirFd, next(dirFd, path, flags, mask, st), int dirFd, const char* path,
+        int flags, unsigned int mask, struct statx* st)
 STAT_AT(access, int, AT_FDCWD, next(path, mode), const char* path, int mode)
 STAT_AT(faccessat, int, dirFd, next(dirFd, path, mode, flags), int dirFd, const char* path,
         int mode, int flags)
@@ -158,8 +158,7 @@ STAT_AT(faccessat, int, dirFd, next(dirFd, path, mode, flags), int dirFd, const 
     }
 READ_FD(read, ssize_t, next(fd, buffer, size), void* buffer, size_t size)
 READ_FD(pread, ssize_t, next(fd, buffer, size, offset), void* buffer, size_t size, off_t offset)
-READ_FD(pread64, ssize_t, next(fd, buffer, size, offset), void* buffer, size_t size,
-        off64_t offset)
+READ_FD(pread64, ssize_t, next(fd, buffer, size, offset), void* buffer, size_t size, off64_t offset)
 READ_FD(readv, ssize_t, next(fd, parts, count), const struct iovec* parts, int count)
 READ_FD(preadv, ssize_t, next(fd, parts, count, offset), const struct iovec* parts, int count,
         off_t offset)
