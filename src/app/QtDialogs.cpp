@@ -15,6 +15,7 @@
 
 #include "app/Application.h"
 #include "app/FileChooser.h"
+#include "app/FocusReturn.h"
 #include "app/QtText.h"
 
 namespace {
@@ -24,6 +25,7 @@ QString Title() {
 }
 
 int Box(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const std::string& text) {
+    TFocusReturn focus;
     QMessageBox box(icon, caption, ToQt(text), QMessageBox::Ok, owner);
     return box.exec();
 }
@@ -82,6 +84,7 @@ private:
 // The edit box of both input boxes; text in and out.
 bool RunInputBox(QWidget* owner, const std::string& caption, const std::string& prompt,
                  QString& text) {
+    TFocusReturn focus;
     QDialog dialog(owner);
     dialog.setWindowTitle(ToQt(caption));
     auto* layout = new QVBoxLayout(&dialog);
@@ -118,6 +121,7 @@ void TQtDialogs::ShowErrorMessage(const std::string& text) {
 }
 
 bool TQtDialogs::Confirm(const std::string& text) {
+    TFocusReturn focus;
     QMessageBox box(QMessageBox::Question, UiText("確認"), ToQt(text), QMessageBox::NoButton,
                     Owner);
     QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
@@ -147,6 +151,7 @@ bool TQtDialogs::InputQueryUtf8(const std::string& caption, const std::string& p
 }
 
 bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile) {
+    TFocusReturn focus;
     TFileChooser dialog(setup, Owner);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -155,6 +160,7 @@ bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile
 }
 
 bool TQtDialogs::ChooseFont(QFont& font) {
+    TFocusReturn focus;
     bool ok = false;
     QFont chosen = QFontDialog::getFont(&ok, font, Owner);
     if (ok)
@@ -163,6 +169,7 @@ bool TQtDialogs::ChooseFont(QFont& font) {
 }
 
 bool TQtDialogs::ChoosePrinter(QPrinter& printer) {
+    TFocusReturn focus;
     TFileDialogIcons icons;
     QPrintDialog dialog(&printer, Owner);
     // The list has no selection and no current page; a range of its pages is printed as chosen.
