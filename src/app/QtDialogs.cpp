@@ -6,12 +6,16 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/Application.h"
 #include "app/FileChooser.h"
@@ -24,9 +28,24 @@ QString Title() {
     return QGuiApplication::applicationDisplayName();
 }
 
+// A box is as wide as its text and buttons need, and the window manager shortens a title longer
+// than that: room is made for the whole title beside the title bar's icon and buttons.
+void MakeRoomForTitle(QMessageBox& box) {
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar =
+        std::max(metrics.height() + 8, box.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 5 * bar;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 int Box(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const std::string& text) {
     TFocusReturn focus;
     QMessageBox box(icon, caption, ToQt(text), QMessageBox::Ok, owner);
+    MakeRoomForTitle(box);
     return box.exec();
 }
 
@@ -128,6 +147,7 @@ bool TQtDialogs::Confirm(const std::string& text) {
     QPushButton* cancel = box.addButton(UiText("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
+    MakeRoomForTitle(box);
     box.exec();
     return box.clickedButton() == ok;
 }
