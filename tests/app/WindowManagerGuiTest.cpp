@@ -144,8 +144,9 @@ TEST_F(WindowManagerTest, MessageBoxTitlesAreWhole) {
         ASSERT_FALSE(frame.isNull()) << "no decorated box";
         const int bar = client.top() - frame.top();
         EXPECT_GE(frame.width(), text + 4 * bar) << frame.width() << " for " << text;
-        if (std::string(c.Name) != "confirm")
+        if (std::string(c.Name) != "confirm") {
             EXPECT_EQ(shownTitle, title);
+        }
     }
 }
 
