@@ -143,7 +143,7 @@ void TMainForm::ApplyWindowSettings(const TWindowPlacement& p) {
     resize(std::min(p.Width, most.width()), std::min(p.Height, most.height()));
     // A place saved on a monitor that is gone, or at another scale, is moved onto a screen.
     if (!CompositorPlacesWindows()) {
-        QMargins m = KnownFrame();
+        const QMargins m = KnownFrame();
         const QRect frame(WidgetPosition(p.Left), WidgetPosition(p.Top),
                           width() + m.left() + m.right(), height() + m.top() + m.bottom());
         move(VisiblePlace(frame, m.top(), ScreenAreas()));
