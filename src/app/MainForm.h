@@ -84,6 +84,7 @@ private:
     TWindowPlacement RestoredPlacement() const;
     TConfig CurrentConfig() const;
     void NoteRestoredFrame();
+    QMargins KnownFrame() const;
 
     TMainFormEnv Env;
     TDialogs& Dialogs;

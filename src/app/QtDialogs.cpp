@@ -6,16 +6,21 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/Application.h"
 #include "app/FileChooser.h"
+#include "app/FocusReturn.h"
 #include "app/QtText.h"
 
 namespace {
@@ -24,8 +29,24 @@ QString Title() {
     return QGuiApplication::applicationDisplayName();
 }
 
+// A box is as wide as its text and buttons need, and the window manager shortens a title longer
+// than that: room is made for the whole title beside the title bar's icon and buttons.
+void MakeRoomForTitle(QMessageBox& box) {
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar =
+        std::max(metrics.height() + 8, box.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 5 * bar;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 int Box(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const std::string& text) {
+    TFocusReturn focus;
     QMessageBox box(icon, caption, ToQt(text), QMessageBox::Ok, owner);
+    MakeRoomForTitle(box);
     return box.exec();
 }
 
@@ -83,6 +104,7 @@ private:
 // The edit box of both input boxes; text in and out.
 bool RunInputBox(QWidget* owner, const std::string& caption, const std::string& prompt,
                  QString& text) {
+    TFocusReturn focus;
     QDialog dialog(owner);
     dialog.setWindowTitle(ToQt(caption));
     auto* layout = new QVBoxLayout(&dialog);
@@ -119,12 +141,14 @@ void TQtDialogs::ShowErrorMessage(const std::string& text) {
 }
 
 bool TQtDialogs::Confirm(const std::string& text) {
+    TFocusReturn focus;
     QMessageBox box(QMessageBox::Question, UiText("確認"), ToQt(text), QMessageBox::NoButton,
                     Owner);
     QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(UiText("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
+    MakeRoomForTitle(box);
     box.exec();
     return box.clickedButton() == ok;
 }
@@ -148,6 +172,7 @@ bool TQtDialogs::InputQueryUtf8(const std::string& caption, const std::string& p
 }
 
 bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile) {
+    TFocusReturn focus;
     TFileChooser dialog(setup, Owner);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -156,6 +181,7 @@ bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile
 }
 
 bool TQtDialogs::ChooseFont(QFont& font) {
+    TFocusReturn focus;
     bool ok = false;
     QFont chosen = QFontDialog::getFont(&ok, font, Owner);
     if (ok)
@@ -164,6 +190,7 @@ bool TQtDialogs::ChooseFont(QFont& font) {
 }
 
 bool TQtDialogs::ChoosePrinter(QPrinter& printer) {
+    TFocusReturn focus;
     TFileDialogIcons icons;
     // The printer chosen last is offered first while the program runs, as long as it is there.
     if (!LastPrinter.isEmpty() && !QPrinterInfo::printerInfo(LastPrinter).isNull())

@@ -280,9 +280,13 @@ int TFileList::DeleteRow(int row) {
         AboutToChangeRows();
         Rows.erase(Rows.begin() + row);
     } else {
+        // A view moves its current row off the removed one onto the next and tells the list so;
+        // the index stays, as the file that followed now holds it.
+        const int selected = SelectedRow;
         if (Observer)
             Observer->RowsAboutToBeRemoved(row, row);
         Rows.erase(Rows.begin() + row);
+        SelectedRow = selected;
         if (Observer)
             Observer->RowsRemoved();
     }
