@@ -61,8 +61,8 @@ private:
     std::vector<TWrite> Pending;
 };
 
-// Delphi's integer text rule: leading spaces, then an optional sign and decimal digits within the
-// signed 32-bit range, or "$" (no sign) and one to eight hexadecimal digits taken as 32 bits;
+// The settings' integer text rule: leading spaces, then an optional sign and decimal digits within
+// the signed 32-bit range, or "$" (no sign) and one to eight hexadecimal digits taken as 32 bits;
 // nothing may follow. False when the text is no integer.
 bool TryStrToInt(std::string_view text, int& value);
 
