@@ -1,6 +1,6 @@
 # The Debian package, built by scripts/package.sh (cpack -G DEB on a build configured for it).
 # Its dependencies are those of the binaries (dpkg-shlibdeps) and what the program needs besides:
-# the fonts the layout is drawn for and Qt's Wayland platform.
+# the fonts the layout is drawn for; Qt's Wayland platform is recommended (X11 needs none).
 
 set(VELLITOR_MAINTAINER "The Vellitor developers <vellitor@users.noreply.github.com>")
 
@@ -29,11 +29,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELLITOR_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/vellitor/vellitor)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-mincho, fonts-ipafont-gothic, qt6-wayland")
-# Qt's own dialogs (files, fonts, printers) in Japanese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-mincho, fonts-ipafont-gothic")
+# Qt's own dialogs (files, fonts, printers) in Japanese; the window in a Wayland session.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "lister of memo files that shows the start of their text
