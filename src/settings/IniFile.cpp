@@ -12,6 +12,7 @@
 #include "platform/FileIo.h"
 #include "platform/FileOps.h"
 #include "platform/FileSearch.h"
+#include "settings/IniEncoding.h"
 
 namespace {
 
@@ -215,6 +216,30 @@ std::string WithValue(const std::string& text, std::string_view section, std::st
     return WithLineBreak(text) + "[" + std::string(section) + "]\r\n" + newLine;
 }
 
+// The file's text as the parser reads it, and how it is written back.
+struct TFileText {
+    std::string Text;
+    TIniEncoding Encoding = TIniEncoding::Cp932;
+    bool Exact = true; // written back, the text gives the file's own bytes
+    bool Read = false;
+
+    // Program text (CP932) in the file's text, and back.
+    std::string In(std::string_view cp932) const {
+        return Encoding == TIniEncoding::Cp932 ? std::string(cp932) : Cp932ToUtf8(cp932);
+    }
+    std::string Out(std::string_view text) const {
+        return Encoding == TIniEncoding::Cp932 ? std::string(text) : Utf8ToCp932(text);
+    }
+};
+
+TFileText ReadFileText(const TNativePath& path) {
+    TFileText file;
+    std::string bytes;
+    file.Read = ReadWholeFile(path, bytes);
+    file.Exact = DecodeIniFile(bytes, file.Encoding, file.Text);
+    return file;
+}
+
 } // namespace
 
 TIniFile::TIniFile(TDosPath path, bool makeFolder)
@@ -232,14 +257,16 @@ TIniFile::TIniFile(TDosPath path, bool makeFolder)
 
 std::string TIniFile::ReadIniText(const std::string& section, const std::string& key,
                                   const std::string& def) const {
-    std::string text;
-    if (!ReadWholeFile(NativePath, text))
+    const TFileText file = ReadFileText(NativePath);
+    if (!file.Read)
         return CutValue(def);
+    const std::string& text = file.Text;
     const std::vector<TLine> lines = SplitLines(text);
-    const TPlace place = Locate(text, lines, TrimBlanks(section), TrimBlanks(key));
+    const TPlace place =
+        Locate(text, lines, file.In(TrimBlanks(section)), file.In(TrimBlanks(key)));
     if (!place.HasKey)
         return CutValue(def);
-    return CutValue(ValueOf(ParseLine(LineText(text, lines[place.KeyLine]))));
+    return CutValue(file.Out(ValueOf(ParseLine(LineText(text, lines[place.KeyLine])))));
 }
 
 int TIniFile::ReadIniInt(const std::string& section, const std::string& key, int def) const {
@@ -290,23 +317,28 @@ EIniWriteError TIniFile::WriteError() const {
 }
 
 // Makes the writes, in their order, on the file's text and replaces the file once; leaves it alone
-// when every key already reads as its value. False when the file can't be read or written.
+// when every key already reads as its value. The file keeps its encoding. False when the file
+// can't be read or written.
 bool TIniFile::Apply(const std::vector<TWrite>& writes) const {
-    std::string text;
+    const TFileText file = ReadFileText(NativePath);
     // A file that exists but can't be read must not be replaced by one holding only these keys.
-    if (!ReadWholeFile(NativePath, text) && FileExistsNative(NativePath))
+    if (!file.Read && FileExistsNative(NativePath))
         return false;
-    std::string changed = text;
+    std::string changed = file.Text;
     for (const TWrite& write : writes)
-        changed = WithValue(changed, write.Section, write.Key, write.Value);
-    if (changed == text)
+        changed =
+            WithValue(changed, file.In(write.Section), file.In(write.Key), file.In(write.Value));
+    if (changed == file.Text)
         return true;
+    // Text that would not come back as it was is left as it is.
+    if (!file.Exact)
+        return false;
     const std::string& native = NativePath.Str();
     if (MakeFolder &&
         !MakeFoldersNative(TNativePath(native.substr(0, std::max<size_t>(native.rfind('/'), 1))),
                            0700))
         return false;
-    return WriteFileAtomic(NativePath, changed);
+    return WriteFileAtomic(NativePath, EncodeIniFile(changed, file.Encoding));
 }
 
 bool TryStrToInt(std::string_view text, int& value) {

@@ -17,8 +17,8 @@ public:
 // quotes dropped, values cut to 1023 bytes. Keeps no copy of the file: every read and every write
 // goes to the file at once, or, in a batch, every write of the batch at its end. A write keeps
 // every other line of the file as it was and replaces the file atomically. CP932; lines end in
-// CR LF, LF or CR alone, new lines get CR LF; a UTF-8 byte-order mark at the start is skipped and
-// kept.
+// CR LF, LF or CR alone, new lines get CR LF. A file that starts with a byte-order mark (UTF-8,
+// UTF-16 of either byte order) is read and written in that encoding, its mark kept.
 class TIniFile {
 public:
     // path is the file's DOS path, shown in the write error. When it names nothing and one file of
