@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +98,19 @@ bool MayWriteDir(const std::string& dir) {
     return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+// The identity the file system checks and gives new files: the effective one unless changed.
+uid_t FileSystemUid() {
+    return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); // -1 changes nothing
+}
+
+// A folder that is there and is not this user's own: another's, or one others may write.
+bool IsOthersDir(const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false; // made at the first write, or reported by it
+    return st.st_uid != FileSystemUid() || (st.st_mode & 022) != 0;
+}
+
 bool IsFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -148,7 +162,8 @@ TSettingsPlace SettingsPlace(const TNativePath& exe) {
     const std::string config = UserBaseDir("XDG_CONFIG_HOME", "/.config");
     if (config.empty())
         return {beside, false}; // no home either: the write reports the file beside
-    return {TNativePath(config + "/vellitor/" + NameWithExt(exeNative, ".INI")), true};
+    const std::string dir = config + "/vellitor";
+    return {TNativePath(dir + "/" + NameWithExt(exeNative, ".INI")), true, IsOthersDir(dir)};
 }
 
 TNativePath HelpFilePath(const TNativePath& exe) {

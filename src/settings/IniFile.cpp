@@ -257,7 +257,7 @@ TIniFile::TIniFile(TDosPath path, bool makeFolder)
 
 std::string TIniFile::ReadIniText(const std::string& section, const std::string& key,
                                   const std::string& def) const {
-    const TFileText file = ReadFileText(NativePath);
+    const TFileText file = Detached ? TFileText() : ReadFileText(NativePath);
     if (!file.Read)
         return CutValue(def);
     const std::string& text = file.Text;
@@ -320,6 +320,8 @@ EIniWriteError TIniFile::WriteError() const {
 // when every key already reads as its value. The file keeps its encoding. False when the file
 // can't be read or written.
 bool TIniFile::Apply(const std::vector<TWrite>& writes) const {
+    if (Detached)
+        return true;
     const TFileText file = ReadFileText(NativePath);
     // A file that exists but can't be read must not be replaced by one holding only these keys.
     if (!file.Read && FileExistsNative(NativePath))
@@ -339,6 +341,12 @@ bool TIniFile::Apply(const std::vector<TWrite>& writes) const {
                            0700))
         return false;
     return WriteFileAtomic(NativePath, EncodeIniFile(changed, file.Encoding));
+}
+
+std::string NotOwnSettingsMessage(const TDosPath& file) {
+    return file.Str() + Sjis(" は自分のものでないフォルダーにあるため、読み書きしません。\r\n") +
+           Sjis("既定の設定で始めます（設定は保存されません）。フォルダーの持ち主を確かめてください"
+                "。");
 }
 
 bool TryStrToInt(std::string_view text, int& value) {

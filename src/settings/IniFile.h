@@ -27,6 +27,9 @@ public:
     explicit TIniFile(TDosPath path, bool makeFolder = false);
 
     const TDosPath& FileName() const { return Path; }
+    // From here the file is left alone: reads give the defaults and writes go nowhere (a file the
+    // user must not take settings from).
+    void Detach() { Detached = true; }
 
     std::string ReadIniText(const std::string& section, const std::string& key,
                             const std::string& def) const;
@@ -56,10 +59,14 @@ private:
     TDosPath Path;
     TNativePath NativePath;
     bool MakeFolder = false;
+    bool Detached = false;
     bool Batching = false;
     bool BatchRefused = false;
     std::vector<TWrite> Pending;
 };
+
+// What the user is told when the settings file lies in a folder that is not theirs (CP932).
+std::string NotOwnSettingsMessage(const TDosPath& file);
 
 // The settings' integer text rule: leading spaces, then an optional sign and decimal digits within
 // the signed 32-bit range, or "$" (no sign) and one to eight hexadecimal digits taken as 32 bits;
