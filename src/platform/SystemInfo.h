@@ -12,6 +12,10 @@
 // from starting.
 bool AlreadyRunning(const std::string& name);
 
+// At a normal end: removes the lock file that AlreadyRunning made and holds, and lets the lock go.
+// A copy that is killed leaves the file, unlocked, for the next one to take.
+void EndRunning();
+
 // The running executable: native path and DOS path.
 TNativePath ExecutableNativePath();
 TDosPath ExecutablePath();
