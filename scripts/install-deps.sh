@@ -4,10 +4,11 @@ set -euo pipefail
 # clang and its runtime (libFuzzer, the sanitizers) build the fuzz targets; openbox frames the
 # windows of the tests that need a window manager, weston is the compositor of the Wayland tests;
 # rsvg-convert renders the icons; dpkg-dev computes the package's dependencies, lintian,
-# appstreamcli, desktop-file-validate and man check the package.
+# appstreamcli, desktop-file-validate and man check the package; xprop (x11-utils) reads the
+# window's class and icons.
 packages=(cmake g++ make qt6-base-dev libgtest-dev fonts-ipafont-mincho fonts-ipafont-gothic
           qt6-translations-l10n qt6-wayland xvfb xauth openbox weston desktop-file-utils clang
-          libclang-rt-14-dev librsvg2-bin dpkg-dev lintian appstream man-db groff-base)
+          libclang-rt-14-dev librsvg2-bin dpkg-dev lintian appstream man-db groff-base x11-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

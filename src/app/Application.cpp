@@ -14,8 +14,9 @@ const std::string& ApplicationTitle() {
 }
 
 void SetUpApplication() {
-    // Not Qt's display name: the window system would append it to every caption.
-    QCoreApplication::setApplicationName(ToQt(ApplicationTitle()));
+    // The window's class (WM_CLASS), which the menu entry's StartupWMClass names; not Qt's
+    // display name, which the window system would append to every caption.
+    QCoreApplication::setApplicationName(QStringLiteral("Vellitor"));
     // Wayland compositors find the menu entry, and so the icon, by this name.
     QGuiApplication::setDesktopFileName("io.github.vellitor.Vellitor");
     InsertFontStandIns();

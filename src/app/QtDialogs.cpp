@@ -20,7 +20,7 @@
 namespace {
 
 QString Title() {
-    return QGuiApplication::applicationDisplayName();
+    return ToQt(ApplicationTitle());
 }
 
 int Box(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const std::string& text) {
