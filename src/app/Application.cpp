@@ -1,9 +1,11 @@
 #include "app/Application.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "app/DirListAccessible.h"
 #include "app/FontChoice.h"
 #include "app/QtText.h"
 #include "platform/Cp932.h"
@@ -20,6 +22,7 @@ void SetUpApplication() {
     // Wayland compositors find the menu entry, and so the icon, by this name.
     QGuiApplication::setDesktopFileName("io.github.vellitor.Vellitor");
     InsertFontStandIns();
+    QAccessible::installFactory(DirListAccessible);
     // Qt's own dialogs (files, fonts, printers) speak the program's language.
     static QTranslator qtTexts;
     static bool loaded =

@@ -37,6 +37,9 @@ public:
     void ReadPendingSubDirs();
 
     int ItemHeight() const;
+    // A line's depth below the drive root: 0 for the root, the subdirectories one below the
+    // current directory.
+    int Level(int row) const;
 
 signals:
     void Changed();
