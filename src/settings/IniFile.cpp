@@ -55,13 +55,14 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 // ASCII letters match either case; the trail byte of a double-byte character is matched exactly, as
-// it may fall in the letters' range.
-bool SameName(std::string_view a, std::string_view b) {
+// it may fall in the letters' range. In UTF-8 text every byte of a character that is not ASCII is.
+bool SameName(std::string_view a, std::string_view b, bool utf8) {
     if (a.size() != b.size())
         return false;
     bool trail = false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const bool exact = trail || IsLeadByte(static_cast<unsigned char>(a[i]));
+        const bool exact = utf8 ? static_cast<unsigned char>(a[i]) >= 0x80
+                                : trail || IsLeadByte(static_cast<unsigned char>(a[i]));
         trail = !trail && IsLeadByte(static_cast<unsigned char>(a[i]));
         if (exact ? a[i] != b[i] : AsciiUpper(a[i]) != AsciiUpper(b[i]))
             return false;
@@ -116,7 +117,7 @@ std::string_view LineText(const std::string& text, const TLine& line) {
 
 // Only the first section of a name counts, and in it the first key of a name.
 TPlace Locate(const std::string& text, const std::vector<TLine>& lines, std::string_view section,
-              std::string_view key) {
+              std::string_view key, bool utf8) {
     TPlace place;
     bool inside = false;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -124,14 +125,14 @@ TPlace Locate(const std::string& text, const std::vector<TLine>& lines, std::str
         if (parsed.Kind == TLineKind::Section) {
             if (inside)
                 break;
-            inside = SameName(parsed.Name, section);
+            inside = SameName(parsed.Name, section, utf8);
             if (inside) {
                 place.HasSection = true;
                 place.LastLine = i;
             }
         } else if (inside && parsed.Kind == TLineKind::Key) {
             place.LastLine = i;
-            if (SameName(parsed.Name, key)) {
+            if (SameName(parsed.Name, key, utf8)) {
                 place.HasKey = true;
                 place.KeyLine = i;
                 break;
@@ -196,9 +197,9 @@ std::string WithLineBreak(std::string text) {
 
 // The text with the key set; unchanged when the key already reads as the value.
 std::string WithValue(const std::string& text, std::string_view section, std::string_view key,
-                      std::string_view value) {
+                      std::string_view value, bool utf8) {
     const std::vector<TLine> lines = SplitLines(text);
-    const TPlace place = Locate(text, lines, section, key);
+    const TPlace place = Locate(text, lines, section, key, utf8);
     const std::string newLine = std::string(key) + "=" + std::string(value) + "\r\n";
     if (place.HasKey) {
         const TLine& line = lines[place.KeyLine];
@@ -223,12 +224,16 @@ struct TFileText {
     bool Exact = true; // written back, the text gives the file's own bytes
     bool Read = false;
 
+    bool Utf8() const { return Encoding != TIniEncoding::Cp932; }
     // Program text (CP932) in the file's text, and back.
     std::string In(std::string_view cp932) const {
         return Encoding == TIniEncoding::Cp932 ? std::string(cp932) : Cp932ToUtf8(cp932);
     }
+    // A value that is no UTF-8 was written as CP932 into a UTF-8 file (as this program once did):
+    // it is taken as it is.
     std::string Out(std::string_view text) const {
-        return Encoding == TIniEncoding::Cp932 ? std::string(text) : Utf8ToCp932(text);
+        return Encoding == TIniEncoding::Cp932 || !IsValidUtf8(text) ? std::string(text)
+                                                                     : Utf8ToCp932(text);
     }
 };
 
@@ -263,7 +268,7 @@ std::string TIniFile::ReadIniText(const std::string& section, const std::string&
     const std::string& text = file.Text;
     const std::vector<TLine> lines = SplitLines(text);
     const TPlace place =
-        Locate(text, lines, file.In(TrimBlanks(section)), file.In(TrimBlanks(key)));
+        Locate(text, lines, file.In(TrimBlanks(section)), file.In(TrimBlanks(key)), file.Utf8());
     if (!place.HasKey)
         return CutValue(def);
     return CutValue(file.Out(ValueOf(ParseLine(LineText(text, lines[place.KeyLine])))));
@@ -328,8 +333,8 @@ bool TIniFile::Apply(const std::vector<TWrite>& writes) const {
         return false;
     std::string changed = file.Text;
     for (const TWrite& write : writes)
-        changed =
-            WithValue(changed, file.In(write.Section), file.In(write.Key), file.In(write.Value));
+        changed = WithValue(changed, file.In(write.Section), file.In(write.Key),
+                            file.In(write.Value), file.Utf8());
     if (changed == file.Text)
         return true;
     // Text that would not come back as it was is left as it is.
