@@ -190,6 +190,15 @@ TEST_F(IniFileTest, AFileInUtf8OrUtf16StaysInItsEncoding) {
         EXPECT_EQ(Text(), c.After);
         EXPECT_EQ(ini.ReadIniText("Config", "NewName", ""), Sjis("?Y_メモ.txt"));
     }
+    // A CP932 value that an older write put into a UTF-8 file reads as it is, and is replaced in
+    // UTF-8 by the next write.
+    Put("\xEF\xBB\xBF[Config]\r\nInitPath=" + Sjis("C:\\メモ\\") + "\r\n");
+    {
+        TIniFile ini{TDosPath(IniPath)};
+        EXPECT_EQ(ini.ReadIniText("Config", "InitPath", ""), Sjis("C:\\メモ\\"));
+        ini.WriteIniText("Config", "InitPath", Sjis("C:\\日記\\"));
+        EXPECT_EQ(Text(), "\xEF\xBB\xBF[Config]\r\nInitPath=C:\\日記\\\r\n");
+    }
     // UTF-16 that would not come back as it was (a lone surrogate) is read, but never rewritten.
     const std::string broken = Utf16Bytes(u"\uFEFF[Config]\r\nLength=40\r\n; \xD800\r\n", false);
     Put(broken);
