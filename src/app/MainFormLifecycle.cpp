@@ -62,6 +62,10 @@ TFontSetting FontSetting(const QFont& font) {
 void TMainForm::FormCreate() {
     const TSettingsPlace settings = SettingsPlace(DosToNative(Env.ExePath));
     Ini = std::make_unique<TIniFile>(NativeToDos(settings.Path), settings.InUserConfig);
+    if (settings.NotOwn) {
+        Ini->Detach();
+        Dialogs.ShowError(NotOwnSettingsMessage(Ini->FileName()));
+    }
     const QSize screen = ScreenSize();
     const TWindowPlacement current{
         x(), y(), width(), height(), FileGrid->x(), FileGrid->ColWidth(0), FileGrid->ColWidth(1)};

@@ -26,7 +26,7 @@
 namespace {
 
 QString Title() {
-    return QGuiApplication::applicationDisplayName();
+    return ToQt(ApplicationTitle());
 }
 
 // A box is as wide as its text and buttons need, and the window manager shortens a title longer
@@ -108,8 +108,15 @@ bool RunInputBox(QWidget* owner, const std::string& caption, const std::string& 
     QDialog dialog(owner);
     dialog.setWindowTitle(ToQt(caption));
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(ToQt(prompt), &dialog));
+    auto* label = new QLabel(ToQt(prompt), &dialog);
+    layout->addWidget(label);
     auto* edit = new QLineEdit(text, &dialog);
+    // A screen reader speaks the box by its prompt.
+    label->setBuddy(edit);
+    QString name = label->text();
+    while (name.endsWith(QChar(0xFF1A)) || name.endsWith(':')) // "：" or ":"
+        name.chop(1);
+    edit->setAccessibleName(name);
     LimitTo255Bytes(edit);
     edit->selectAll();
     layout->addWidget(edit);

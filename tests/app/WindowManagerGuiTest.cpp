@@ -11,8 +11,10 @@
 #include <functional>
 
 #include "app/AboutBox.h"
+#include "app/Application.h"
 #include "app/DirListBox.h"
 #include "app/QtDialogs.h"
+#include "app/QtText.h"
 #include "platform/Cp932.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/GuiWait.h"
@@ -141,7 +143,7 @@ TEST_F(WindowManagerTest, ComingBackFromAnotherProgramShowsTheFoldersMadeMeanwhi
 TEST_F(WindowManagerTest, MessageBoxTitlesAreWhole) {
     StartDecorated();
     TQtDialogs boxes(Form.get());
-    const QString title = QGuiApplication::applicationDisplayName();
+    const QString title = ToQt(ApplicationTitle());
     QFont titleFont("sans");
     titleFont.setPointSize(8);
     titleFont.setBold(true);
