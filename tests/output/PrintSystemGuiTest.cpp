@@ -219,10 +219,6 @@ TEST_F(PrintSystemTest, TheRangeIsChosenInItsBoxesAndThePrinterChosenIsOfferedNe
     EXPECT_EQ(offered, QString::fromLatin1(TCupsServer::RefusingQueue));
 }
 
-} // namespace
-
-namespace {
-
 // In the print dialog: "Print to File", the file typed into its field, OK. Any box the dialog
 // raises over itself is answered Yes and its text kept in raised.
 void PrintToFile(QPrintDialog& dialog, const QString& file, QString& offered, QStringList& raised) {
@@ -239,15 +235,13 @@ void PrintToFile(QPrintDialog& dialog, const QString& file, QString& offered, QS
     field->setFocus();
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, file);
-    auto* timer = new QTimer;
+    // It goes with the dialog.
+    auto* timer = new QTimer(&dialog);
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, &raised] {
+    QObject::connect(timer, &QTimer::timeout, [&raised] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            if (!qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()))
-                timer->deleteLater();
+        if (!box)
             return;
-        }
         raised << box->text();
         if (QAbstractButton* yes = box->button(QMessageBox::Yes))
             QTest::mouseClick(yes, Qt::LeftButton);
@@ -258,8 +252,6 @@ void PrintToFile(QPrintDialog& dialog, const QString& file, QString& offered, QS
     auto* box = dialog.findChild<QDialogButtonBox*>();
     QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
 }
-
-} // namespace
 
 // A print to a file that the dialog's own check lets through but that can't be written names the
 // file and the system's reason below the text, and no file is left; the next print offers that
@@ -293,11 +285,11 @@ TEST_F(PrintSystemWindowTest, APrintToAFileThatCannotBeWrittenNamesItsFileAndCau
          [&] { limit.emplace(4096); }},
     };
     QString previous;
+    QStringList raised; // the boxes over the dialog: Qt asks before it replaces a file
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString path = QString::fromStdString(Temp.Join(c.Native));
         QString offered;
-        QStringList raised;
         Dialogs.Calls.clear();
         Dialogs.Printers = {true};
         Dialogs.PrinterSetup = [&](QPrinter& printer) {
@@ -327,7 +319,11 @@ TEST_F(PrintSystemWindowTest, APrintToAFileThatCannotBeWrittenNamesItsFileAndCau
         if (auto* field = dialog.findChild<QLineEdit*>("filename"))
             offered = field->text();
         auto* printers = dialog.findChild<QComboBox*>("printers");
-        ASSERT_NE(printers, nullptr);
+        if (!printers) {
+            ADD_FAILURE() << "the dialog has no printer list";
+            dialog.reject();
+            return;
+        }
         printers->setFocus();
         QTest::keyClick(printers, Qt::Key_Home);
         QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
@@ -347,3 +343,5 @@ TEST_F(PrintSystemWindowTest, APrintToAFileThatCannotBeWrittenNamesItsFileAndCau
     EXPECT_FALSE(real.ChoosePrinter(next));
     EXPECT_EQ(offered, previous);
 }
+
+} // namespace
