@@ -1,6 +1,7 @@
 #include "app/QtDialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -203,6 +205,16 @@ bool TQtDialogs::ChoosePrinter(QPrinter& printer) {
     if (!LastPrinter.isEmpty() && !QPrinterInfo::printerInfo(LastPrinter).isNull())
         printer.setPrinterName(LastPrinter);
     QPrintDialog dialog(&printer, Owner);
+    // The file printed to last stays in the file field, and is offered first when it was the
+    // last choice; Qt sets both afresh as the dialog is shown.
+    auto* printers = dialog.findChild<QComboBox*>("printers");
+    auto* fileField = dialog.findChild<QLineEdit*>("filename");
+    if (printers && fileField && !LastFile.isEmpty())
+        QTimer::singleShot(0, fileField, [=, file = LastFile, toFile = LastPrinter.isEmpty()] {
+            if (toFile)
+                printers->setCurrentIndex(printers->count() - 1);
+            fileField->setText(file);
+        });
     // The list has no selection and no current page; a range of its pages is printed as chosen.
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
@@ -216,5 +228,7 @@ bool TQtDialogs::ChoosePrinter(QPrinter& printer) {
         return false;
     LastPrinter =
         printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+    if (!printer.outputFileName().isEmpty())
+        LastFile = printer.outputFileName();
     return true;
 }
