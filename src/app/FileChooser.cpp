@@ -1,15 +1,18 @@
 #include "app/FileChooser.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <mutex>
 
 #include "app/ChooserListModel.h"
@@ -88,10 +91,14 @@ void TFileChooser::BuildControls() {
     auto* folderTitle = new QLabel(UiText("フォルダ(&D):"), this);
     FolderLabel = new QLabel(this);
     FolderLabel->setObjectName("folderPath");
-    FolderLabel->setMinimumWidth(1); // a long path is cut, the dialog keeps its size
+    // A long path is shortened in its middle to the label's width: the dialog keeps its size.
+    FolderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FolderLabel->installEventFilter(this);
     FolderView = MakeList(this, Folders);
     FolderView->setObjectName("folderList");
     folderTitle->setBuddy(FolderView);
+    HiddenBox = new QCheckBox(UiText("隠しファイルを表示(&H)"), this);
+    HiddenBox->setObjectName("showHidden");
     Status = new QLabel(this);
     Status->setObjectName("status");
     auto* buttons = new QDialogButtonBox(this);
@@ -106,6 +113,7 @@ void TFileChooser::BuildControls() {
     grid->addWidget(folderTitle, 0, 1);
     grid->addWidget(FolderLabel, 1, 1);
     grid->addWidget(FolderView, 2, 1);
+    grid->addWidget(HiddenBox, 3, 1);
     grid->addWidget(Status, 4, 1);
     grid->addWidget(buttons, 5, 0, 1, 2);
     grid->setRowStretch(2, 1);
@@ -123,6 +131,9 @@ void TFileChooser::BuildControls() {
     });
     connect(FolderView, &QListView::doubleClicked, this, &TFileChooser::EnterFolderRow);
     connect(TypeCombo, &QComboBox::currentIndexChanged, this, &TFileChooser::TypeChosen);
+    connect(HiddenBox, &QCheckBox::toggled, this, [this] { StartRead(); });
+    FileView->installEventFilter(this);
+    FolderView->installEventFilter(this);
 }
 
 void TFileChooser::StartAt(const TOpenDialogSetup& setup) {
@@ -165,8 +176,8 @@ void TFileChooser::EnterFolder(const std::string& native) {
     if (native != FolderNative)
         PickedNative.clear(); // a name left in the edit now names a file of the new folder
     FolderNative = native;
-    FolderLabel->setText(ShownPath(native));
-    FolderLabel->setToolTip(FolderLabel->text());
+    FolderLabel->setToolTip(ShownPath(native));
+    ShowFolderPath();
     StartRead();
 }
 
@@ -176,7 +187,7 @@ void TFileChooser::StartRead() {
     Folders->Clear();
     SetStatus("");
     std::shared_ptr<TWakeTarget> wake = Wake;
-    Reading.Start(TNativePath(FolderNative), Patterns, [wake] {
+    Reading.Start(TNativePath(FolderNative), Patterns, HiddenBox->isChecked(), [wake] {
         std::lock_guard<std::mutex> hold(wake->Lock);
         if (TFileChooser* chooser = wake->Chooser)
             QMetaObject::invokeMethod(
@@ -207,20 +218,26 @@ void TFileChooser::ShowStep() {
 void TFileChooser::Pick(const QModelIndex& index) {
     if (!index.isValid())
         return;
-    PickedNative = ResolveTypedPath(
-        FolderNative, index.data(TChooserListModel::NativeRole).toByteArray().toStdString());
+    PickedNative = NativeJoin(TNativePath(FolderNative),
+                              index.data(TChooserListModel::NativeRole).toByteArray().toStdString())
+                       .Str();
     PickedText = index.data().toString();
     NameEdit->setText(PickedText);
 }
 
-// Enter or OK: in a list, for its current line; else for the edit's text.
+// Enter or OK: for the line chosen in the list that has the focus; else for the edit's text; else
+// for the current line of the list that has the focus, or of the file list.
 void TFileChooser::OkPressed() {
-    if (focusWidget() == FolderView) {
-        EnterFolderRow(FolderView->currentIndex());
+    QListView* list = focusWidget() == FolderView ? FolderView : FileView;
+    const QModelIndex current = list->currentIndex();
+    const bool chosen =
+        focusWidget() == list && current.isValid() && list->selectionModel()->isSelected(current);
+    if (list == FolderView && (chosen || (NameEdit->text().isEmpty() && current.isValid()))) {
+        EnterFolderRow(current);
         return;
     }
-    if (focusWidget() == FileView && FileView->currentIndex().isValid())
-        Pick(FileView->currentIndex());
+    if (list == FileView && current.isValid() && (chosen || NameEdit->text().isEmpty()))
+        Pick(current);
     TakeTyped();
 }
 
@@ -228,10 +245,40 @@ void TFileChooser::EnterFolderRow(const QModelIndex& index) {
     if (!index.isValid())
         return;
     const std::string name = index.data(TChooserListModel::NativeRole).toByteArray().toStdString();
-    EnterFolder(ResolveTypedPath(FolderNative, name));
+    if (name == "..")
+        GoUp();
+    else
+        EnterFolder(NativeJoin(TNativePath(FolderNative), name).Str());
 }
 
-// A folder is entered, a pattern becomes the filter, a file's name is chosen.
+void TFileChooser::GoUp() {
+    if (FolderNative != "/")
+        EnterFolder(FolderOfPath(FolderNative));
+}
+
+void TFileChooser::ShowFolderPath() {
+    const QString path = FolderLabel->toolTip();
+    FolderLabel->setText(
+        FolderLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, FolderLabel->width()));
+}
+
+// Backspace in a list goes to the parent folder; the folder's path follows its label's width.
+bool TFileChooser::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FolderLabel && event->type() == QEvent::Resize)
+        ShowFolderPath();
+    if ((watched == FileView || watched == FolderView) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier) {
+            GoUp();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// A folder is entered, a pattern becomes the filter, a file's name is chosen. A text that is the
+// whole name of an entry of the folder is that entry, also with a '\' or a ':' in it; else it is a
+// path as the rename box reads it ("C:\memo\a.txt", "..\a.txt", "sub/a.txt").
 void TFileChooser::TakeTyped() {
     const QString text = NameEdit->text();
     if (text.isEmpty())
@@ -240,11 +287,21 @@ void TFileChooser::TakeTyped() {
         Choose(PickedNative);
         return;
     }
-    if (HasWildcard(NativeOf(text))) {
+    const std::string typed = NativeOf(text);
+    std::string path = NativeJoin(TNativePath(FolderNative), typed).Str();
+    const bool entry =
+        typed.find('/') == std::string::npos && typed != "." && typed != ".." &&
+        (DirectoryExistsNative(TNativePath(path)) || FileExistsNative(TNativePath(path)));
+    if (!entry && HasWildcard(typed)) {
         TakeFilter(text);
         return;
     }
-    const std::string path = ResolveTypedPath(FolderNative, NativeOf(text));
+    if (!entry)
+        path = TypedPathToNative(typed, TNativePath(FolderNative)).Str();
+    if (path.empty()) {
+        SetStatus("フォルダがありません");
+        return;
+    }
     if (DirectoryExistsNative(TNativePath(path))) {
         NameEdit->clear();
         EnterFolder(path);
@@ -253,12 +310,15 @@ void TFileChooser::TakeTyped() {
     Choose(path);
 }
 
-// "*.txt;*.text", also after a folder ("../memo/*.txt"): the folder entered, the rest the filter.
+// "*.txt;*.text", also after a folder ("..\memo\*.txt", "D:*.txt"): the folder entered, the rest
+// the filter.
 void TFileChooser::TakeFilter(const QString& text) {
-    const qsizetype slash = text.lastIndexOf('/');
+    qsizetype slash = std::max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
+    if (slash < 0 && text.size() >= 2 && text[1] == ':')
+        slash = 1; // a drive's current folder
     std::string folder = FolderNative;
     if (slash >= 0) {
-        folder = ResolveTypedPath(FolderNative, NativeOf(text.left(slash + 1)));
+        folder = TypedPathToNative(NativeOf(text.left(slash + 1)), TNativePath(FolderNative)).Str();
         if (!DirectoryExistsNative(TNativePath(folder))) {
             SetStatus("フォルダがありません");
             return;
