@@ -123,8 +123,13 @@ void TFileChooser::BuildControls() {
 
     connect(buttons, &QDialogButtonBox::accepted, this, &TFileChooser::OkPressed);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(FileView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { Pick(index); });
+    // Only a line chosen (a click, the arrow keys) names the file: the list taking the focus
+    // makes its first line current unchosen, and a folder's lines coming in choose none.
+    connect(FileView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& chosen) {
+                if (!chosen.indexes().isEmpty())
+                    Pick(chosen.indexes().front());
+            });
     connect(FileView, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         Pick(index);
         TakeTyped();

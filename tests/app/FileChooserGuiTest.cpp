@@ -471,6 +471,34 @@ TEST_F(FileChooserTest, TheListsKeepTheModelContract) {
     EXPECT_EQ(faults.Count(), 0);
 }
 
+// The name typed stays until a file is chosen in the list: the list taking the focus, or its
+// lines coming and going, leave it alone.
+TEST_F(FileChooserTest, OnlyAFileChosenInTheListReplacesTheTypedName) {
+    TFileChooser dialog(Setup(), nullptr);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    WaitForFiles(dialog);
+    QLineEdit* edit = NameEdit(dialog);
+    auto* files = dialog.findChild<QListView*>("fileList");
+    TypeKeys(edit, "mine");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), files);
+    EXPECT_EQ(edit->text(), "mine");
+    QTest::keyClick(files, Qt::Key_Down); // a line chosen with the keys
+    EXPECT_EQ(edit->text(), files->currentIndex().data().toString());
+    EXPECT_FALSE(edit->text().isEmpty());
+    QTest::keyClick(files, Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    TypeKeys(edit, "x");
+    const QString typed = edit->text();
+    dialog.findChild<QComboBox*>("fileTypeCombo")->setCurrentIndex(0); // the list read anew
+    WaitForFiles(dialog);
+    EXPECT_EQ(edit->text(), typed);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                      files->visualRect(files->model()->index(1, 0)).center());
+    EXPECT_EQ(edit->text(), files->model()->index(1, 0).data().toString());
+}
+
 // Keys typed the moment the dialog shows go into its name edit as typed, through the input method
 // too, while a big folder is still read and then shown in steps: no step takes the focus from the
 // edit or sets its text, its cursor or its composition.
@@ -504,13 +532,19 @@ TEST_F(FileChooserTest, KeysTypedAtShowGoIntoTheNameEditWhileABigFolderIsListed)
     const int seenEdits = edits, seenChanges = changes, seenCursor = cursorMoves;
     EXPECT_TRUE(dialog.Listing());
     release = true;
-    int steps = 0;
+    int steps = 0, stepsIntact = 0;
     QObject::connect(dialog.findChild<QListView*>("fileList")->model(),
-                     &QAbstractItemModel::rowsInserted, [&] { ++steps; });
+                     &QAbstractItemModel::rowsInserted, [&] {
+                         ++steps;
+                         stepsIntact += QGuiApplication::focusObject() == edit &&
+                                        edit->inputMethodQuery(Qt::ImEnabled).toBool() &&
+                                        edit->text() == "ab" && edit->cursorPosition() == 2;
+                     });
     WaitUntil([&] { return !dialog.Listing(); }, 30000);
     TChooserReading::SetStartHookForTest({});
     EXPECT_EQ(dialog.FilesListed(), 25000);
     EXPECT_GT(steps, 1) << "the names were shown in one step";
+    EXPECT_EQ(stepsIntact, steps);
     EXPECT_EQ(focusMoves, 0);
     EXPECT_EQ(QApplication::focusWidget(), edit);
     EXPECT_EQ(edits, seenEdits);
