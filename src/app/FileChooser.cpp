@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "app/ChooserListModel.h"
 #include "app/QtText.h"
@@ -25,6 +26,8 @@ namespace {
 
 // Rows shown per step: a step of the view's layout stays a few milliseconds on 100,000 names.
 constexpr int StepRows = 10000;
+// The longest the first read waits for the dialog to be activated.
+constexpr int ActivationWaitMs = 500;
 
 std::string NativeOf(const QString& text) {
     return QFile::encodeName(text).toStdString();
@@ -174,7 +177,30 @@ int TFileChooser::FilesListed() const {
 }
 
 bool TFileChooser::Listing() const {
-    return Reading.Busy() || Steps->isActive();
+    return ReadWaiting || Reading.Busy() || Steps->isActive();
+}
+
+// The first read waits until the window is active: the moment the dialog opens, the window system
+// and the input method take the focus to the name edit, and the keys typed then must find it
+// there. A read of a big folder would compete with them (its lookups run on many workers).
+void TFileChooser::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ReleaseRead();
+}
+
+void TFileChooser::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A window system that never activates the dialog does not keep it empty.
+    QTimer::singleShot(ActivationWaitMs, this, &TFileChooser::ReleaseRead);
+}
+
+void TFileChooser::ReleaseRead() {
+    if (!ReadHeld)
+        return;
+    ReadHeld = false;
+    if (std::exchange(ReadWaiting, false))
+        StartRead();
 }
 
 void TFileChooser::EnterFolder(const std::string& native) {
@@ -191,6 +217,10 @@ void TFileChooser::StartRead() {
     Files->Clear();
     Folders->Clear();
     SetStatus("");
+    if (ReadHeld) {
+        ReadWaiting = true;
+        return;
+    }
     std::shared_ptr<TWakeTarget> wake = Wake;
     Reading.Start(TNativePath(FolderNative), Patterns, HiddenBox->isChecked(), [wake] {
         std::lock_guard<std::mutex> hold(wake->Lock);

@@ -38,6 +38,9 @@ private:
     struct TWakeTarget;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void ReleaseRead();
 
     void BuildControls();
     void StartAt(const TOpenDialogSetup& setup);
@@ -77,5 +80,7 @@ private:
     TChooserListModel* Folders = nullptr;
     QTimer* Steps = nullptr;
     TChooserReading Reading;
+    bool ReadHeld = true;     // until the window is first active
+    bool ReadWaiting = false; // a read asked for while held
     std::shared_ptr<TWakeTarget> Wake;
 };

@@ -47,6 +47,26 @@ private:
     static inline std::atomic<int> Faults{0};
 };
 
+// Runs act each time watched gets an event of the type, while it lives.
+class TEventProbe : public QObject {
+public:
+    TEventProbe(QObject* watched, QEvent::Type type, std::function<void()> act)
+        : Type(type), Act(std::move(act)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == Type)
+            Act();
+        return false;
+    }
+
+private:
+    QEvent::Type Type;
+    std::function<void()> Act;
+};
+
 // The chooser shown over a temporary folder f on drive C:.
 class FileChooserTest : public ::testing::Test {
 protected:
@@ -500,14 +520,18 @@ TEST_F(FileChooserTest, OnlyAFileChosenInTheListReplacesTheTypedName) {
 }
 
 // Keys typed the moment the dialog shows go into its name edit as typed, through the input method
-// too, while a big folder is still read and then shown in steps: no step takes the focus from the
-// edit or sets its text, its cursor or its composition.
+// too, while a big folder is still read and then shown in steps. The read waits until the dialog
+// is active with the focus in the edit (on the window system's side, a read of a big folder at the
+// opening kept the first key from the input method), and no step takes the focus from the edit or
+// sets its text, its cursor or its composition.
 TEST_F(FileChooserTest, KeysTypedAtShowGoIntoTheNameEditWhileABigFolderIsListed) {
     ASSERT_TRUE(Temp.MakeDir("big"));
     for (int i = 0; i < 25000; ++i)
         ASSERT_TRUE(Temp.Write("big/n" + std::to_string(i) + ".txt", ""));
     std::atomic<bool> release{false};
+    std::atomic<int> reads{0};
     TChooserReading::SetStartHookForTest([&] {
+        ++reads;
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
@@ -516,6 +540,13 @@ TEST_F(FileChooserTest, KeysTypedAtShowGoIntoTheNameEditWhileABigFolderIsListed)
     setup.FilterIndex = 1;
     TFileChooser dialog(setup, nullptr);
     QLineEdit* edit = NameEdit(dialog);
+    WaitUntil([&] { return reads > 0; }, 300);
+    EXPECT_EQ(reads, 0) << "the folder is read before the dialog is shown";
+    int readsAtActivation = -1;
+    TEventProbe activation(&dialog, QEvent::WindowActivate, [&] {
+        if (readsAtActivation < 0)
+            readsAtActivation = reads;
+    });
     int focusMoves = 0, edits = 0, changes = 0, cursorMoves = 0;
     QObject::connect(qApp, &QApplication::focusChanged, &dialog, [&] { ++focusMoves; });
     QObject::connect(edit, &QLineEdit::textEdited, [&] { ++edits; });
@@ -523,8 +554,10 @@ TEST_F(FileChooserTest, KeysTypedAtShowGoIntoTheNameEditWhileABigFolderIsListed)
     QObject::connect(edit, &QLineEdit::cursorPositionChanged, [&] { ++cursorMoves; });
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(readsAtActivation, 0);
     ASSERT_EQ(QApplication::focusWidget(), edit);
     ASSERT_TRUE(edit->testAttribute(Qt::WA_InputMethodEnabled));
+    EXPECT_TRUE(WaitUntil([&] { return reads > 0; })) << "the read never started";
     focusMoves = 0;
     TypeKeys(static_cast<QLineEdit*>(QApplication::focusWidget()), "ab");
     QInputMethodEvent compose(QString::fromUtf8("ｋ"), {});
