@@ -6,6 +6,7 @@
 #include "filelist/CompareNames.h"
 #include "nav/ChooserRules.h"
 #include "platform/FileSearch.h"
+#include "platform/HiddenEntries.h"
 #include "platform/SubDirs.h"
 #include "platform/WorkerPool.h"
 
@@ -49,8 +50,8 @@ void RunStartHook() {
 
 } // namespace
 
-TChooserListing ReadChooserFolder(const TNativePath& dir,
-                                  const std::vector<std::string>& patterns) {
+TChooserListing ReadChooserFolder(const TNativePath& dir, const std::vector<std::string>& patterns,
+                                  bool hidden) {
     TChooserListing listing;
     std::vector<TSortName> names;
     // One pattern is the search's own mask, which spares the status of the names it does not take.
@@ -63,11 +64,19 @@ TChooserListing ReadChooserFolder(const TNativePath& dir,
             {FoldedNamePrefix(file.Name), std::move(file.Name), std::move(file.Native)});
     });
     listing.Failed = !found && names.empty();
+    std::vector<TSubDir> dirs;
+    if (hidden) {
+        std::vector<TSubDir> files;
+        SearchHiddenEntries(dir, files, dirs);
+        for (TSubDir& file : files)
+            if (MatchesAnyPattern(file.Name, patterns))
+                names.push_back(
+                    {FoldedNamePrefix(file.Name), std::move(file.Name), std::move(file.Native)});
+    }
     PutSorted(names, listing.Files);
     names.clear();
     if (dir.Str() != "/")
         listing.Folders.Add("..");
-    std::vector<TSubDir> dirs;
     if (!SearchSubDirs(dir, dirs))
         listing.Failed = true;
     for (TSubDir& sub : dirs)
@@ -76,25 +85,27 @@ TChooserListing ReadChooserFolder(const TNativePath& dir,
     return listing;
 }
 
-void TChooserReading::Start(const TNativePath& dir, std::vector<std::string> patterns,
+void TChooserReading::Start(const TNativePath& dir, std::vector<std::string> patterns, bool hidden,
                             std::function<void()> wake) {
     Drop();
     auto read = std::make_shared<TRead>();
     Current = read;
-    TWorkerPool::Shared().Post([read, dir, patterns = std::move(patterns), wake = std::move(wake)] {
-        RunStartHook();
-        if (read->Dropped)
-            return;
-        try {
-            read->Result = std::make_unique<TChooserListing>(ReadChooserFolder(dir, patterns));
-        } catch (...) { // out of memory: an empty list that says so
-            read->Result = std::make_unique<TChooserListing>();
-            read->Result->Failed = true;
-        }
-        read->Done = true;
-        if (!read->Dropped && wake)
-            wake();
-    });
+    TWorkerPool::Shared().Post(
+        [read, dir, patterns = std::move(patterns), hidden, wake = std::move(wake)] {
+            RunStartHook();
+            if (read->Dropped)
+                return;
+            try {
+                read->Result =
+                    std::make_unique<TChooserListing>(ReadChooserFolder(dir, patterns, hidden));
+            } catch (...) { // out of memory: an empty list that says so
+                read->Result = std::make_unique<TChooserListing>();
+                read->Result->Failed = true;
+            }
+            read->Done = true;
+            if (!read->Dropped && wake)
+                wake();
+        });
 }
 
 void TChooserReading::Drop() {
