@@ -447,7 +447,7 @@ void TFileList::ReverseRows() {
 TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string& mask,
                                  bool timeFirst, bool descending,
                                  const std::function<void()>& onFound,
-                                 std::vector<TSubDir>* subdirs) {
+                                 std::vector<TSubDir>* subdirs, const TReadAlong* memos) {
     TResult listed;
     InUpdate(*this, [&] {
         ClearList();
@@ -459,7 +459,9 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
         listed = FindFiles(
             nativeDir, mask,
             [&](TFoundFile&& found) {
-                const TStoredRow row = MakeRow(found, true);
+                TStoredRow row = MakeRow(found, true);
+                if (memos)
+                    SetMemo(row, std::move(found.Read));
                 AboutToChangeRows();
                 if (IsEmpty())
                     Rows[0] = row;
@@ -468,7 +470,7 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
                 if (onFound)
                     onFound();
             },
-            &shared, subdirs);
+            &shared, subdirs, memos);
         Shared = shared;
         // Grown by doubling while the count was unknown; now it is known.
         Rows.shrink_to_fit();

@@ -13,6 +13,13 @@ namespace {
 // The export reads its memos many at once, relative to the folder, and writes the lines in order.
 void ExportRows(const TListSource& source, TListOutput& output) {
     const TFileList& list = *source.List;
+    if (source.ListedMemos) {
+        for (int i = 0; i < list.RowCount(); ++i) {
+            const TFileRow row = list.Row(i);
+            output.ExportLine(row.Name, row.Info, row.Name.empty() ? " " : row.Memo);
+        }
+        return;
+    }
     // A folder that can't be opened gives every row the memo of a file that can't be: " ".
     const TFolder folder(source.NativeDir);
     // The rows whose memos are on their way, oldest first: done takes them in the order file gave.

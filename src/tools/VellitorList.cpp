@@ -9,11 +9,13 @@
 #include <string_view>
 
 #include "filelist/FileList.h"
+#include "memo/MemoReader.h"
 #include "nav/AddBackslash.h"
 #include "output/OutputError.h"
 #include "output/OutputList.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/FileIo.h"
 #include "platform/FileSearch.h"
 
 namespace {
@@ -187,11 +189,20 @@ int Run(const TOptions& o) {
     source.MemoLength = o.Length;
 
     // Listed in full before anything is written: a folder that can't be listed leaves no output.
+    // Each memo is read as the export reads it, right after the file's status on the same thread.
+    const TFolder folder(source.NativeDir);
+    const TReadAlong memos = [&folder, &o](const TFoundFile& file) -> std::string {
+        if (file.Size == 0)
+            return "";
+        return ReadMemoAt(folder, file.Native, o.Length, o.Logical && IsHtmlFile(file.Name));
+    };
     TFileList list;
-    if (TResult listed = list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend);
+    if (TResult listed = list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend, {},
+                                            nullptr, &memos);
         !listed)
         return FailOn(o.Dir, listed.Error());
     source.List = &list;
+    source.ListedMemos = true;
 
     TOutputSettings settings;
     settings.NameLen = o.NameLen;
