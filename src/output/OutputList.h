@@ -9,11 +9,12 @@ class TFileList;
 // The list to output and how its memos are read.
 struct TListSource {
     const TFileList* List = nullptr;
-    TDosPath Dir;             // with its final backslash: the first line and the page header
-    TNativePath NativeDir;    // the same directory, to read the files from
-    bool Logical = true;      // HTML files without their tags
-    int MemoLength = 64;      // memo width of an export
-    bool ListedMemos = false; // the rows hold the export's memos already, read with the listing
+    TDosPath Dir;          // with its final backslash: the first line and the page header
+    TNativePath NativeDir; // the same directory, to read the files from
+    bool Logical = true;   // HTML files without their tags
+    int MemoLength = 64;   // memo width of an export
+    // The rows hold the export's memos already, read with the listing.
+    bool ListedMemos = false;
 };
 
 // Prints (printer given) or exports every row of the list, from row 0 to the last; an empty list
