@@ -7,6 +7,7 @@
 #include "memo/MemoReader.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
+#include "platform/OrderedCalls.h"
 
 namespace {
 
@@ -14,10 +15,26 @@ namespace {
 void ExportRows(const TListSource& source, TListOutput& output) {
     const TFileList& list = *source.List;
     if (source.ListedMemos) {
-        for (int i = 0; i < list.RowCount(); ++i) {
-            const TFileRow row = list.Row(i);
-            output.ExportLine(row.Name, row.Info, row.Name.empty() ? " " : row.Memo);
-        }
+        // The lines are made many at once, a block of rows each, and written in order.
+        struct TLines {
+            int First = 0, Last = 0;
+            std::vector<std::string> Text;
+        };
+        TOrderedCalls<TLines> calls(
+            [&](TLines& block) {
+                for (int i = block.First; i < block.Last; ++i) {
+                    const TFileRow row = list.Row(i);
+                    block.Text.push_back(
+                        output.ExportText(row.Name, row.Info, row.Name.empty() ? " " : row.Memo));
+                }
+            },
+            [&](TLines& block) {
+                for (const std::string& line : block.Text)
+                    output.WriteExported(line);
+            });
+        for (int i = 0; i < list.RowCount(); i += 256)
+            calls.Add({i, std::min(i + 256, list.RowCount()), {}});
+        calls.Finish();
         return;
     }
     // A folder that can't be opened gives every row the memo of a file that can't be: " ".
