@@ -28,20 +28,24 @@ struct TSortKey {
 
 using TSortKeys = std::vector<TSortKey>;
 
+// The keys come in row order, so the row breaks ties as a stable sort would, and the sort needs
+// no memory of its own (which, on a worker, would stay with that thread's heap).
 void SortByPrefix(TSortKey* first, TSortKey* last, bool descending) {
     if (descending)
-        std::stable_sort(first, last,
-                         [](const TSortKey& a, const TSortKey& b) { return a.Prefix > b.Prefix; });
+        std::sort(first, last, [](const TSortKey& a, const TSortKey& b) {
+            return a.Prefix != b.Prefix ? a.Prefix > b.Prefix : a.Row < b.Row;
+        });
     else
-        std::stable_sort(first, last,
-                         [](const TSortKey& a, const TSortKey& b) { return a.Prefix < b.Prefix; });
+        std::sort(first, last, [](const TSortKey& a, const TSortKey& b) {
+            return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : a.Row < b.Row;
+        });
 }
 
-// Sorts count keys stably as CompareNames orders their names. The keys are sorted by their first
-// eight folded bytes; each run of equal prefixes is then sorted by the next eight, and so on, so
-// that a name is read once per eight bytes it shares with others rather than once per comparison.
-// A run whose names all end within the bytes compared (names equal but for letter case, or for
-// zero bytes at the end) is left to CompareNames.
+// Sorts count keys, in row order, stably as CompareNames orders their names. The keys are sorted by
+// their first eight folded bytes; each run of equal prefixes is then sorted by the next eight, and
+// so on, so that a name is read once per eight bytes it shares with others rather than once per
+// comparison. A run whose names all end within the bytes compared (names equal but for letter case,
+// or for zero bytes at the end) is left to CompareNames.
 void SortNames(TSortKey* keys, std::size_t count, const char* bytes, bool descending) {
     struct TRun {
         std::size_t First, Last, Offset;
@@ -79,9 +83,10 @@ void SortNames(TSortKey* keys, std::size_t count, const char* bytes, bool descen
             findRuns(run.First, run.Last, offset);
             continue;
         }
-        std::stable_sort(first, last, [bytes, descending](const TSortKey& a, const TSortKey& b) {
-            return Before(std::string_view(bytes + a.NameAt, a.NameLength),
-                          std::string_view(bytes + b.NameAt, b.NameLength), descending);
+        std::sort(first, last, [bytes, descending](const TSortKey& a, const TSortKey& b) {
+            const int c = CompareNames(std::string_view(bytes + a.NameAt, a.NameLength),
+                                       std::string_view(bytes + b.NameAt, b.NameLength));
+            return c != 0 ? (descending ? c > 0 : c < 0) : a.Row < b.Row;
         });
     }
 }
@@ -118,24 +123,27 @@ void SortNamesInParts(TSortKeys& keys, const char* bytes, bool descending) {
         return Before(std::string_view(bytes + a.NameAt, a.NameLength),
                       std::string_view(bytes + b.NameAt, b.NameLength), descending);
     };
-    TSortKeys other(n);
-    TSortKeys* from = &keys;
-    TSortKeys* to = &other;
+    // Each merge copies out only its earlier part, into room taken here once: the sort holds no
+    // more than std::stable_sort would, half the keys again, and leaves nothing in a worker's heap.
+    TSortKeys room(n / 2 + parts);
     for (std::size_t width = 1; width < parts; width *= 2) {
         pool.RunAll(parts / (width * 2), [&](std::size_t pair) {
-            const std::size_t first = bounds[pair * width * 2];
-            const std::size_t middle = bounds[pair * width * 2 + width];
-            const std::size_t last = bounds[pair * width * 2 + width * 2];
-            std::merge(from->begin() + static_cast<std::ptrdiff_t>(first),
-                       from->begin() + static_cast<std::ptrdiff_t>(middle),
-                       from->begin() + static_cast<std::ptrdiff_t>(middle),
-                       from->begin() + static_cast<std::ptrdiff_t>(last),
-                       to->begin() + static_cast<std::ptrdiff_t>(first), before);
+            const std::size_t part = pair * width * 2;
+            TSortKey* const first = keys.data() + bounds[part];
+            TSortKey* const middle = keys.data() + bounds[part + width];
+            TSortKey* const last = keys.data() + bounds[part + width * 2];
+            // The earlier part holds at most one key more than half the pair.
+            TSortKey* const a0 = room.data() + bounds[part] / 2 + part;
+            TSortKey* const aEnd = std::copy(first, middle, a0);
+            const TSortKey* a = a0;
+            TSortKey* b = middle;
+            TSortKey* out = first;
+            // out never passes b: it has taken fewer keys than b and the earlier part together.
+            while (a != aEnd && b != last)
+                *out++ = before(*b, *a) ? *b++ : *a++;
+            std::copy(a, static_cast<const TSortKey*>(aEnd), out);
         });
-        std::swap(from, to);
     }
-    if (from != &keys)
-        keys.swap(other);
 }
 
 // Outside an update the observer hears at once, inside one at its end.
