@@ -2,6 +2,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -221,7 +222,10 @@ int Run(const TOptions& o) {
     } catch (const EOutputError& e) {
         return FailOn(o.ToFile ? o.OutFile : "standard output", e.ErrorNumber());
     }
-    return 0;
+    // The list is written and closed: the process's end gives its memory back at once, where
+    // freeing a large listing row by row would add a tenth to the run.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 } // namespace
