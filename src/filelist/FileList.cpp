@@ -534,9 +534,8 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
             },
             &shared, subdirs, memos);
         Shared = shared;
-        // Grown by doubling while the count was unknown; now it is known.
-        Rows.shrink_to_fit();
-        Bytes.shrink_to_fit();
+        // Rows and names keep the room they grew into: the part never written holds no memory,
+        // where a copy to the exact size would hold both copies at once, the peak of the listing.
         SortRows(descending);
     });
     return listed;
