@@ -29,7 +29,7 @@ QColor Readable(const QColor& colour, const QColor& base, const QColor& box, con
     };
     QColor c = colour;
     for (int step = 1; step <= 20 && !reads(c); ++step) {
-        const double t = step / 20.0;
+        const float t = static_cast<float>(step) / 20.0F;
         c = QColor::fromRgbF(colour.redF() + (towards.redF() - colour.redF()) * t,
                              colour.greenF() + (towards.greenF() - colour.greenF()) * t,
                              colour.blueF() + (towards.blueF() - colour.blueF()) * t);
@@ -38,9 +38,10 @@ QColor Readable(const QColor& colour, const QColor& base, const QColor& box, con
 }
 
 QColor Mixed(const QColor& a, const QColor& b, double share) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * share,
-                            a.greenF() + (b.greenF() - a.greenF()) * share,
-                            a.blueF() + (b.blueF() - a.blueF()) * share);
+    const auto s = static_cast<float>(share);
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * s,
+                            a.greenF() + (b.greenF() - a.greenF()) * s,
+                            a.blueF() + (b.blueF() - a.blueF()) * s);
 }
 
 } // namespace

@@ -256,12 +256,14 @@ TEST_F(FileChooserTest, ATypedPathIsReadAsTheRenameBoxReadsIt) {
         TypeAndEnter(dialog, c.Typed);
         WaitForFiles(dialog);
         EXPECT_EQ(dialog.result() == QDialog::Accepted, !c.Chosen.empty()) << c.Typed;
-        if (!c.Chosen.empty())
+        if (!c.Chosen.empty()) {
             EXPECT_EQ(dialog.Chosen().Native.Str(), c.Chosen) << c.Typed;
-        else
+        } else {
             EXPECT_EQ(dialog.Folder(), c.Folder) << c.Typed;
-        if (c.Chosen.empty() && c.Folder == Folder)
+        }
+        if (c.Chosen.empty() && c.Folder == Folder) {
             EXPECT_FALSE(dialog.findChild<QLabel*>("status")->text().isEmpty()) << c.Typed;
+        }
     }
 }
 
@@ -317,8 +319,9 @@ TEST_F(FileChooserTest, EnterActsOnTheTypedNameElseOnTheListsLine) {
         WaitForFiles(dialog);
         auto* folders = dialog.findChild<QListView*>("folderList");
         c.Act(dialog, folders);
-        if (c.Step != std::string("file line, nothing typed"))
+        if (c.Step != std::string("file line, nothing typed")) {
             EXPECT_EQ(QApplication::focusWidget(), folders) << c.Step;
+        }
         PressEnter(QApplication::focusWidget());
         WaitForFiles(dialog);
         EXPECT_EQ(dialog.result() == QDialog::Accepted, !c.Chosen.empty()) << c.Step;
