@@ -37,6 +37,11 @@ public:
     static constexpr int MaxFontSize = 1000;  // points
     static constexpr size_t MaxFontName = 31; // bytes
 
+    TSettings() = default;
+    // Observers watch one copy.
+    TSettings(const TSettings&) = delete;
+    TSettings& operator=(const TSettings&) = delete;
+
     const TConfig& Values() const { return V; }
 
     const std::string& FindMask() const { return V.FindMask; }

@@ -70,7 +70,9 @@ TEST_F(SettingsMenuTest, TheWindowAndTheExportHoldAMemoToTheSameLength) {
     ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("list.txt")), exported));
     const size_t memo = exported.find('a', exported.find("long.txt") + 8);
     ASSERT_NE(memo, std::string::npos) << exported;
-    EXPECT_EQ(exported.substr(memo, exported.find_first_of("\r\n", memo) - memo), shown);
+    const std::string line = exported.substr(memo, exported.find_first_of("\r\n", memo) - memo);
+    EXPECT_EQ(line.size(), shown.size());
+    EXPECT_TRUE(line == shown) << "the export's memo is not the window's";
     CloseForm();
     EXPECT_NE(IniText().find("Length=5000\r\n"), std::string::npos) << IniText();
 }

@@ -69,13 +69,11 @@ class SettingsFileTest : public ::testing::Test {
 protected:
     void SetUp() override { SetDriveTable({{'C', Temp.Path(), dtFixed}}); }
     void TearDown() override { ResetDriveTable(); }
-    TSettings Loaded(const std::string& text) {
+    void Load(const std::string& text, TSettings& s) {
         Temp.Write("v.INI", text);
         TIniFile ini(TDosPath("C:\\v.INI"));
-        TSettings s;
         s.SetFont({"Design", 9, false, false});
         LoadConfig(ini, s);
-        return s;
     }
     TTempDir Temp;
 };
@@ -97,7 +95,9 @@ TEST_F(SettingsFileTest, TheFileGivesTheFontByItsRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Config);
-        const TFontSetting f = Loaded("[Config]\r\n" + c.Config).Font();
+        TSettings s;
+        Load("[Config]\r\n" + c.Config, s);
+        const TFontSetting& f = s.Font();
         EXPECT_EQ(f.Name, c.Font.Name);
         EXPECT_EQ(f.Size, c.Font.Size);
         EXPECT_EQ(f.Bold, c.Font.Bold);
@@ -111,7 +111,8 @@ TEST_F(SettingsFileTest, ValuesReadAreWrittenBackAsTheyWere) {
                              "Logical=0\r\n[Config]\r\nFontName=F\r\nFontSize=12\r\n"
                              "FontStyles=8\r\nLength=100000\r\nInitPath=C:\\m\\\r\n"
                              "NewName=n$.txt\r\nEditor=ed\r\n";
-    TSettings s = Loaded(text);
+    TSettings s;
+    Load(text, s);
     EXPECT_EQ(s.MemoLimit(), 4096);
     Temp.Write("v.INI", "");
     TIniFile ini(TDosPath("C:\\v.INI"));
