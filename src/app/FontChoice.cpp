@@ -3,6 +3,8 @@
 #include <QFontInfo>
 #include <QStringList>
 
+#include "app/QtText.h"
+
 namespace {
 
 struct TStandIn {
@@ -51,4 +53,19 @@ QFont KeptFont(const QFont& current, const QFont& chosen) {
     // Family, size and styles describe the font, as the settings keep it.
     kept.setStyleName({});
     return kept;
+}
+
+TFontSetting FontSetting(const QFont& font) {
+    return {FromQt(font.family()), font.pointSize(), font.bold(), font.italic()};
+}
+
+void ApplyFontSetting(QFont& font, const TFontSetting& setting) {
+    if (FromQt(font.family()) != setting.Name)
+        font.setFamily(ToQt(setting.Name));
+    if (font.pointSize() != setting.Size && setting.Size > 0)
+        font.setPointSize(setting.Size);
+    if (font.bold() != setting.Bold)
+        font.setBold(setting.Bold);
+    if (font.italic() != setting.Italic)
+        font.setItalic(setting.Italic);
 }

@@ -14,10 +14,11 @@
 #include "app/WidgetPosition.h"
 #include "memo/MemoScheduler.h"
 #include "settings/ClampedInt.h"
+#include "settings/Settings.h"
 
 TFormLayout::TFormLayout(TLayoutControls controls, const TFormState& state, TDialogs& dialogs,
-                         TMemoScheduler& memos)
-    : C(controls), State(state), Dialogs(dialogs), Memos(memos) {
+                         TMemoScheduler& memos, TSettings& settings)
+    : C(controls), State(state), Dialogs(dialogs), Memos(memos), Settings(settings) {
     for (QWidget* w : {C.Window, static_cast<QWidget*>(C.BasePanel),
                        static_cast<QWidget*>(C.DrvTabs), static_cast<QWidget*>(C.DirList),
                        C.DirList->viewport(), static_cast<QWidget*>(C.FileGrid),
@@ -162,7 +163,11 @@ void TFormLayout::MMCFontClick() {
     QFont f = ShownFont(C.Window->font());
     if (!Dialogs.ChooseFont(f))
         return;
-    C.Window->setFont(KeptFont(C.Window->font(), f));
+    const QFont kept = KeptFont(C.Window->font(), f);
+    Settings.SetFont(FontSetting(kept));
+    // What the settings don't keep of the font chosen (a pixel size, a weight) the window still
+    // shows.
+    C.Window->setFont(kept);
     ApplyFontMetrics();
 }
 

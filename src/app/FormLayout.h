@@ -13,6 +13,7 @@ class TDirListBox;
 class TDriveTabs;
 class TFileGrid;
 class TMemoScheduler;
+class TSettings;
 
 // The three borders of the window's layout, numbered as the layout counts them.
 enum class TBorder { None = 0, GridLeft = 1, NameEnd = 2, InfoEnd = 3 };
@@ -35,8 +36,9 @@ struct TLayoutControls {
 // release), and the tab and row sizes derived from the window's font.
 class TFormLayout : public QObject {
 public:
+    // settings hold the window's font.
     TFormLayout(TLayoutControls controls, const TFormState& state, TDialogs& dialogs,
-                TMemoScheduler& memos);
+                TMemoScheduler& memos, TSettings& settings);
 
     // Positions in BasePanel coordinates; set from the settings before the first layout pass.
     int Border(TBorder border) const;
@@ -67,6 +69,7 @@ private:
     const TFormState& State;
     TDialogs& Dialogs;
     TMemoScheduler& Memos;
+    TSettings& Settings;
     std::array<int, 3> Borders{};
     TBorder Dragged = TBorder::None;
     TDragState Drag = TDragState::Idle;

@@ -16,6 +16,7 @@
 #include "app/IdleHook.h"
 #include "app/MenuStyle.h"
 #include "app/QtText.h"
+#include "app/SettingsView.h"
 #include "commands/FileCommands.h"
 #include "filelist/ListCommands.h"
 #include "memo/MemoLoader.h"
@@ -161,17 +162,20 @@ void TMainForm::CreateMenu() {
 }
 
 void TMainForm::CreateParts() {
-    Memos = std::make_unique<TMemoLoader>(List, CurDir, *FileGrid, *MMVLogical, *Idle, Dialogs);
+    SettingsMenu =
+        std::make_unique<TSettingsView>(Settings, *this, *MMVOrder, *MMVTime, *MMVLogical);
+    Memos = std::make_unique<TMemoLoader>(List, CurDir, *FileGrid, Settings, *Idle, Dialogs);
     Listing = std::make_unique<TListCommands>(
-        List, CurDir, *MMVOrder, *MMVTime, Dialogs, *Memos, Watch,
+        List, CurDir, Settings, Dialogs, *Memos, Watch,
         [this](const std::string& caption) { SetCaption(caption); });
     Layout = std::make_unique<TFormLayout>(
         TLayoutControls{this, BasePanel, DrvTabs, DirList, FileGrid, SplitBar}, FormState, Dialogs,
-        *Memos);
-    Nav = std::make_unique<TNavigator>(CurDir, *DrvTabs, *DirList, Dialogs, *Listing, *Memos);
-    Commands = std::make_unique<TFileCommands>(List, *Listing, CurDir, Dialogs, *Memos);
+        *Memos, Settings);
+    Nav = std::make_unique<TNavigator>(CurDir, *DrvTabs, *DirList, Dialogs, *Listing, *Memos,
+                                       Settings);
+    Commands = std::make_unique<TFileCommands>(List, *Listing, CurDir, Dialogs, *Memos, Settings);
     Output = std::make_unique<TOutputCommands>(
-        List, CurDir, Dialogs, [this]() -> const TIniFile& { return *Ini; }, *this, *Memos);
+        List, CurDir, Dialogs, [this]() -> const TIniFile& { return *Ini; }, Settings);
 }
 
 void TMainForm::ConnectHandlers() {
@@ -203,11 +207,12 @@ void TMainForm::ConnectMenu() {
     OnTriggered(MMLPrint, [this] { Output->MMLPrintClick(); });
     OnTriggered(MMLFile, [this] { Output->MMLFileClick(); });
     OnTriggered(MMVMask, [this] { Listing->MMVMaskClick(); });
-    // The view handlers toggle their own check marks, so the automatic toggle is taken back first.
+    // The check marks show the settings: a mark Qt toggled for a command that did not run goes
+    // back to what they hold.
     auto onToggle = [this](QAction* action, auto handler) {
-        connect(action, &QAction::triggered, this, [this, action, handler] {
-            action->setChecked(!action->isChecked());
+        connect(action, &QAction::triggered, this, [this, handler] {
             Guard(handler);
+            SettingsMenu->ShowViewFlags();
         });
     };
     onToggle(MMVOrder, [this] { Listing->MMVOrderClick(); });

@@ -10,6 +10,7 @@
 #include "nav/CurrentDir.h"
 #include "platform/FolderWatch.h"
 #include "platform/Paths.h"
+#include "settings/Settings.h"
 
 class QAction;
 class QFrame;
@@ -28,7 +29,7 @@ class TMemoLoader;
 class TNavigator;
 class TOutputCommands;
 class TPrintForm;
-struct TConfig;
+class TSettingsView;
 struct TWindowPlacement;
 
 // What the main window is made with: the boxes it asks through, and the executable path (DOS) that
@@ -80,9 +81,8 @@ private:
     // Creation steps 2 and 3, and closing steps 2 and 3: the settings file's values to the window
     // and its parts, and back.
     void ApplyWindowSettings(const TWindowPlacement& placement);
-    void ApplyConfig(const TConfig& config);
+    void LoadSettings();
     TWindowPlacement RestoredPlacement() const;
-    TConfig CurrentConfig() const;
     void NoteRestoredFrame();
     QMargins KnownFrame() const;
 
@@ -91,6 +91,7 @@ private:
     std::unique_ptr<TIniFile> Ini;
     TFormState FormState = TFormState::Creating;
     TFileList List;
+    TSettings Settings; // the one copy: the menus, the boxes and the parts read and change it
     TCurrentDir CurDir;
     TFolderWatch Watch; // of the listed folder
     std::string CaptionText;
@@ -124,6 +125,7 @@ private:
             *MMCEditor = nullptr;
     QAction *MMHTopic = nullptr, *MMHAbout = nullptr;
 
+    std::unique_ptr<TSettingsView> SettingsMenu; // the check marks and the font follow Settings
     // The parts, in the order they are made (each may use those before it).
     std::unique_ptr<TMemoLoader> Memos;
     std::unique_ptr<TListCommands> Listing;

@@ -11,6 +11,7 @@
 #include "app/DirListBox.h"
 #include "app/DriveTabs.h"
 #include "app/FileGrid.h"
+#include "app/FontChoice.h"
 #include "app/FormLayout.h"
 #include "app/HelpViewer.h"
 #include "app/MainForm.h"
@@ -53,10 +54,6 @@ bool CompositorPlacesWindows() {
     return QGuiApplication::platformName() == QLatin1String("wayland");
 }
 
-TFontSetting FontSetting(const QFont& font) {
-    return {FromQt(font.family()), font.pointSize(), font.bold(), font.italic()};
-}
-
 } // namespace
 
 void TMainForm::FormCreate() {
@@ -70,7 +67,7 @@ void TMainForm::FormCreate() {
     const TWindowPlacement current{
         x(), y(), width(), height(), FileGrid->x(), FileGrid->ColWidth(0), FileGrid->ColWidth(1)};
     ApplyWindowSettings(LoadWindowSettings(*Ini, screen.width(), screen.height(), current));
-    ApplyConfig(LoadConfig(*Ini, FontSetting(font())));
+    LoadSettings();
     Layout->ApplyFontMetrics();
     Nav->SelectTab(Nav->BuildDriveTabs());
     // The arrow keys move the current file from the start.
@@ -108,7 +105,7 @@ void TMainForm::FormClose() {
         // One replacement of the file: a crash leaves the old settings or the new ones, and a
         // value that can't be written holds back none of the others. One report at most.
         Ini->BeginBatch();
-        SaveConfig(*Ini, CurrentConfig());
+        SaveConfig(*Ini, Settings);
         SaveWindowSettings(*Ini, RestoredPlacement());
         Ini->CommitBatch();
     } catch (const std::exception& e) {
@@ -158,21 +155,11 @@ void TMainForm::ApplyWindowSettings(const TWindowPlacement& p) {
     Layout->SetBorders(p.GridLeft, nameEnd, AddClamped(nameEnd, FileGrid->ColWidth(1)));
 }
 
-void TMainForm::ApplyConfig(const TConfig& c) {
-    Listing->SetFindMask(c.FindMask);
-    MMVOrder->setChecked(c.Descend);
-    MMVTime->setChecked(c.TimeFirst);
-    MMVLogical->setChecked(c.Logical);
-    QFont f = font();
-    f.setFamily(ToQt(c.Font.Name));
-    f.setPointSize(c.Font.Size);
-    f.setBold(c.Font.Bold);
-    f.setItalic(c.Font.Italic);
-    setFont(f);
-    Memos->SetMemoLength(c.MemoLength);
-    Nav->SetInitPath(c.InitPath);
-    Commands->SetNewName(c.NewName);
-    Commands->SetEditor(c.Editor);
+// The window's font is the default of the file's font keys; the menus and the window follow the
+// values read.
+void TMainForm::LoadSettings() {
+    Settings.SetFont(FontSetting(font()));
+    LoadConfig(*Ini, Settings);
 }
 
 // A maximised or minimised window saves the rectangle it would return to, placed by the frame it
@@ -195,20 +182,6 @@ TWindowPlacement TMainForm::RestoredPlacement() const {
         KeepSavedPlace(*Ini, screen.width(), screen.height(), p);
     }
     return p;
-}
-
-TConfig TMainForm::CurrentConfig() const {
-    TConfig c;
-    c.FindMask = Listing->FindMask();
-    c.Descend = MMVOrder->isChecked();
-    c.TimeFirst = MMVTime->isChecked();
-    c.Logical = MMVLogical->isChecked();
-    c.Font = FontSetting(font());
-    c.MemoLength = Memos->MemoLength();
-    c.InitPath = Nav->InitPath();
-    c.NewName = Commands->NewName();
-    c.Editor = Commands->Editor();
-    return c;
 }
 
 // The frame as far as it is known; a window manager adds its own only once the window is shown,

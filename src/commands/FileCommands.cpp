@@ -19,6 +19,7 @@
 #include "platform/FileOps.h"
 #include "platform/FileSearch.h"
 #include "platform/Process.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -81,8 +82,24 @@ std::string FromTo(const std::string& from, const std::string& to) {
 } // namespace
 
 TFileCommands::TFileCommands(TFileList& list, TListCommands& listing, const TCurrentDir& dir,
-                             TDialogs& dialogs, TMemoScheduler& memos)
-    : List(list), Listing(listing), Dir(dir), Dialogs(dialogs), Memos(memos) {}
+                             TDialogs& dialogs, TMemoScheduler& memos, TSettings& settings)
+    : List(list), Listing(listing), Dir(dir), Dialogs(dialogs), Memos(memos), Settings(settings) {}
+
+const std::string& TFileCommands::NewName() const {
+    return Settings.NewName();
+}
+
+void TFileCommands::SetNewName(std::string name) {
+    Settings.SetNewName(std::move(name));
+}
+
+const std::string& TFileCommands::Editor() const {
+    return Settings.Editor();
+}
+
+void TFileCommands::SetEditor(std::string editor) {
+    Settings.SetEditor(std::move(editor));
+}
 
 bool TFileCommands::LaunchEditor(const std::string& editor, const TDosPath& path,
                                  const TNativePath& nativePath) {
@@ -112,7 +129,7 @@ void TFileCommands::FileGridDblClick() {
     if (List.IsEmpty())
         return;
     const TFileRow& cur = List.Row(List.Selected());
-    LaunchEditor(EditorText, Dir.Dos + cur.Name, NativeJoin(Dir.Native, cur.Native));
+    LaunchEditor(Editor(), Dir.Dos + cur.Name, NativeJoin(Dir.Native, cur.Native));
 }
 
 void TFileCommands::FileGridKeyPress(int key) {
@@ -127,7 +144,7 @@ void TFileCommands::MMCEditorClick() {
         Sjis("実行ファイル(*.exe)|*.exe|PIFファイル(*.PIF)|*.pif|全てのファイル(*.*)|*.*");
     setup.FilterIndex = 1;
     setup.DefaultExt = "exe";
-    setup.FileName = TDosPath(EditorText.empty() ? DefaultEditor() : EditorText);
+    setup.FileName = TDosPath(Editor().empty() ? DefaultEditor() : Editor());
     TChosenFile chosen;
     if (!Dialogs.OpenFile(setup, chosen) || chosen.Native.Empty())
         return;
@@ -137,13 +154,13 @@ void TFileCommands::MMCEditorClick() {
         return;
     }
     // Quoted, so that a path holding blanks or quotes stays one word when the text is split.
-    EditorText = QuoteCommandWord(chosen.Dos.Str());
+    SetEditor(QuoteCommandWord(chosen.Dos.Str()));
 }
 
 // The template is kept in CP932 (in the settings file, and in every name made from it): a typed
 // character that CP932 lacks would turn into another one, so the text is refused instead.
 void TFileCommands::MMCNameClick() {
-    const std::string shown = Cp932ToUtf8(Template);
+    const std::string shown = Cp932ToUtf8(NewName());
     std::string name = shown;
     if (!Dialogs.InputQueryUtf8(Sjis("ファイル名の設定"), Sjis("新規ファイル名"), name) ||
         name.empty() || name == shown)
@@ -155,16 +172,16 @@ void TFileCommands::MMCNameClick() {
                             Sjis(") は使えません"));
         return;
     }
-    Template = Utf8ToCp932(name);
+    SetNewName(Utf8ToCp932(name));
 }
 
 // New names are made and reached in the listed folder by its native path: its DOS path may name
 // another folder too.
 void TFileCommands::MMFCreateClick() {
-    std::string name = MakeNewFileName(Template, Dir.Dos, Dir.Native);
+    std::string name = MakeNewFileName(NewName(), Dir.Dos, Dir.Native);
     if (!Dialogs.Confirm(Sjis("作成ファイル：") + name))
         return;
-    LaunchEditor(EditorText, Dir.Dos + name, DosToNativeFrom(Dir.Native, name));
+    LaunchEditor(Editor(), Dir.Dos + name, DosToNativeFrom(Dir.Native, name));
     Listing.SelectNameRow(name);
 }
 
@@ -174,7 +191,7 @@ void TFileCommands::MMFCreateClick() {
 void TFileCommands::MMFDuplicateClick() {
     if (List.IsEmpty())
         return;
-    std::string fresh = MakeNewFileName(Template, Dir.Dos, Dir.Native);
+    std::string fresh = MakeNewFileName(NewName(), Dir.Dos, Dir.Native);
     TFileRow cur = List.Row(List.Selected());
     if (!Dialogs.Confirm(Sjis("参照ファイル：") + cur.Name + "\r" + Sjis("作成ファイル：") + fresh))
         return;
@@ -192,7 +209,7 @@ void TFileCommands::MMFDuplicateClick() {
         Dialogs.ShowMessage(FailureText("コピーできません", files, copied));
         return;
     }
-    LaunchEditor(EditorText, target, targetNative);
+    LaunchEditor(Editor(), target, targetNative);
     Listing.SelectNameRow(fresh);
 }
 
@@ -202,7 +219,7 @@ void TFileCommands::MMFEditClick() {
     TFileRow cur = List.Row(List.Selected());
     if (!Dialogs.Confirm(Sjis("編集ファイル：") + cur.Name))
         return;
-    LaunchEditor(EditorText, Dir.Dos + cur.Name, NativeJoin(Dir.Native, cur.Native));
+    LaunchEditor(Editor(), Dir.Dos + cur.Name, NativeJoin(Dir.Native, cur.Native));
 }
 
 void TFileCommands::MMFRenameClick() {

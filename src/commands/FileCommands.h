@@ -7,6 +7,7 @@ class TDialogs;
 class TFileList;
 class TListCommands;
 class TMemoScheduler;
+class TSettings;
 struct TChosenFile;
 struct TCurrentDir;
 struct TFileRow;
@@ -16,14 +17,15 @@ struct TFileRow;
 // and the editor.
 class TFileCommands {
 public:
+    // settings hold the name template and the editor.
     TFileCommands(TFileList& list, TListCommands& listing, const TCurrentDir& dir,
-                  TDialogs& dialogs, TMemoScheduler& memos);
+                  TDialogs& dialogs, TMemoScheduler& memos, TSettings& settings);
 
-    const std::string& NewName() const { return Template; }
-    void SetNewName(std::string name) { Template = std::move(name); }
+    const std::string& NewName() const;
+    void SetNewName(std::string name);
     // The editor the user chose; empty when none was (one is then looked for at each start).
-    const std::string& Editor() const { return EditorText; }
-    void SetEditor(std::string editor) { EditorText = std::move(editor); }
+    const std::string& Editor() const;
+    void SetEditor(std::string editor);
 
     // nativePath, when given, is the file's own native path (a listed file), which path may not
     // tell apart from another's.
@@ -51,6 +53,5 @@ private:
     const TCurrentDir& Dir;
     TDialogs& Dialogs;
     TMemoScheduler& Memos;
-    std::string Template;
-    std::string EditorText;
+    TSettings& Settings;
 };

@@ -1,6 +1,5 @@
 #include "filelist/ListCommands.h"
 
-#include <QAction>
 #include <algorithm>
 
 #include "app/Application.h"
@@ -14,19 +13,28 @@
 #include "platform/BackgroundJob.h"
 #include "platform/Cp932.h"
 #include "platform/SubDirs.h"
+#include "settings/Settings.h"
 
-TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
+TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, TSettings& settings,
                              TDialogs& dialogs, TMemoScheduler& memos, TFolderWatch& watch,
                              TCaptionSink caption)
-    : List(list), Dir(dir), Order(order), Time(time), Dialogs(dialogs), Memos(memos),
+    : List(list), Dir(dir), Settings(settings), Dialogs(dialogs), Memos(memos),
       Caption(std::move(caption)), Watch(watch) {}
 
+const std::string& TListCommands::FindMask() const {
+    return Settings.FindMask();
+}
+
+void TListCommands::SetFindMask(std::string mask) {
+    Settings.SetFindMask(std::move(mask));
+}
+
 bool TListCommands::Descending() const {
-    return Order.isChecked();
+    return Settings.Descend();
 }
 
 bool TListCommands::TimeFirst() const {
-    return Time.isChecked();
+    return Settings.TimeFirst();
 }
 
 void TListCommands::ClearList() {
@@ -69,6 +77,7 @@ void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
     List.EndUpdate();
     UpdateCaption();
     const bool timeFirst = TimeFirst(), descending = Descending();
+    const std::string mask = FindMask();
     TFileList built;
     TProgressCount found;
     RunBusy(
@@ -80,7 +89,7 @@ void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
             FolderNames.clear();
             FoldersLost = subdirs == nullptr;
             built.ScanDirectory(
-                Dir.Native, Mask, timeFirst, descending, [&] { found.Add(); }, subdirs);
+                Dir.Native, mask, timeFirst, descending, [&] { found.Add(); }, subdirs);
             if (subdirs)
                 SortSubDirs(*subdirs);
         },
@@ -95,6 +104,7 @@ void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
 bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
     TWaitCursor wait;
     const bool timeFirst = TimeFirst(), descending = Descending();
+    const std::string mask = FindMask();
     // Taking a report costs in proportion to the names in it, and one that can't be complete sets
     // the watch afresh, which takes long on a big folder: only "nothing changed" is asked here.
     TFolderWatch::TChanges changes;
@@ -106,7 +116,7 @@ bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
         RunBusy([&] {
             changes = Watch.TakeChanges();
             NoteFolderChanges(changes);
-            plan = List.PlanResync(Dir.Native, changes, Mask, descending, subdirs && FoldersLost);
+            plan = List.PlanResync(Dir.Native, changes, mask, descending, subdirs && FoldersLost);
             if (subdirs)
                 foldersChanged = SyncSubDirs(*subdirs, plan);
         });
@@ -166,21 +176,22 @@ void TListCommands::UpdateCaption() {
 }
 
 void TListCommands::ShowCount(int count) {
-    Caption(ApplicationTitle() + " - " + Dir.Dos.Str() + Mask + "  (" + std::to_string(count) +
-            " Files)");
+    Caption(ApplicationTitle() + " - " + Dir.Dos.Str() + FindMask() + "  (" +
+            std::to_string(count) + " Files)");
 }
 
 void TListCommands::MMVMaskClick() {
-    std::string answer = Dialogs.InputBox(Sjis("ファイルマスクの変更"), Sjis("検索マスク:"), Mask);
-    if (CompareNames(answer, Mask) != 0) {
-        Mask = answer;
+    std::string answer =
+        Dialogs.InputBox(Sjis("ファイルマスクの変更"), Sjis("検索マスク:"), FindMask());
+    if (CompareNames(answer, FindMask()) != 0) {
+        SetFindMask(answer);
         ScanDirectory();
         Memos.ScheduleMemos();
     }
 }
 
 void TListCommands::MMVOrderClick() {
-    Order.setChecked(!Order.isChecked());
+    Settings.SetDescend(!Settings.Descend());
     ReverseRows();
     Memos.ScheduleMemos();
 }
@@ -190,7 +201,7 @@ void TListCommands::ReorderInfo() {
 }
 
 void TListCommands::MMVTimeClick() {
-    Time.setChecked(!Time.isChecked());
+    Settings.SetTimeFirst(!Settings.TimeFirst());
     ReorderInfo();
     Memos.ScheduleMemos();
 }

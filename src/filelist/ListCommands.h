@@ -5,10 +5,10 @@
 #include "platform/FileSearch.h"
 #include "platform/FolderWatch.h"
 
-class QAction;
 class TDialogs;
 class TFileList;
 class TMemoScheduler;
+class TSettings;
 struct TRefreshPlan;
 struct TCurrentDir;
 struct TFileRow;
@@ -20,14 +20,13 @@ class TListCommands {
 public:
     using TCaptionSink = std::function<void(const std::string& caption)>;
 
-    // order and time are the menu items whose check marks are the descending and date-first flags;
-    // watch follows the listed folder.
-    TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
-                  TDialogs& dialogs, TMemoScheduler& memos, TFolderWatch& watch,
-                  TCaptionSink caption);
+    // settings hold the mask and the descending and date-first flags; watch follows the listed
+    // folder.
+    TListCommands(TFileList& list, const TCurrentDir& dir, TSettings& settings, TDialogs& dialogs,
+                  TMemoScheduler& memos, TFolderWatch& watch, TCaptionSink caption);
 
-    const std::string& FindMask() const { return Mask; }
-    void SetFindMask(std::string mask) { Mask = std::move(mask); }
+    const std::string& FindMask() const;
+    void SetFindMask(std::string mask);
     bool Descending() const;
     bool TimeFirst() const;
 
@@ -61,12 +60,10 @@ private:
 
     TFileList& List;
     const TCurrentDir& Dir;
-    QAction& Order;
-    QAction& Time;
+    TSettings& Settings;
     TDialogs& Dialogs;
     TMemoScheduler& Memos;
     TCaptionSink Caption;
-    std::string Mask;
     // A new file's name whose row is to become current once a re-synchronisation lists it (its
     // place lay past the last row when it was chosen).
     std::string PendingSelection;

@@ -1,6 +1,5 @@
 #include "memo/MemoLoader.h"
 
-#include <QAction>
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "platform/FileSearch.h"
 #include "settings/IniFile.h"
 #include "settings/NarrowDigits.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -27,16 +27,24 @@ constexpr int WaitMs = 10;
 } // namespace
 
 // A result read ahead wakes the loader: any event ends the idle hook's wait for a message.
-TMemoLoader::TMemoLoader(TFileList& list, const TCurrentDir& dir, TFileGrid& grid, QAction& logical,
-                         TIdleHook& idle, TDialogs& dialogs)
-    : List(list), Dir(dir), Grid(grid), LogicalItem(logical), Idle(idle), Dialogs(dialogs),
+TMemoLoader::TMemoLoader(TFileList& list, const TCurrentDir& dir, TFileGrid& grid,
+                         TSettings& settings, TIdleHook& idle, TDialogs& dialogs)
+    : List(list), Dir(dir), Grid(grid), Settings(settings), Idle(idle), Dialogs(dialogs),
       Prefetch([hook = &idle] {
           QMetaObject::invokeMethod(
               hook, [] {}, Qt::QueuedConnection);
       }) {}
 
+int TMemoLoader::MemoLength() const {
+    return Settings.MemoLength();
+}
+
+void TMemoLoader::SetMemoLength(int length) {
+    Settings.SetMemoLength(length);
+}
+
 bool TMemoLoader::Logical() const {
-    return LogicalItem.isChecked();
+    return Settings.Logical();
 }
 
 void TMemoLoader::ScheduleMemos() {
@@ -72,12 +80,7 @@ long TMemoLoader::MemoReads() const {
 
 TMemoPrefetch::TRequest TMemoLoader::RequestOf(int row) const {
     const TFileRow r = List.Row(row);
-    // A hand-edited length is kept as it is, but no grid cell can draw a line of gigabytes.
-    return {r.Native,
-            r.Size,
-            r.Time,
-            std::min(Length, MaxShownMemoLength),
-            Logical() && IsHtmlFile(r.Name),
+    return {r.Native,      r.Size, r.Time, Settings.MemoLimit(), Logical() && IsHtmlFile(r.Name),
             List.Listing()};
 }
 
@@ -133,8 +136,7 @@ void TMemoLoader::LoadMemo(int row) {
     }
     bool skipTags = Logical() && IsHtmlFile(r.Name);
     ++Reads;
-    // A hand-edited length is kept as it is, but no grid cell can draw a line of gigabytes.
-    TShownMemo memo = ReadShownMemo(path, std::min(Length, MaxShownMemoLength), skipTags, r.Size);
+    TShownMemo memo = ReadShownMemo(path, Settings.MemoLimit(), skipTags, r.Size);
     List.SetShownMemo(row, std::move(memo.Memo), memo.Written);
 }
 
@@ -147,14 +149,14 @@ void TMemoLoader::ClearHtmlMemos() {
 }
 
 void TMemoLoader::MMVLogicalClick() {
-    LogicalItem.setChecked(!LogicalItem.isChecked());
+    Settings.SetLogical(!Settings.Logical());
     ClearHtmlMemos();
     ScheduleMemos();
 }
 
 void TMemoLoader::MMCLengthClick() {
     std::string text =
-        Dialogs.InputBox(Sjis("コメント表示長"), Sjis("カラム数："), std::to_string(Length));
+        Dialogs.InputBox(Sjis("コメント表示長"), Sjis("カラム数："), std::to_string(MemoLength()));
     int length = 0;
     // Digits typed through the input method come full-width.
     if (!TryStrToInt(NarrowDigits(text), length)) {
@@ -162,10 +164,10 @@ void TMemoLoader::MMCLengthClick() {
         message.replace(message.find("%s"), 2, text);
         throw std::runtime_error(message);
     }
-    length = std::clamp(length, 32, 255);
-    if (length == Length)
+    length = TSettings::TypedMemoLength(length);
+    if (length == MemoLength())
         return;
-    Length = length;
+    SetMemoLength(length);
     ClearMemos();
     ScheduleMemos();
 }

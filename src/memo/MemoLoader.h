@@ -4,11 +4,11 @@
 #include "memo/MemoPrefetch.h"
 #include "memo/MemoScheduler.h"
 
-class QAction;
 class TDialogs;
 class TFileGrid;
 class TFileList;
 class TIdleHook;
+class TSettings;
 struct TCurrentDir;
 
 // Fills the memo column lazily: the visible rows only, one file per idle call, so that input is
@@ -17,12 +17,12 @@ struct TCurrentDir;
 // commands that change what a memo looks like (logical display, memo length) and the grid's scroll.
 class TMemoLoader : public TMemoScheduler {
 public:
-    // logical is the menu item whose check mark is the logical display flag.
-    TMemoLoader(TFileList& list, const TCurrentDir& dir, TFileGrid& grid, QAction& logical,
+    // settings hold the memo length and the logical display flag.
+    TMemoLoader(TFileList& list, const TCurrentDir& dir, TFileGrid& grid, TSettings& settings,
                 TIdleHook& idle, TDialogs& dialogs);
 
-    int MemoLength() const { return Length; }
-    void SetMemoLength(int length) { Length = length; }
+    int MemoLength() const;
+    void SetMemoLength(int length);
     bool Logical() const;
     // The next row the loader fills and the last of its range.
     int MemoRow() const { return Row; }
@@ -50,12 +50,11 @@ private:
     TFileList& List;
     const TCurrentDir& Dir;
     TFileGrid& Grid;
-    QAction& LogicalItem;
+    TSettings& Settings;
     TIdleHook& Idle;
     TDialogs& Dialogs;
     int Row = 0;
     int LastRow = 0;
-    int Length = 0;
     long Reads = 0;
     bool Asked = false; // the range's files were asked for
     TMemoPrefetch Prefetch;

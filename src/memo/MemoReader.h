@@ -10,9 +10,6 @@
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
 
-// The longest memo the window shows, as the command-line lister's longest.
-constexpr int MaxShownMemoLength = 4096;
-
 // The state of one memo extraction.
 struct MemoBuilder {
     std::string Memo;                 // never longer than Limit

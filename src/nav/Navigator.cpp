@@ -13,10 +13,20 @@
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/InOutError.h"
+#include "settings/Settings.h"
 
 TNavigator::TNavigator(TCurrentDir& dir, QTabBar& tabs, TDirListBox& dirList, TDialogs& dialogs,
-                       TListCommands& listing, TMemoScheduler& memos)
-    : Dir(dir), Tabs(tabs), DirList(dirList), Dialogs(dialogs), Listing(listing), Memos(memos) {}
+                       TListCommands& listing, TMemoScheduler& memos, TSettings& settings)
+    : Dir(dir), Tabs(tabs), DirList(dirList), Dialogs(dialogs), Listing(listing), Memos(memos),
+      Settings(settings) {}
+
+const std::string& TNavigator::InitPath() const {
+    return Settings.InitPath();
+}
+
+void TNavigator::SetInitPath(std::string path) {
+    Settings.SetInitPath(std::move(path));
+}
 
 int TNavigator::BuildDriveTabs() {
     const std::string current = GetCurrentDir().Str();
@@ -88,16 +98,16 @@ void TNavigator::RefreshList() {
 }
 
 void TNavigator::MMCPathClick() {
-    std::string s = StartPath.empty() ? AddBackslash(GetCurrentDir()).Str() : StartPath;
+    std::string s = InitPath().empty() ? AddBackslash(GetCurrentDir()).Str() : InitPath();
     if (!Dialogs.InputQuery(Sjis("検索パスの設定"), Sjis("標準検索パス"), s) || s.empty())
         return;
     s = AddBackslash(ExpandFileName(TDosPath(s))).Str();
-    if (SameAsciiText(s, StartPath))
+    if (SameAsciiText(s, InitPath()))
         return;
-    StartPath = s;
-    SelectTab(FindDriveTab(StartPath));
+    SetInitPath(s);
+    SelectTab(FindDriveTab(s));
     try {
-        DirList.SetDirectory(TDosPath(StartPath));
+        DirList.SetDirectory(TDosPath(s));
     } catch (const EInOutError&) {
         // The tab goes back to the drive that is still listed, so tabs, list and listing agree;
         // the path stays stored, as the user set it.
@@ -107,11 +117,12 @@ void TNavigator::MMCPathClick() {
 }
 
 void TNavigator::EnterInitPath() {
-    if (StartPath.empty())
+    const std::string path = InitPath();
+    if (path.empty())
         return;
-    SelectTab(FindDriveTab(StartPath));
+    SelectTab(FindDriveTab(path));
     try {
-        DirList.SetDirectory(TDosPath(StartPath));
+        DirList.SetDirectory(TDosPath(path));
     } catch (const EInOutError& e) {
         Dialogs.ShowError(e.what());
         SelectTab(FindDriveTab(DirList.Directory().Str()));

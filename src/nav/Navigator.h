@@ -6,17 +6,19 @@ class TDialogs;
 class TDirListBox;
 class TListCommands;
 class TMemoScheduler;
+class TSettings;
 struct TCurrentDir;
 
 // The left pane's choice of the listed directory: the drive tabs, the directory list, the current
 // directory that every other part joins names to, and the start-up path.
 class TNavigator {
 public:
+    // settings hold the start-up path.
     TNavigator(TCurrentDir& dir, QTabBar& tabs, TDirListBox& dirList, TDialogs& dialogs,
-               TListCommands& listing, TMemoScheduler& memos);
+               TListCommands& listing, TMemoScheduler& memos, TSettings& settings);
 
-    const std::string& InitPath() const { return StartPath; }
-    void SetInitPath(std::string path) { StartPath = std::move(path); }
+    const std::string& InitPath() const;
+    void SetInitPath(std::string path);
 
     int BuildDriveTabs();
     int FindDriveTab(const std::string& path) const;
@@ -38,5 +40,5 @@ private:
     TDialogs& Dialogs;
     TListCommands& Listing;
     TMemoScheduler& Memos;
-    std::string StartPath;
+    TSettings& Settings;
 };

@@ -1,31 +1,33 @@
 #include "output/OutputCommands.h"
 
 #include <QPrinter>
-#include <QWidget>
 
 #include "app/Dialogs.h"
-#include "app/QtText.h"
-#include "memo/MemoLoader.h"
 #include "nav/CurrentDir.h"
 #include "output/OutputList.h"
 #include "output/PrintForm.h"
 #include "output/QtPrinter.h"
 #include "platform/Cp932.h"
 #include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 TOutputCommands::TOutputCommands(const TFileList& list, const TCurrentDir& dir, TDialogs& dialogs,
-                                 std::function<const TIniFile&()> ini, const QWidget& fonts,
-                                 const TMemoLoader& memos)
-    : List(list), Dir(dir), Dialogs(dialogs), Ini(std::move(ini)), Fonts(fonts), Memos(memos) {}
+                                 std::function<const TIniFile&()> ini, const TSettings& settings)
+    : List(list), Dir(dir), Dialogs(dialogs), Ini(std::move(ini)), Settings(settings) {}
+
+TListSource TOutputCommands::Source() const {
+    return {&List, Dir.Dos, Dir.Native, Settings.Logical(), Settings.MemoLimit()};
+}
+
+TOutputSettings TOutputCommands::PrintSettings() const {
+    return LoadPrintSettings(Ini(), Settings.Font().Name, Settings.Font().Size);
+}
 
 void TOutputCommands::MMLPrintClick() {
     QPrinter printer(QPrinter::HighResolution);
     if (Dialogs.ChoosePrinter(printer)) {
         TQtPrinter device(printer);
-        TOutputSettings settings =
-            LoadPrintSettings(Ini(), FromQt(Fonts.font().family()), Fonts.font().pointSize());
-        ::OutputList({&List, Dir.Dos, Dir.Native, Memos.Logical(), Memos.MemoLength()}, settings,
-                     {}, &device, PrintForm);
+        ::OutputList(Source(), PrintSettings(), {}, &device, PrintForm);
     }
 }
 
@@ -40,11 +42,9 @@ void TOutputCommands::MMLFileClick() {
 }
 
 void TOutputCommands::OutputList(const TChosenFile& target) {
-    TOutputSettings settings =
-        LoadPrintSettings(Ini(), FromQt(Fonts.font().family()), Fonts.font().pointSize());
+    const TOutputSettings settings = PrintSettings();
     TOutputTarget file;
     file.Name = target.Dos.Str();
     file.Native = target.Native;
-    ::OutputList({&List, Dir.Dos, Dir.Native, Memos.Logical(), Memos.MemoLength()}, settings, file,
-                 nullptr, PrintForm);
+    ::OutputList(Source(), settings, file, nullptr, PrintForm);
 }

@@ -1,12 +1,13 @@
 #pragma once
 #include <functional>
 
-class QWidget;
+#include "output/OutputList.h"
+
 class TDialogs;
 class TFileList;
 class TIniFile;
-class TMemoLoader;
 class TPrintForm;
+class TSettings;
 struct TChosenFile;
 struct TCurrentDir;
 
@@ -14,11 +15,10 @@ struct TCurrentDir;
 // window. The section "Print" is read afresh from the settings file at each output.
 class TOutputCommands {
 public:
-    // ini gives the settings file (opened at the window's creation); fonts is the window whose font
-    // is the printer font's default; memos gives the memo length and the logical display flag.
+    // ini gives the settings file (opened at the window's creation); settings give the memo
+    // length, the logical display flag and the window's font, the printer font's default.
     TOutputCommands(const TFileList& list, const TCurrentDir& dir, TDialogs& dialogs,
-                    std::function<const TIniFile&()> ini, const QWidget& fonts,
-                    const TMemoLoader& memos);
+                    std::function<const TIniFile&()> ini, const TSettings& settings);
 
     void SetPrintForm(TPrintForm* printForm) { PrintForm = printForm; }
 
@@ -31,7 +31,10 @@ private:
     const TCurrentDir& Dir;
     TDialogs& Dialogs;
     std::function<const TIniFile&()> Ini;
-    const QWidget& Fonts;
-    const TMemoLoader& Memos;
+    // The list to output, and the "Print" section with the window's font as its default.
+    TListSource Source() const;
+    TOutputSettings PrintSettings() const;
+
+    const TSettings& Settings;
     TPrintForm* PrintForm = nullptr;
 };

@@ -2,50 +2,49 @@
 
 #include "nav/AddBackslash.h"
 #include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 namespace {
 
 const std::string ViewType = "ViewType";
 const std::string Config = "Config";
-// Far larger sizes break Qt's font metrics; the print settings keep to the same bound.
-constexpr int MaxFontSize = 1000; // points
+
+TFontSetting LoadFont(const TIniFile& ini, const TFontSetting& current) {
+    TFontSetting f = current;
+    f.Name = ini.ReadIniText(Config, "FontName", current.Name);
+    if (f.Name.size() > TSettings::MaxFontName)
+        f.Name.resize(TSettings::MaxFontName);
+    const int size = ini.ReadIniInt(Config, "FontSize", current.Size);
+    if (size >= 1 && size <= TSettings::MaxFontSize)
+        f.Size = size;
+    int styles = ini.ReadIniInt(Config, "FontStyles", 0);
+    if (styles & 8)
+        f.Bold = true;
+    if (styles & 4)
+        f.Italic = true;
+    return f;
+}
 
 } // namespace
 
-TConfig LoadConfig(const TIniFile& ini, const TFontSetting& font) {
-    TConfig c;
-    c.FindMask = ini.ReadIniText(ViewType, "FindMask", "*.*");
-    c.Descend = ini.ReadIniFlag(ViewType, "Descend", false);
-    c.TimeFirst = ini.ReadIniFlag(ViewType, "TimeFirst", false);
-    c.Logical = ini.ReadIniFlag(ViewType, "Logical", true);
-
-    c.Font = font;
-    std::string name = ini.ReadIniText(Config, "FontName", font.Name);
-    if (!name.empty()) {
-        if (name.size() > 31)
-            name.resize(31);
-        c.Font.Name = name;
-    }
-    int size = ini.ReadIniInt(Config, "FontSize", font.Size);
-    if (size >= 1 && size <= MaxFontSize)
-        c.Font.Size = size;
-    int styles = ini.ReadIniInt(Config, "FontStyles", 0);
-    if (styles & 8)
-        c.Font.Bold = true;
-    if (styles & 4)
-        c.Font.Italic = true;
-
-    c.MemoLength = ini.ReadIniInt(Config, "Length", 64);
-    c.InitPath = AddBackslash(ini.ReadIniText(Config, "InitPath", ""));
-    c.NewName = ini.ReadIniText(Config, "NewName", "?Y?M?D_$.txt");
-    c.Editor = ini.ReadIniText(Config, "Editor", "");
+void LoadConfig(const TIniFile& ini, TSettings& s) {
+    s.SetFindMask(ini.ReadIniText(ViewType, "FindMask", "*.*"));
+    s.SetDescend(ini.ReadIniFlag(ViewType, "Descend", false));
+    s.SetTimeFirst(ini.ReadIniFlag(ViewType, "TimeFirst", false));
+    s.SetLogical(ini.ReadIniFlag(ViewType, "Logical", true));
+    s.SetFont(LoadFont(ini, s.Font()));
+    s.SetMemoLength(ini.ReadIniInt(Config, "Length", 64));
+    s.SetInitPath(AddBackslash(ini.ReadIniText(Config, "InitPath", "")));
+    s.SetNewName(ini.ReadIniText(Config, "NewName", "?Y?M?D_$.txt"));
+    std::string editor = ini.ReadIniText(Config, "Editor", "");
     // The bare name an earlier version wrote when it found no editor: nobody chose it.
-    if (c.Editor == "xdg-open")
-        c.Editor.clear();
-    return c;
+    if (editor == "xdg-open")
+        editor.clear();
+    s.SetEditor(std::move(editor));
 }
 
-void SaveConfig(TIniFile& ini, const TConfig& c) {
+void SaveConfig(TIniFile& ini, const TSettings& s) {
+    const TConfig& c = s.Values();
     ini.WriteIniText(ViewType, "FindMask", c.FindMask);
     ini.WriteIniFlag(ViewType, "Descend", c.Descend);
     ini.WriteIniFlag(ViewType, "TimeFirst", c.TimeFirst);

@@ -2,6 +2,7 @@
 #include <string>
 
 class TIniFile;
+class TSettings;
 
 // The window's font as the settings name it: family name (CP932), size in points, styles.
 struct TFontSetting {
@@ -24,10 +25,10 @@ struct TConfig {
     std::string Editor; // empty: none chosen
 };
 
-// Reads both sections in their order. font is the window's font, the default of its keys: an
-// empty name leaves it, a longer one is cut to 31 bytes, a size no font can be drawn at keeps the
-// size, styles are only added.
-TConfig LoadConfig(const TIniFile& ini, const TFontSetting& font);
+// Reads both sections in their order into settings. The font held is the window's font, the
+// default of its keys: an empty name leaves it, a longer one is cut to 31 bytes, a size no font
+// can be drawn at keeps the size, styles are only added.
+void LoadConfig(const TIniFile& ini, TSettings& settings);
 
 // Writes both sections in their order; the font's styles as 8 for bold plus 4 for italic.
-void SaveConfig(TIniFile& ini, const TConfig& config);
+void SaveConfig(TIniFile& ini, const TSettings& settings);

@@ -23,6 +23,7 @@ public:
     explicit TMainFormProbe(TMainForm& form) : F(form) {}
 
     TFileList& List() const { return F.List; }
+    TSettings& Settings() const { return F.Settings; }
     const TCurrentDir& CurDir() const { return F.CurDir; }
     TFormState FormState() const { return F.FormState; }
     TIniFile* Ini() const { return F.Ini.get(); }
