@@ -37,6 +37,22 @@ bool Decorated(QWidget* window) {
     return window->frameGeometry() != window->geometry();
 }
 
+// Until the window manager has stopped moving the window: its frame unchanged for 300 ms (at most
+// 3 s), as a loaded machine may place it late.
+void SettleFrame(QWidget* window) {
+    QElapsedTimer timer, still;
+    timer.start();
+    still.start();
+    QRect last = window->frameGeometry();
+    while (still.elapsed() < 300 && timer.elapsed() < 3000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (window->frameGeometry() != last) {
+            last = window->frameGeometry();
+            still.restart();
+        }
+    }
+}
+
 class WindowManagerTest : public TMainFormFixture {
 protected:
     void SetUp() override {
@@ -82,12 +98,12 @@ TEST_F(WindowManagerTest, TheAboutBoxIsCentredAtEveryOpening) {
     QMargins frame;
     for (int i = 0; i < 3; ++i) {
         QTimer::singleShot(0, &box, [&] {
-            if (WaitUntil([&] { return Decorated(&box); })) {
+            if (WaitUntil([&] { return Decorated(&box); }, 20000)) {
+                SettleFrame(&box);
                 QRect outer = box.frameGeometry(), inner = box.geometry();
                 frame = {inner.left() - outer.left(), inner.top() - outer.top(),
                          outer.right() - inner.right(), outer.bottom() - inner.bottom()};
             }
-            Settle();
             clients.push_back(box.geometry());
             box.OKButton->click();
         });
@@ -160,11 +176,13 @@ TEST_F(WindowManagerTest, MessageBoxTitlesAreWhole) {
         QString shownTitle;
         QTimer::singleShot(0, Form.get(), [&] {
             QWidget* box = nullptr;
-            if (WaitUntil([&] {
-                    box = QApplication::activeModalWidget();
-                    return box && Decorated(box);
-                })) {
-                Settle();
+            if (WaitUntil(
+                    [&] {
+                        box = QApplication::activeModalWidget();
+                        return box && Decorated(box);
+                    },
+                    20000)) {
+                SettleFrame(box);
                 frame = box->frameGeometry();
                 client = box->geometry();
                 shownTitle = box->windowTitle();
