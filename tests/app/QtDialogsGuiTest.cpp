@@ -29,24 +29,10 @@
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "support/GuiChooserTools.h"
+#include "support/GuiWait.h"
 #include "support/TempDir.h"
 
 namespace {
-
-// Runs act on the modal dialog of type T once it is shown, from the event loop; act must close it.
-template <typename T> void WhenOpen(std::function<void(T&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-    });
-    timer->start();
-}
 
 void Wait(int ms) {
     QElapsedTimer timer;

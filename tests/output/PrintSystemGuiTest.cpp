@@ -136,20 +136,6 @@ TEST_F(PrintSystemWindowTest, TheWindowReportsARefusedPrint) {
     EXPECT_EQ(Cups.JobTitles(queue).size(), 1u);
 }
 
-template <typename T> void WhenOpen(std::function<void(T&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        act(*dialog);
-    });
-    timer->start();
-}
-
 // Types into a spin box as a user does: its text selected, the digits, then Tab.
 void TypeNumber(QSpinBox* box, const QString& digits) {
     box->setFocus();

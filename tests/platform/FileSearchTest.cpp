@@ -16,32 +16,9 @@
 #include "platform/FileSearch.h"
 #include "support/FaultTools.h"
 #include "support/TempDir.h"
+#include "support/TimeZone.h"
 
 namespace {
-
-// A time zone for the test's life, whatever the caller's TZ.
-class TZone {
-public:
-    explicit TZone(const char* zone) {
-        const char* tz = std::getenv("TZ");
-        Had = tz != nullptr;
-        if (Had)
-            Old = tz;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TZone() {
-        if (Had)
-            setenv("TZ", Old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool Had;
-    std::string Old;
-};
 
 uint32_t Dos(int year, int month, int day, int hour, int minute, int second) {
     return static_cast<uint32_t>((year - 1980) << 25 | month << 21 | day << 16 | hour << 11 |
@@ -49,7 +26,7 @@ uint32_t Dos(int year, int month, int day, int hour, int minute, int second) {
 }
 
 TEST(FileSearchTest, PacksLocalTimeAndClampsTheRange) {
-    TZone utc("UTC");
+    TTimeZone utc("UTC");
     const struct {
         int64_t Unix;
         uint32_t Packed;
@@ -69,7 +46,7 @@ TEST(FileSearchTest, PacksLocalTimeAndClampsTheRange) {
 }
 
 TEST(FileSearchTest, PacksInLocalTime) {
-    TZone tokyo("JST-9");
+    TTimeZone tokyo("JST-9");
     EXPECT_EQ(PackDosDateTime(1172984767), Dos(2007, 3, 4, 14, 6, 7));
     EXPECT_EQ(PackDosDateTime(1172984767 + 10 * 3600), Dos(2007, 3, 5, 0, 6, 7));
 }
@@ -176,7 +153,7 @@ protected:
 };
 
 TEST_F(SearchFilesTest, ListsRegularVisibleFilesOnly) {
-    TZone utc("UTC");
+    TTimeZone utc("UTC");
     bool ok = false;
     std::map<std::string, TFoundFile> files = Search("*.*", &ok);
     EXPECT_TRUE(ok);
