@@ -6,8 +6,8 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "app/FileGrid.h"
-#include "app/IdleHook.h"
+#include "gui/FileGrid.h"
+#include "gui/IdleHook.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "settings/IniFile.h"

@@ -4,8 +4,8 @@
 #include <QTabBar>
 #include <algorithm>
 
-#include "app/DirListBox.h"
-#include "app/FileGrid.h"
+#include "gui/DirListBox.h"
+#include "gui/FileGrid.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"

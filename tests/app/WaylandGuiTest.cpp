@@ -4,7 +4,7 @@
 #include <QTest>
 #include <functional>
 
-#include "app/HelpViewer.h"
+#include "gui/HelpViewer.h"
 #include "platform/FileIo.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/GuiWait.h"

@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <map>
 
-#include "app/FileGrid.h"
+#include "gui/FileGrid.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "app/FileGrid.h"
+#include "gui/FileGrid.h"
 #include "platform/Cp932.h"
 #include "platform/ErrorText.h"
 #include "support/GuiEditorFormFixture.h"

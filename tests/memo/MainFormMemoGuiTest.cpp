@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/DirListBox.h"
-#include "app/FileGrid.h"
-#include "app/IdleHook.h"
-#include "app/QtDialogs.h"
+#include "gui/DirListBox.h"
+#include "gui/FileGrid.h"
+#include "gui/IdleHook.h"
+#include "gui/QtDialogs.h"
 #include "memo/MemoPrefetch.h"
 #include "platform/Cp932.h"
 #include "support/FileOpens.h"

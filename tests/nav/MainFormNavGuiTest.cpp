@@ -6,7 +6,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "app/DirListBox.h"
+#include "gui/DirListBox.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "support/GuiMainFormFixture.h"
