@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include "BenchClock.h"
-#include "app/Application.h"
-#include "app/BusyWork.h"
-#include "app/FileChooser.h"
-#include "app/IdleHook.h"
 #include "app/MainForm.h"
+#include "gui/Application.h"
+#include "gui/BusyWork.h"
+#include "gui/FileChooser.h"
+#include "gui/IdleHook.h"
 #include "platform/DosPath.h"
 #include "support/GuiMainFormProbe.h"
 

@@ -4,7 +4,7 @@
 
 #include "WindowActions.h"
 #include "WindowDialogs.h"
-#include "app/Application.h"
+#include "gui/Application.h"
 
 namespace {
 

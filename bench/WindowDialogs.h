@@ -1,6 +1,6 @@
 #pragma once
-#include "app/Dialogs.h"
-#include "app/QtDialogs.h"
+#include "gui/Dialogs.h"
+#include "gui/QtDialogs.h"
 
 // The boxes of the window program. None may come up but those an action asks for: the mask box,
 // answered by script, and the file dialog, the real one. Any other box is counted and shown.

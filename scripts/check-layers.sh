@@ -12,7 +12,13 @@
 #   errno there: below the window, failures travel as results;
 # - no core file includes a Qt header or a GUI file;
 # - no file(GLOB in the build: every source, test and help page is named, and each of them is;
-# - no comment names the language or toolkit of an older design: the code says its own rules.
+# - no comment names the language or toolkit of an older design: the code says its own rules;
+# - the folders of src/ stand in one order, each including only itself and what is below it:
+#   platform, then the core halves of the features in the build's order (settings, filelist, memo,
+#   nav, commands, output), then src/gui/ (the widgets and services the features' windows use),
+#   then the GUI halves of the features in the same order, then the shell (src/app/) and the
+#   lister (src/tools/), which nothing includes. A feature folder is two nodes of the folder graph,
+#   its core half and its GUI half; the graph has no circle.
 set -uo pipefail
 shopt -s lastpipe # report runs in this shell, where it can set failed
 
@@ -71,6 +77,72 @@ find . \( -path ./.git -o -path './build*' \) -prune -o \
 find src tests bench fuzz -name '*.cpp' -o -name '*.h' | sort |
     xargs -r grep -nH -iE '\b(Delphi|Borland|VCL|Object Pascal|C\+\+ ?Builder)\b' |
     report "an older design's language named"
+
+# The layer of each file of src/: "RANK NODE PATH", the node being the folder or a feature's half.
+features=(settings filelist memo nav commands output)
+layers=$({
+    of_kind core | grep '^src/' | sed 's/^/core /'
+    of_kind gui | grep '^src/' | sed 's/^/gui /'
+} | awk -v features="${features[*]}" '
+    BEGIN { n = split(features, f, " "); for (i = 1; i <= n; i++) at[f[i]] = i }
+    {
+        kind = $1; path = $2; split(path, part, "/"); folder = part[2]
+        if (folder == "platform") print 0, "platform", path
+        else if (folder == "gui") print n + 1, "gui", path
+        else if (folder in at && kind == "core") print at[folder], folder, path
+        else if (folder in at) print n + 1 + at[folder], folder "(GUI)", path
+        else print 2 * n + 2, folder, path
+    }')
+# Every include of one file of src/ by another: "FILE:LINE:TEXT" and the included path.
+includes=$(find src -name '*.cpp' -o -name '*.h' | sort | xargs -r grep -nH -E '#include[[:space:]]*"' |
+    sed -nE 's|^([^:]+:[0-9]+:.*#include[[:space:]]*"([^"]+)".*)$|\2 \1|p')
+echo "$includes" | awk -v layers="$layers" '
+    BEGIN {
+        n = split(layers, line, "\n")
+        for (i = 1; i <= n; i++) { split(line[i], f, " "); rank[f[3]] = f[1]; node[f[3]] = f[2] }
+    }
+    {
+        target = "src/" $1; at = $0; sub(/^[^ ]+ /, "", at); from = at; sub(/:.*/, "", from)
+        if (!(target in rank) || !(from in rank) || node[from] == node[target]) next
+        if (rank[target] >= rank[from]) print at " (" node[from] " is below " node[target] ")"
+    }' | report "include against the layer order"
+# An include between two nodes lies on a circle when what it includes leads back to its own node.
+echo "$includes" | awk -v layers="$layers" '
+    BEGIN {
+        n = split(layers, line, "\n")
+        for (i = 1; i <= n; i++) { split(line[i], f, " "); node[f[3]] = f[2] }
+    }
+    {
+        target = "src/" $1; at = $0; sub(/^[^ ]+ /, "", at); from = at; sub(/:.*/, "", from)
+        if (!(target in node) || !(from in node) || node[from] == node[target]) next
+        a = node[from]; b = node[target]; nodes[a]; nodes[b]
+        if (!((a, b) in edge)) { edge[a, b]; out[a] = out[a] " " b }
+        m++; ea[m] = a; eb[m] = b; eat[m] = at
+    }
+    function path(b, a,    queue, head, tail, seen, prev, x, k, next_, list, cnt, i, p) {
+        # The shortest way from b back to a, or "" when there is none.
+        head = 1; tail = 1; queue[1] = b; seen[b] = 1
+        while (head <= tail) {
+            x = queue[head++]
+            if (x == a) {
+                p = a
+                while (x != b) { x = prev[x]; p = x " -> " p }
+                return p
+            }
+            cnt = split(out[x], list, " ")
+            for (i = 1; i <= cnt; i++) {
+                k = list[i]
+                if (!(k in seen)) { seen[k] = 1; prev[k] = x; queue[++tail] = k }
+            }
+        }
+        return ""
+    }
+    END {
+        for (i = 1; i <= m; i++) {
+            p = path(eb[i], ea[i])
+            if (p != "") print eat[i] " (" ea[i] " -> " p ")"
+        }
+    }' | report "folder circle"
 
 unlisted() { # kind, then the files that must be of it on stdin
     comm -23 <(sort -u) <(of_kind "$1")

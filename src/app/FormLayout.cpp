@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "app/Dialogs.h"
-#include "app/DirListBox.h"
-#include "app/DriveTabs.h"
-#include "app/FileGrid.h"
-#include "app/FontChoice.h"
-#include "app/Guard.h"
-#include "app/WidgetPosition.h"
+#include "gui/Dialogs.h"
+#include "gui/DirListBox.h"
+#include "gui/DriveTabs.h"
+#include "gui/FileGrid.h"
+#include "gui/FontChoice.h"
+#include "gui/Guard.h"
+#include "gui/WidgetPosition.h"
 #include "memo/MemoScheduler.h"
 #include "settings/ClampedInt.h"
 #include "settings/Settings.h"

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/AboutBox.h"
-#include "app/Application.h"
 #include "app/MainForm.h"
-#include "app/QtDialogs.h"
+#include "gui/AboutBox.h"
+#include "gui/Application.h"
+#include "gui/QtDialogs.h"
 #include "output/PrintForm.h"
 #include "platform/SystemInfo.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/FormState.h"
-#include "app/Guard.h"
 #include "filelist/FileList.h"
+#include "gui/Guard.h"
 #include "nav/CurrentDir.h"
 #include "platform/FolderWatch.h"
 #include "platform/Paths.h"

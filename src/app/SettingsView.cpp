@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QWidget>
 
-#include "app/FontChoice.h"
+#include "gui/FontChoice.h"
 
 TSettingsView::TSettingsView(TSettings& settings, QWidget& window, QAction& order, QAction& time,
                              QAction& logical)

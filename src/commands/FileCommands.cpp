@@ -3,14 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "app/BusyWork.h"
-#include "app/Dialogs.h"
-#include "app/WaitCursor.h"
 #include "commands/DefaultEditor.h"
 #include "commands/NameTemplate.h"
 #include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
 #include "filelist/ListCommands.h"
+#include "gui/BusyWork.h"
+#include "gui/Dialogs.h"
+#include "gui/WaitCursor.h"
 #include "memo/MemoScheduler.h"
 #include "nav/CurrentDir.h"
 #include "platform/Cp932.h"

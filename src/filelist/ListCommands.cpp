@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/Application.h"
-#include "app/BusyWork.h"
-#include "app/Dialogs.h"
-#include "app/WaitCursor.h"
 #include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
+#include "gui/Application.h"
+#include "gui/BusyWork.h"
+#include "gui/Dialogs.h"
+#include "gui/WaitCursor.h"
 #include "memo/MemoScheduler.h"
 #include "nav/CurrentDir.h"
 #include "platform/BackgroundJob.h"

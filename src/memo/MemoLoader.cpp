@@ -4,11 +4,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/Dialogs.h"
-#include "app/FileGrid.h"
-#include "app/Guard.h"
-#include "app/IdleHook.h"
 #include "filelist/FileList.h"
+#include "gui/Dialogs.h"
+#include "gui/FileGrid.h"
+#include "gui/Guard.h"
+#include "gui/IdleHook.h"
 #include "memo/MemoReader.h"
 #include "nav/CurrentDir.h"
 #include "platform/Cp932.h"

@@ -3,12 +3,12 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
-#include "app/Dialogs.h"
-#include "app/DirListBox.h"
 #include "filelist/ListCommands.h"
+#include "gui/Dialogs.h"
+#include "gui/DirListBox.h"
 #include "memo/MemoScheduler.h"
-#include "nav/AddBackslash.h"
 #include "nav/CurrentDir.h"
+#include "platform/AddBackslash.h"
 #include "platform/AsciiText.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"

@@ -2,7 +2,7 @@
 
 #include <QPrinter>
 
-#include "app/Dialogs.h"
+#include "gui/Dialogs.h"
 #include "nav/CurrentDir.h"
 #include "output/OutputList.h"
 #include "output/PrintForm.h"

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "app/AppIcon.h"
-#include "app/PixelFont.h"
-#include "app/QtText.h"
+#include "gui/AppIcon.h"
+#include "gui/PixelFont.h"
+#include "gui/QtText.h"
 
 TPrintForm::TPrintForm(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |

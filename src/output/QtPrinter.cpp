@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 #include "output/OutputError.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"

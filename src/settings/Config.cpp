@@ -1,6 +1,6 @@
 #include "settings/Config.h"
 
-#include "nav/AddBackslash.h"
+#include "platform/AddBackslash.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 

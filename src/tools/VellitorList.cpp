@@ -11,9 +11,9 @@
 
 #include "filelist/FileList.h"
 #include "memo/MemoReader.h"
-#include "nav/AddBackslash.h"
 #include "output/OutputError.h"
 #include "output/OutputList.h"
+#include "platform/AddBackslash.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"

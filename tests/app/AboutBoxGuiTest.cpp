@@ -8,8 +8,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "app/AboutBox.h"
-#include "app/Application.h"
+#include "gui/AboutBox.h"
+#include "gui/Application.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/DirListBox.h"
-#include "app/FileGrid.h"
-#include "app/QtDialogs.h"
+#include "gui/DirListBox.h"
+#include "gui/FileGrid.h"
+#include "gui/QtDialogs.h"
 #include "platform/Cp932.h"
 #include "support/GuiMainFormFixture.h"
 

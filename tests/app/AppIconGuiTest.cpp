@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <set>
 
-#include "app/AppIcon.h"
+#include "gui/AppIcon.h"
 #include "support/BuiltProgram.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/GuiWait.h"

@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "app/BusyWork.h"
-#include "app/FileGrid.h"
-#include "app/IdleHook.h"
+#include "gui/BusyWork.h"
+#include "gui/FileGrid.h"
+#include "gui/IdleHook.h"
 #include "platform/BackgroundJob.h"
 #include "support/GuiMainFormFixture.h"
 

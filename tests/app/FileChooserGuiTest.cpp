@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "app/Application.h"
-#include "app/ChooserListModel.h"
-#include "app/FileChooser.h"
+#include "gui/Application.h"
+#include "gui/ChooserListModel.h"
+#include "gui/FileChooser.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "support/GuiChooserTools.h"

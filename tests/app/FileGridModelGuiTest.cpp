@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/FileGrid.h"
-#include "app/FileGridModel.h"
 #include "filelist/FileList.h"
+#include "gui/FileGrid.h"
+#include "gui/FileGridModel.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/TempDir.h"
 

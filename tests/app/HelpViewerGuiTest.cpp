@@ -9,8 +9,8 @@
 #include <QTextTable>
 #include <gtest/gtest.h>
 
-#include "app/HelpColours.h"
-#include "app/HelpViewer.h"
+#include "gui/HelpColours.h"
+#include "gui/HelpViewer.h"
 #include "platform/DosPath.h"
 #include "support/TempDir.h"
 

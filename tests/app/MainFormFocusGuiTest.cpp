@@ -3,9 +3,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/AboutBox.h"
-#include "app/FileGrid.h"
-#include "app/QtDialogs.h"
+#include "gui/AboutBox.h"
+#include "gui/FileGrid.h"
+#include "gui/QtDialogs.h"
 #include "support/GuiEditorFormFixture.h"
 #include "support/GuiWait.h"
 

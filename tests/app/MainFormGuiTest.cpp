@@ -6,12 +6,13 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "app/FileGrid.h"
-#include "app/IdleHook.h"
+#include "gui/FileGrid.h"
+#include "gui/IdleHook.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "settings/IniFile.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiMenuAction.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST_F(MainFormTest, MenuCaptionsAreTheProgramsOwn) {
 TEST_F(MainFormTest, ClosingSavesTheSettingsInWriteOrder) {
     StartForm();
     Probe().Listing().SetFindMask("*.txt");
-    Probe().Listing().MMVTimeClick();
+    TriggerAction(*Form, "MMVTime");
     CloseForm();
     std::string ini = IniText();
     size_t view = ini.find("[ViewType]\r\n"), config = ini.find("[Config]\r\n"),
@@ -179,7 +180,7 @@ TEST_F(MainFormTest, MaskCommand) {
     StartForm();
     Probe().Listing().SetFindMask("*.TXT");
     Dialogs.Inputs = {std::string("*.txt")}; // same mask ignoring case: no rescan
-    Probe().Listing().MMVMaskClick();
+    TriggerAction(*Form, "MMVMask");
     EXPECT_EQ(Probe().Listing().FindMask(), "*.TXT");
     EXPECT_EQ(Names().size(), 2u);
     ASSERT_EQ(Dialogs.Calls.size(), 1u);
@@ -188,21 +189,21 @@ TEST_F(MainFormTest, MaskCommand) {
     EXPECT_EQ(Dialogs.Calls[0].Text, "*.TXT");
 
     Dialogs.Inputs = {std::string("*.log")};
-    Probe().Listing().MMVMaskClick();
+    TriggerAction(*Form, "MMVMask");
     EXPECT_EQ(Names(), (std::vector<std::string>{"b.log"}));
     EXPECT_EQ(Utf8(Form->Caption()), "ヴェリトル Skardel - C:\\memo\\*.log  (1 Files)");
 
     Dialogs.Inputs = {std::nullopt}; // Cancel
-    Probe().Listing().MMVMaskClick();
+    TriggerAction(*Form, "MMVMask");
     EXPECT_EQ(Probe().Listing().FindMask(), "*.log");
 
     Dialogs.Inputs = {std::string("")};
-    Probe().Listing().MMVMaskClick();
+    TriggerAction(*Form, "MMVMask");
     EXPECT_TRUE(Probe().List().IsEmpty());
     EXPECT_EQ(Utf8(Form->Caption()), "ヴェリトル Skardel - C:\\memo\\  (0 Files)");
 
     Dialogs.Inputs = {std::string("..\\*.*")}; // another folder would be listed: nothing is
-    Probe().Listing().MMVMaskClick();
+    TriggerAction(*Form, "MMVMask");
     EXPECT_TRUE(Probe().List().IsEmpty());
 }
 
@@ -244,7 +245,7 @@ TEST_F(MainFormTest, ReverseOrderKeepsTheSelectedFile) {
         Temp.Write(std::string("memo/") + name, name);
     StartForm();
     Probe().List().Select(1);
-    Probe().Listing().MMVOrderClick();
+    TriggerAction(*Form, "MMVOrder");
     EXPECT_TRUE(Probe().MMVOrder()->isChecked());
     EXPECT_EQ(Names(), (std::vector<std::string>{"e", "d", "c", "b", "a"}));
     EXPECT_EQ(Probe().List().Selected(), 3);
@@ -255,10 +256,10 @@ TEST_F(MainFormTest, TimeFirstRewritesEveryInfoCell) {
     Temp.Write("memo/a", "12345");
     StartForm();
     std::string before = Probe().List().Cell(1, 0);
-    Probe().Listing().MMVTimeClick();
+    TriggerAction(*Form, "MMVTime");
     EXPECT_TRUE(Probe().MMVTime()->isChecked());
     EXPECT_EQ(Probe().List().Cell(1, 0), before.substr(7) + " " + before.substr(0, 6));
-    Probe().Listing().MMVTimeClick();
+    TriggerAction(*Form, "MMVTime");
     EXPECT_EQ(Probe().List().Cell(1, 0), before);
 }
 

@@ -5,8 +5,8 @@
 #include <QTabBar>
 #include <QTest>
 
-#include "app/DirListBox.h"
-#include "app/FileGrid.h"
+#include "gui/DirListBox.h"
+#include "gui/FileGrid.h"
 #include "support/GuiMainFormFixture.h"
 
 namespace {

@@ -8,11 +8,12 @@
 #include <QTabBar>
 #include <QTimer>
 
-#include "app/DirListBox.h"
-#include "app/FileGrid.h"
-#include "app/QtDialogs.h"
+#include "gui/DirListBox.h"
+#include "gui/FileGrid.h"
+#include "gui/QtDialogs.h"
 #include "platform/Cp932.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiMenuAction.h"
 
 namespace {
 
@@ -133,9 +134,9 @@ TEST_F(LayoutTest, TheFontCommandAppliesTheChosenFont) {
     QFont big = Form->font();
     big.setPixelSize(20);
     Dialogs.Fonts = {big, std::nullopt};
-    Probe().Layout().MMCFontClick();
+    TriggerAction(*Form, "MMCFont");
     EXPECT_EQ(Probe().FileGrid()->DefaultRowHeight(), 22);
-    Probe().Layout().MMCFontClick(); // cancel changes nothing
+    TriggerAction(*Form, "MMCFont"); // cancel changes nothing
     EXPECT_EQ(Probe().FileGrid()->DefaultRowHeight(), 22);
 }
 
@@ -176,7 +177,7 @@ TEST_F(LayoutTest, TheChosenFontReachesEveryControlAndTheMenus) {
     QFont small(Q("IPAGothic"), 7);
     small.setBold(true);
     Dialogs.Fonts = {small};
-    Probe().Layout().MMCFontClick();
+    TriggerAction(*Form, "MMCFont");
     EXPECT_EQ(Form->font().pointSize(), 7);
     expectFont(Form->font());
     EXPECT_LE(QFontMetrics(Probe().FileGrid()->font()).height(),
@@ -209,7 +210,7 @@ TEST_F(LayoutTest, TheFontDialogShowsTheDrawnFamilyAndStandInsKeepTheirSettingsN
         current.setBold(true);
         Form->setFont(current);
         Dialogs.Fonts = {QFont(c.Chosen, c.Size)};
-        Probe().Layout().MMCFontClick();
+        TriggerAction(*Form, "MMCFont");
         QFont shown = Dialogs.Of("font").back().Font;
         EXPECT_EQ(shown.family(), QFontInfo(current).family());
         EXPECT_NE(shown.family(), Q("ＭＳ 明朝"));
@@ -237,7 +238,7 @@ TEST_F(RealFontDialogTest, ItOpensAtTheDrawnFontAndAnUnchangedOkKeepsTheSettings
         if (QWidget* w = QApplication::activeModalWidget())
             w->close();
     });
-    Probe().Layout().MMCFontClick();
+    TriggerAction(*Form, "MMCFont");
     EXPECT_EQ(opened.family(), QFontInfo(QFont(Q("ＭＳ 明朝"), 9)).family());
     EXPECT_EQ(opened.pointSize(), 9);
     EXPECT_EQ(Form->font().family(), Q("ＭＳ 明朝"));

@@ -4,13 +4,14 @@
 #include <QTabBar>
 #include <algorithm>
 
-#include "app/DirListBox.h"
-#include "app/FileGrid.h"
+#include "gui/DirListBox.h"
+#include "gui/FileGrid.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "support/EditorScript.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiMenuAction.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(NativeNamesTest, TheGridAndTheDirectoryListShowNamesAsTheyAre) {
               (std::vector<std::string>{"a\\b", "a・b", "café", "new・line"}));
 
     Dialogs.Files = {TFileAnswer::Native(Temp.Join("list.txt"))};
-    Probe().Output().MMLFileClick();
+    TriggerAction(*Form, "MMLFile");
     std::string exported;
     ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("list.txt")), exported));
     EXPECT_NE(exported.find(lossy), std::string::npos);
@@ -115,10 +116,10 @@ TEST_F(NativeNamesTest, NewFilesGoToTheFolderListedNotItsTwin) {
     StartForm();
     EnterLine("a\\b");
     Dialogs.Confirms = {true, true};
-    Probe().Commands().MMFCreateClick();
+    TriggerAction(*Form, "MMFCreate");
     EXPECT_EQ(RecordedEditorArgs(Temp.Join("args")),
               std::vector<std::string>{Memo("a\\b/newa.txt")});
-    Probe().Commands().MMFDuplicateClick();
+    TriggerAction(*Form, "MMFDuplicate");
     EXPECT_EQ(RecordedEditorArgs(Temp.Join("args")),
               std::vector<std::string>{Memo("a\\b/newa.txt")});
     std::string text;

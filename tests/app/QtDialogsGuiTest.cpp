@@ -23,9 +23,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "app/Application.h"
-#include "app/FileChooser.h"
-#include "app/QtDialogs.h"
+#include "gui/Application.h"
+#include "gui/FileChooser.h"
+#include "gui/QtDialogs.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "support/GuiChooserTools.h"

@@ -4,9 +4,10 @@
 #include <QTest>
 #include <functional>
 
-#include "app/HelpViewer.h"
+#include "gui/HelpViewer.h"
 #include "platform/FileIo.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiMenuAction.h"
 #include "support/GuiWait.h"
 
 // A Wayland compositor places every window itself and tells no program where it is. These tests
@@ -42,23 +43,23 @@ TEST_F(WaylandTest, TheWindowListsRunsCommandsAndSavesItsSizeButNotAPlace) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(Probe().List().Cell(2, 0), "first memo");
 
-    Probe().Listing().MMVOrderClick();
+    TriggerAction(*Form, "MMVOrder");
     EXPECT_EQ(Names(), (std::vector<std::string>{"b.txt", "a.txt"}));
     Probe().List().Select(0);
     Dialogs.Inputs = {std::string("c.txt")};
-    Probe().Commands().MMFRenameClick();
+    TriggerAction(*Form, "MMFRename");
     EXPECT_EQ(Names(), (std::vector<std::string>{"c.txt", "a.txt"}));
     ASSERT_TRUE(Temp.MakeDir("out"));
     Dialogs.Files = {std::string("C:\\out\\list.txt")};
     Probe().MMLFile()->trigger();
     EXPECT_NE(Content("out/list.txt").find("c.txt"), std::string::npos);
-    Form->MMHTopicClick();
+    TriggerAction(*Form, "MMHTopic");
     ASSERT_NE(HelpViewerWindow(), nullptr);
     EXPECT_TRUE(QTest::qWaitForWindowExposed(HelpViewerWindow()));
 
     Form->resize(640, 450);
     ASSERT_TRUE(WaitUntil([&] { return Form->size() == QSize(640, 450); }));
-    Form->MMFExitClick();
+    TriggerAction(*Form, "MMFExit");
     EXPECT_FALSE(Form->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(HelpViewerWindow(), nullptr);
@@ -76,7 +77,7 @@ TEST_F(WaylandTest, WithoutASavedPlaceTheCentreOfTheScreenIsSaved) {
     StartForm();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
     EXPECT_EQ(Form->size(), QSize(421, 295));
-    Form->MMFExitClick();
+    TriggerAction(*Form, "MMFExit");
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     const int left = (screen.width() - 421) / 2, top = (screen.height() - 295) / 2;
     const std::string window = "[Window]\r\nLeft=" + std::to_string(left) +

@@ -10,11 +10,11 @@
 #include <QWindow>
 #include <functional>
 
-#include "app/AboutBox.h"
-#include "app/Application.h"
-#include "app/DirListBox.h"
-#include "app/QtDialogs.h"
-#include "app/QtText.h"
+#include "gui/AboutBox.h"
+#include "gui/Application.h"
+#include "gui/DirListBox.h"
+#include "gui/QtDialogs.h"
+#include "gui/QtText.h"
 #include "platform/Cp932.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/GuiWait.h"

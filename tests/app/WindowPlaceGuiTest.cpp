@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-#include "app/WindowPlace.h"
+#include "gui/WindowPlace.h"
 #include "support/GuiMainFormFixture.h"
 
 namespace {

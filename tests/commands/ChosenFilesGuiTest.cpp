@@ -1,7 +1,7 @@
 #include <filesystem>
 #include <map>
 
-#include "app/FileGrid.h"
+#include "gui/FileGrid.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
@@ -9,6 +9,7 @@
 #include "support/EditorScript.h"
 #include "support/FileCensus.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiMenuAction.h"
 
 namespace {
 
@@ -58,11 +59,11 @@ TEST_F(ChosenFilesTest, CopyMoveAndExportWriteTheFileChosen) {
                 const auto before = TakeCensus({Temp.Path()});
                 Dialogs.Files = {TFileAnswer::Native(Memo(chosen))};
                 if (command == TCommand::Copy)
-                    Probe().Commands().MMFCopyClick();
+                    TriggerAction(*Form, "MMFCopy");
                 else if (command == TCommand::Move)
-                    Probe().Commands().MMFMoveClick();
+                    TriggerAction(*Form, "MMFMove");
                 else
-                    Probe().Output().MMLFileClick();
+                    TriggerAction(*Form, "MMLFile");
                 EXPECT_TRUE(Dialogs.Of("message").empty());
                 auto after = TakeCensus({Temp.Path()});
                 auto expected = before;
@@ -85,9 +86,9 @@ TEST_F(ChosenFilesTest, ATwinOfTheCurrentFileIsAnotherFile) {
     Restart({{"a\\b.txt", "backslash"}, {"a・b.txt", "dot"}});
     SelectNative("a\\b.txt");
     Dialogs.Files = {TFileAnswer::Native(Memo("a\\b.txt")), TFileAnswer::Native(Memo("a・b.txt"))};
-    Probe().Commands().MMFCopyClick(); // onto itself: nothing
+    TriggerAction(*Form, "MMFCopy"); // onto itself: nothing
     EXPECT_EQ(Dialogs.Calls.at(0).Setup.FileNameNative.Str(), Memo("a\\b.txt"));
-    Probe().Commands().MMFCopyClick();
+    TriggerAction(*Form, "MMFCopy");
     EXPECT_TRUE(Dialogs.Of("message").empty());
     std::string text;
     ASSERT_TRUE(ReadWholeFile(TNativePath(Memo("a・b.txt")), text));
@@ -102,10 +103,10 @@ TEST_F(ChosenFilesTest, RenameTakesTheNameAsTyped) {
     Restart({{"x.txt", "x"}, {"～.txt", "fullwidth"}});
     SelectNative("x.txt");
     Dialogs.Inputs = {TInputAnswer::Utf8("〜.txt")};
-    Probe().Commands().MMFRenameClick();
+    TriggerAction(*Form, "MMFRename");
     SelectNative("〜.txt");
     Dialogs.Inputs = {TInputAnswer::Utf8("café.txt")};
-    Probe().Commands().MMFRenameClick();
+    TriggerAction(*Form, "MMFRename");
     EXPECT_TRUE(Dialogs.Of("message").empty());
     const auto inputs = Dialogs.Of("input");
     ASSERT_EQ(inputs.size(), 2u);
@@ -123,10 +124,10 @@ TEST_F(ChosenFilesTest, TheTemplateRefusesACharacterShiftJisLacks) {
     const std::string old = Probe().Commands().NewName();
     Dialogs.Inputs = {TInputAnswer::Utf8("memo〜$.txt"), TInputAnswer::Utf8("café$.txt"),
                       TInputAnswer::Utf8("メモ・$.txt")};
-    Probe().Commands().MMCNameClick();
-    Probe().Commands().MMCNameClick();
+    TriggerAction(*Form, "MMCName");
+    TriggerAction(*Form, "MMCName");
     EXPECT_EQ(Probe().Commands().NewName(), old);
-    Probe().Commands().MMCNameClick();
+    TriggerAction(*Form, "MMCName");
     EXPECT_EQ(Probe().Commands().NewName(), Sjis("メモ・$.txt"));
     const auto messages = Dialogs.Of("message");
     ASSERT_EQ(messages.size(), 2u);
@@ -146,7 +147,7 @@ TEST_F(ChosenFilesTest, AnEditorChosenInTheDialogStarts) {
         Temp.MakeDir(folder);
         const std::string script = MakeEditor(std::string(folder) + "/ed");
         Dialogs.Files = {TFileAnswer::Native(script)};
-        Probe().Commands().MMCEditorClick();
+        TriggerAction(*Form, "MMCEditor");
         EXPECT_EQ(SplitCommandText(Probe().Commands().Editor()),
                   (std::vector<std::string>{NativeToDos(TNativePath(script)).Str()}));
         Probe().Commands().FileGridDblClick();
@@ -173,7 +174,7 @@ TEST_F(ChosenFilesTest, AnEditorPathCp932CannotTellApartIsRefused) {
     MakeEditor("x・y/ed");
     const std::string old = Probe().Commands().Editor();
     Dialogs.Files = {TFileAnswer::Native(script)};
-    Probe().Commands().MMCEditorClick();
+    TriggerAction(*Form, "MMCEditor");
     EXPECT_EQ(Probe().Commands().Editor(), old);
     ASSERT_EQ(Dialogs.Of("message").size(), 1u);
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message")[0].Text),

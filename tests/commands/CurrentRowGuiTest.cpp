@@ -4,7 +4,7 @@
 #include <QTest>
 #include <functional>
 
-#include "app/FileGrid.h"
+#include "gui/FileGrid.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/GuiWait.h"
 

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <unistd.h>
 
-#include "app/FileGrid.h"
+#include "gui/FileGrid.h"
 #include "platform/Cp932.h"
 #include "platform/ErrorText.h"
 #include "support/GuiEditorFormFixture.h"
+#include "support/GuiMenuAction.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ protected:
 TEST_F(CommandsTest, NewFileOpensTheEditorAndTheFileShowsUpOnActivation) {
     StartForm();
     Dialogs.Confirms = {true};
-    Probe().Commands().MMFCreateClick();
+    TriggerAction(*Form, "MMFCreate");
     ASSERT_EQ(Dialogs.Of("confirm").size(), 1u);
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text), "作成ファイル：980315_a.txt");
     EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("980315_a.txt")});
@@ -44,7 +45,7 @@ TEST_F(CommandsTest, ANewNameSortingLastBecomesCurrentOnceListed) {
     Temp.Write("memo/980201_a.txt", "old");
     StartForm();
     Dialogs.Confirms = {true};
-    Probe().Commands().MMFCreateClick();
+    TriggerAction(*Form, "MMFCreate");
     EditorArgs();
     Temp.Write("memo/980315_a.txt", "new");
     Form->AppActivate();
@@ -59,7 +60,7 @@ TEST_F(CommandsTest, NewFileInDescendingOrderSelectsRowZero) {
     StartForm();
     Probe().List().Select(1);
     Dialogs.Confirms = {true};
-    Probe().Commands().MMFCreateClick();
+    TriggerAction(*Form, "MMFCreate");
     EditorArgs();
     EXPECT_EQ(Probe().List().Selected(), 0);
 }
@@ -67,13 +68,13 @@ TEST_F(CommandsTest, NewFileInDescendingOrderSelectsRowZero) {
 TEST_F(CommandsTest, CancelledBoxesChangeNothing) {
     Temp.Write("memo/a.txt", "a");
     StartForm();
-    Probe().Commands().MMFCreateClick();
-    Probe().Commands().MMFDuplicateClick();
-    Probe().Commands().MMFEditClick();
-    Probe().Commands().MMFDeleteClick();
-    Probe().Commands().MMFRenameClick();
-    Probe().Commands().MMFCopyClick();
-    Probe().Commands().MMFMoveClick();
+    TriggerAction(*Form, "MMFCreate");
+    TriggerAction(*Form, "MMFDuplicate");
+    TriggerAction(*Form, "MMFEdit");
+    TriggerAction(*Form, "MMFDelete");
+    TriggerAction(*Form, "MMFRename");
+    TriggerAction(*Form, "MMFCopy");
+    TriggerAction(*Form, "MMFMove");
     EXPECT_EQ(Dialogs.Calls.size(), 7u);
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
     EXPECT_EQ(Content("memo/a.txt"), "a");
@@ -82,12 +83,12 @@ TEST_F(CommandsTest, CancelledBoxesChangeNothing) {
 
 TEST_F(CommandsTest, OnAnEmptyListOnlyNewFileAsks) {
     StartForm();
-    Probe().Commands().MMFDuplicateClick();
-    Probe().Commands().MMFEditClick();
-    Probe().Commands().MMFDeleteClick();
-    Probe().Commands().MMFRenameClick();
-    Probe().Commands().MMFCopyClick();
-    Probe().Commands().MMFMoveClick();
+    TriggerAction(*Form, "MMFDuplicate");
+    TriggerAction(*Form, "MMFEdit");
+    TriggerAction(*Form, "MMFDelete");
+    TriggerAction(*Form, "MMFRename");
+    TriggerAction(*Form, "MMFCopy");
+    TriggerAction(*Form, "MMFMove");
     Probe().Commands().FileGridDblClick();
     EXPECT_TRUE(Dialogs.Calls.empty());
 }
@@ -96,7 +97,7 @@ TEST_F(CommandsTest, DuplicateCopiesAndEdits) {
     Temp.Write("memo/a.txt", "original");
     StartForm();
     Dialogs.Confirms = {true};
-    Probe().Commands().MMFDuplicateClick();
+    TriggerAction(*Form, "MMFDuplicate");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text),
               "参照ファイル：a.txt\r作成ファイル：980315_a.txt");
     EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("980315_a.txt")});
@@ -112,7 +113,7 @@ TEST_F(CommandsTest, DuplicateNeverCopiesOverAFileOfTheNewName) {
     StartForm();
     SelectName("a.txt");
     Dialogs.Confirms = {true};
-    Probe().Commands().MMFDuplicateClick();
+    TriggerAction(*Form, "MMFDuplicate");
     EXPECT_EQ(Content("memo/same.txt"), "keep me");
     auto messages = Dialogs.Of("message");
     ASSERT_EQ(messages.size(), 1u);
@@ -124,7 +125,7 @@ TEST_F(CommandsTest, EditAndDoubleClickOpenTheCurrentFile) {
     Temp.Write("memo/a b \"q\" メモ.txt", "x");
     StartForm();
     Dialogs.Confirms = {true};
-    Probe().Commands().MMFEditClick();
+    TriggerAction(*Form, "MMFEdit");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text), "編集ファイル：a b \"q\" メモ.txt");
     EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo("a b \"q\" メモ.txt")});
     Probe().Commands().FileGridKeyPress('x');
@@ -151,7 +152,7 @@ TEST_F(CommandsTest, RenameWithinTheFolder) {
     StartForm();
     SelectName("d.txt");
     Dialogs.Inputs = {std::string("c.txt")};
-    Probe().Commands().MMFRenameClick();
+    TriggerAction(*Form, "MMFRename");
     auto inputs = Dialogs.Of("input");
     EXPECT_EQ(Cp932ToUtf8(inputs[0].Caption), "ファイル名の変更");
     EXPECT_EQ(Cp932ToUtf8(inputs[0].Prompt), "リネームファイル：");
@@ -167,9 +168,9 @@ TEST_F(CommandsTest, RenameFailuresAndNoOps) {
     StartForm();
     SelectName("a.txt");
     Dialogs.Inputs = {std::string("b.txt"), std::string(""), std::string("A.TXT")};
-    Probe().Commands().MMFRenameClick();
-    Probe().Commands().MMFRenameClick();
-    Probe().Commands().MMFRenameClick();
+    TriggerAction(*Form, "MMFRename");
+    TriggerAction(*Form, "MMFRename");
+    TriggerAction(*Form, "MMFRename");
     auto messages = Dialogs.Of("message");
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(Cp932ToUtf8(messages[0].Text),
@@ -192,7 +193,7 @@ TEST_F(CommandsTest, DeleteRemovesTheFileItAskedAbout) {
         Form->AppActivate();
     };
     Dialogs.Confirms = {true};
-    Probe().Commands().MMFDeleteClick();
+    TriggerAction(*Form, "MMFDelete");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Text), "削除ファイル：b.txt");
     EXPECT_FALSE(Exists("memo/b.txt"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"0.txt", "a.txt", "c.txt"}));
@@ -203,7 +204,7 @@ TEST_F(CommandsTest, DeletingAFileAnotherProgramRemovedIsReported) {
     StartForm();
     ASSERT_EQ(::unlink(Temp.Join("memo/a.txt").c_str()), 0);
     Dialogs.Confirms = {true};
-    Probe().Commands().MMFDeleteClick();
+    TriggerAction(*Form, "MMFDelete");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text),
               Failure("削除できません", "C:\\memo\\a.txt", ENOENT));
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
@@ -215,7 +216,7 @@ TEST_F(CommandsTest, CopyAsksForATargetAndReplacesIt) {
     StartForm();
     SelectName("a.txt");
     Dialogs.Files = {std::string("C:\\memo\\b.txt"), std::string("c:\\MEMO\\A.TXT")};
-    Probe().Commands().MMFCopyClick();
+    TriggerAction(*Form, "MMFCopy");
     const TOpenDialogSetup& setup = Dialogs.Calls[0].Setup;
     EXPECT_EQ(Cp932ToUtf8(setup.Title), "コピー先");
     EXPECT_EQ(Cp932ToUtf8(setup.Filter), "全てのファイル(*.*)|*.*");
@@ -224,7 +225,7 @@ TEST_F(CommandsTest, CopyAsksForATargetAndReplacesIt) {
     EXPECT_EQ(setup.InitialDir.Str(), "");
     EXPECT_EQ(setup.FileName.Str(), "a.txt");
     EXPECT_EQ(Content("memo/b.txt"), "source");
-    Probe().Commands().MMFCopyClick(); // onto itself in other letter case: nothing, no message
+    TriggerAction(*Form, "MMFCopy"); // onto itself in other letter case: nothing, no message
     EXPECT_TRUE(Dialogs.Of("message").empty());
     EXPECT_EQ(Content("memo/a.txt"), "source");
 }
@@ -235,7 +236,7 @@ TEST_F(CommandsTest, CopyOntoTheSameFileThroughAHardLinkIsRefused) {
     StartForm();
     SelectName("a.txt");
     Dialogs.Files = {std::string("C:\\memo\\link.txt")};
-    Probe().Commands().MMFCopyClick();
+    TriggerAction(*Form, "MMFCopy");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text),
               Failure("コピーできません", "C:\\memo\\a.txt → C:\\memo\\link.txt", EINVAL));
     EXPECT_EQ(Content("memo/a.txt"), "only copy");
@@ -249,13 +250,13 @@ TEST_F(CommandsTest, MoveNeverReplacesAndTakesTheRowOut) {
     StartForm();
     SelectName("a.txt");
     Dialogs.Files = {std::string("C:\\memo\\b.txt"), std::string("C:\\other\\a.txt")};
-    Probe().Commands().MMFMoveClick();
+    TriggerAction(*Form, "MMFMove");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Setup.Title), "移動先");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Of("message").at(0).Text),
               Failure("移動できません", "C:\\memo\\a.txt → C:\\memo\\b.txt", EEXIST));
     EXPECT_EQ(Content("memo/a.txt"), "a");
     EXPECT_EQ(Content("memo/b.txt"), "b");
-    Probe().Commands().MMFMoveClick();
+    TriggerAction(*Form, "MMFMove");
     EXPECT_EQ(Content("other/a.txt"), "a");
     EXPECT_FALSE(Exists("memo/a.txt"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"b.txt"}));
@@ -265,7 +266,7 @@ TEST_F(CommandsTest, EditorAndTemplateSettings) {
     StartForm();
     std::string editor = Probe().Commands().Editor();
     Dialogs.Files = {std::nullopt, std::string("C:\\bin\\ed")};
-    Probe().Commands().MMCEditorClick();
+    TriggerAction(*Form, "MMCEditor");
     EXPECT_EQ(Probe().Commands().Editor(), editor);
     const TOpenDialogSetup& setup = Dialogs.Calls[0].Setup;
     EXPECT_EQ(Cp932ToUtf8(setup.Title), "起動エディタ");
@@ -274,14 +275,14 @@ TEST_F(CommandsTest, EditorAndTemplateSettings) {
     EXPECT_EQ(setup.FilterIndex, 1);
     EXPECT_EQ(setup.DefaultExt, "exe");
     EXPECT_EQ(setup.FileName.Str(), editor);
-    Probe().Commands().MMCEditorClick();
+    TriggerAction(*Form, "MMCEditor");
     EXPECT_EQ(Probe().Commands().Editor(), "C:\\bin\\ed");
 
     Dialogs.Inputs = {std::string(""), std::nullopt, std::string("memo%.txt")};
-    Probe().Commands().MMCNameClick();
-    Probe().Commands().MMCNameClick();
+    TriggerAction(*Form, "MMCName");
+    TriggerAction(*Form, "MMCName");
     EXPECT_EQ(Probe().Commands().NewName(), "?Y?M?D_$.txt");
-    Probe().Commands().MMCNameClick();
+    TriggerAction(*Form, "MMCName");
     EXPECT_EQ(Probe().Commands().NewName(), "memo%.txt");
     auto inputs = Dialogs.Of("input");
     EXPECT_EQ(Cp932ToUtf8(inputs[0].Caption), "ファイル名の設定");

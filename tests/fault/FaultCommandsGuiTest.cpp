@@ -9,6 +9,7 @@
 #include "platform/ErrorText.h"
 #include "support/FaultTools.h"
 #include "support/FileCensus.h"
+#include "support/GuiMenuAction.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST_F(FaultCommandsTest, CopyAndMoveAcrossFileSystemsCutShortLeaveNoPartialTarg
     SelectNative("big.txt");
     TFileCensus census({Temp.Join("memo"), other.Path()});
     Dialogs.Files = {std::string("D:\\moved.txt")};
-    Probe().Commands().MMFMoveClick();
+    TriggerAction(*Form, "MMFMove");
     EXPECT_TRUE(census.Lost({{Memo("big.txt"), other.Path() + "/moved.txt"}}).empty());
     EXPECT_FALSE(FileExists(TDosPath("C:\\memo\\big.txt")));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"old.txt"}));

@@ -2,6 +2,7 @@
 #include "memo/MemoReader.h"
 #include "platform/DosPath.h"
 #include "support/FileCensus.h"
+#include "support/GuiMenuAction.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(FaultEditorTest, OddNamesAreReadAndEditedAsTheirOwnFile) {
         EXPECT_EQ(Probe().List().Cell(2, row),
                   MemoOfText("memo of " + name, Probe().Memos().MemoLength(), false));
         Dialogs.Confirms = {true};
-        Probe().Commands().MMFEditClick();
+        TriggerAction(*Form, "MMFEdit");
         EXPECT_EQ(EditorArgs(), std::vector<std::string>{Memo(name)});
     }
 }

@@ -8,6 +8,7 @@
 #include "support/FaultTools.h"
 #include "support/FileCensus.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiMenuAction.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ protected:
     void RunOnce() {
         StartForm();
         ASSERT_EQ(Probe().FormState(), TFormState::Running);
-        Probe().Listing().MMVOrderClick();
+        TriggerAction(*Form, "MMVOrder");
         CloseForm();
         EXPECT_FALSE(Form->isVisible());
         EXPECT_EQ(Probe().Ini(), nullptr);
@@ -115,7 +116,7 @@ TEST_F(FaultSettingsTest, AKillDuringClosingLeavesTheOldOrTheNewSettingsWhole) {
     ASSERT_TRUE(Temp.Write("app/vellitor.INI", old));
     StartForm();
     Probe().Listing().SetFindMask("*.new");
-    Probe().Listing().MMVOrderClick();
+    TriggerAction(*Form, "MMVOrder");
     Probe().Memos().SetMemoLength(50);
     Probe().Commands().SetNewName("new$.txt");
     Probe().Commands().SetEditor("C:\\bin\\new");

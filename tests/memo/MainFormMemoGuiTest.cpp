@@ -13,14 +13,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/DirListBox.h"
-#include "app/FileGrid.h"
-#include "app/IdleHook.h"
-#include "app/QtDialogs.h"
+#include "gui/DirListBox.h"
+#include "gui/FileGrid.h"
+#include "gui/IdleHook.h"
+#include "gui/QtDialogs.h"
 #include "memo/MemoPrefetch.h"
 #include "platform/Cp932.h"
 #include "support/FileOpens.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiMenuAction.h"
 #include "support/GuiWait.h"
 
 namespace {
@@ -107,7 +108,7 @@ TEST_F(MemoLoaderTest, LengthCommand) {
     } cases[] = {{"10", 32}, {"1000", 255}, {" $40", 64}, {"-5", 32}};
     for (auto& c : cases) {
         Dialogs.Inputs = {std::string(c.Answer)};
-        Probe().Memos().MMCLengthClick();
+        TriggerAction(*Form, "MMCLength");
         EXPECT_EQ(Probe().Memos().MemoLength(), c.Length) << c.Answer;
         RunIdle();
         EXPECT_EQ(Probe().List().Cell(2, 0).size(), static_cast<size_t>(std::min(c.Length, 100)))
@@ -120,8 +121,8 @@ TEST_F(MemoLoaderTest, LengthCommand) {
 
     long reads = Probe().Memos().MemoReads(); // the current value, or Cancel, reloads nothing
     Dialogs.Inputs = {std::string("32"), std::nullopt};
-    Probe().Memos().MMCLengthClick();
-    Probe().Memos().MMCLengthClick();
+    TriggerAction(*Form, "MMCLength");
+    TriggerAction(*Form, "MMCLength");
     RunIdle();
     EXPECT_EQ(Probe().Memos().MemoReads(), reads);
 }
@@ -182,7 +183,7 @@ TEST_F(MemoLoaderTest, LogicalDisplayReloadsOnlyHtmlMemos) {
     EXPECT_EQ(Probe().List().Cell(2, 1), "x");
     EXPECT_EQ(Probe().List().Cell(2, 2), "<b>plain</b>");
     long reads = Probe().Memos().MemoReads();
-    Probe().Memos().MMVLogicalClick();
+    TriggerAction(*Form, "MMVLogical");
     EXPECT_FALSE(Probe().MMVLogical()->isChecked());
     RunIdle();
     EXPECT_EQ(Probe().Memos().MemoReads() - reads, 2);

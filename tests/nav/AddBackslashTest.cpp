@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "nav/AddBackslash.h"
+#include "platform/AddBackslash.h"
 
 TEST(AddBackslash, EndsInExactlyOneSeparator) {
     struct Case {

@@ -6,10 +6,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "app/DirListBox.h"
+#include "gui/DirListBox.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiMenuAction.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ TEST_F(NavTest, AFailedEntryLeavesTheListedFolderCurrentInTheList) {
 TEST_F(NavTest, StartUpPathCommand) {
     StartForm();
     Dialogs.Inputs = {std::string("..")};
-    Probe().Nav().MMCPathClick();
+    TriggerAction(*Form, "MMCPath");
     EXPECT_EQ(Dialogs.Calls[0].Text, "C:\\memo\\");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Caption), "検索パスの設定");
     EXPECT_EQ(Cp932ToUtf8(Dialogs.Calls[0].Prompt), "標準検索パス");
@@ -261,17 +262,17 @@ TEST_F(NavTest, StartUpPathCommand) {
     EXPECT_EQ(Probe().CurDir().Dos.Str(), "C:\\");
 
     Dialogs.Inputs = {std::string("c:\\")}; // only the case differs
-    Probe().Nav().MMCPathClick();
+    TriggerAction(*Form, "MMCPath");
     EXPECT_EQ(Probe().Nav().InitPath(), "C:\\");
     Dialogs.Inputs = {std::string("")};
-    Probe().Nav().MMCPathClick();
+    TriggerAction(*Form, "MMCPath");
     EXPECT_EQ(Probe().Nav().InitPath(), "C:\\");
     Dialogs.Inputs = {std::nullopt};
-    Probe().Nav().MMCPathClick();
+    TriggerAction(*Form, "MMCPath");
     EXPECT_EQ(Probe().Nav().InitPath(), "C:\\");
 
     Dialogs.Inputs = {std::string("D:\\")};
-    Probe().Nav().MMCPathClick();
+    TriggerAction(*Form, "MMCPath");
     EXPECT_EQ(Probe().Nav().InitPath(), "D:\\");
     EXPECT_EQ(Probe().DrvTabs()->currentIndex(), 1);
     EXPECT_EQ(Probe().CurDir().Dos.Str(), "D:\\");

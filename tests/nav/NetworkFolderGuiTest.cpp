@@ -2,7 +2,7 @@
 #include <QTest>
 #include <unistd.h>
 
-#include "app/DirListBox.h"
+#include "gui/DirListBox.h"
 #include "platform/Cp932.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/SshfsMount.h"

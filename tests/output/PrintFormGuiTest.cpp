@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/QtText.h"
 #include "filelist/FileList.h"
+#include "gui/QtText.h"
 #include "output/OutputError.h"
 #include "output/OutputList.h"
 #include "output/PrintForm.h"

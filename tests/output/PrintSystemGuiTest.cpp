@@ -21,8 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/QtDialogs.h"
 #include "filelist/FileList.h"
+#include "gui/QtDialogs.h"
 #include "output/OutputError.h"
 #include "output/OutputList.h"
 #include "output/QtPrinter.h"

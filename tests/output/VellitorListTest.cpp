@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "filelist/FileList.h"
-#include "nav/AddBackslash.h"
 #include "output/OutputList.h"
+#include "platform/AddBackslash.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "support/BuiltProgram.h"

@@ -7,13 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/FileGrid.h"
+#include "gui/FileGrid.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "platform/FileOps.h"
 #include "platform/FileSearch.h"
 #include "support/FaultTools.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiMenuAction.h"
 
 namespace {
 
@@ -155,8 +156,8 @@ TEST_F(MainFormSettingsTest, AProgramInAnUnwritableFolderKeepsItsSettingsInTheCo
             << "made at the start";
         EXPECT_EQ(Probe().HelpFile(), "C:\\share\\vellitor\\vellitor.hlp");
         Probe().Memos().SetMemoLength(40);
-        Probe().Listing().MMVOrderClick();
-        Form->MMFExitClick();
+        TriggerAction(*Form, "MMVOrder");
+        TriggerAction(*Form, "MMFExit");
         EXPECT_FALSE(Form->isVisible());
         std::string text;
         ASSERT_TRUE(ReadWholeFile(TNativePath(ini), text));
@@ -171,7 +172,7 @@ TEST_F(MainFormSettingsTest, AProgramInAnUnwritableFolderKeepsItsSettingsInTheCo
         StartForm();
         EXPECT_EQ(Probe().Memos().MemoLength(), 40);
         EXPECT_TRUE(Probe().MMVOrder()->isChecked());
-        Form->MMFExitClick();
+        TriggerAction(*Form, "MMFExit");
         Form.reset();
     }
     EXPECT_TRUE(Errors().empty());
@@ -183,7 +184,7 @@ TEST_F(MainFormSettingsTest, AProgramInAnUnwritableFolderKeepsItsSettingsInTheCo
     {
         TOtherUser user;
         StartForm();
-        Form->MMFExitClick();
+        TriggerAction(*Form, "MMFExit");
     }
     EXPECT_EQ(Errors(), std::vector<std::string>{
                             "C:\\user\\config\\vellitor\\vellitor.INI に書き込めません"});
@@ -213,7 +214,7 @@ TEST_F(MainFormSettingsTest, SettingsInAFolderNotTheUsersOwnAreNeitherReadNorWri
         StartForm();
         EXPECT_EQ(Probe().Memos().MemoLength(), 64);
         Probe().Memos().SetMemoLength(50);
-        Form->MMFExitClick();
+        TriggerAction(*Form, "MMFExit");
         Form.reset();
     }
     std::string text;

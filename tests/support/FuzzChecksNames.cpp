@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commands/NameTemplate.h"
-#include "nav/AddBackslash.h"
+#include "platform/AddBackslash.h"
 #include "platform/ByteClass.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"

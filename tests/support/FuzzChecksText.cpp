@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "filelist/EntryInfo.h"
-#include "nav/AddBackslash.h"
+#include "platform/AddBackslash.h"
 #include "platform/ByteClass.h"
 #include "platform/Cp932.h"
 #include "support/FuzzCheckTools.h"

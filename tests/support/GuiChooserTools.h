@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/FileChooser.h"
+#include "gui/FileChooser.h"
 #include "support/GuiWait.h"
 
 // Drives the file chooser as a user does, from a test.

@@ -4,8 +4,8 @@
 #include <QElapsedTimer>
 #include <unistd.h>
 
-#include "app/Application.h"
-#include "app/IdleHook.h"
+#include "gui/Application.h"
+#include "gui/IdleHook.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 

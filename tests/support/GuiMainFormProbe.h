@@ -2,15 +2,15 @@
 #include <array>
 #include <memory>
 
-#include "app/BusyWork.h"
-#include "app/DirListBox.h"
-#include "app/DriveTabs.h"
-#include "app/FileGrid.h"
 #include "app/FormLayout.h"
-#include "app/IdleHook.h"
 #include "app/MainForm.h"
 #include "commands/FileCommands.h"
 #include "filelist/ListCommands.h"
+#include "gui/BusyWork.h"
+#include "gui/DirListBox.h"
+#include "gui/DriveTabs.h"
+#include "gui/FileGrid.h"
+#include "gui/IdleHook.h"
 #include "memo/MemoLoader.h"
 #include "nav/Navigator.h"
 #include "output/OutputCommands.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Dialogs.h"
+#include "gui/Dialogs.h"
 
 // A scripted answer to an input box: CP932 text, or Unicode (UTF-8) text as the user may type it.
 struct TInputAnswer {

@@ -1,4 +1,4 @@
-#include "app/QtText.h"
+#include "gui/QtText.h"
 
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"

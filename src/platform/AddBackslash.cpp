@@ -1,4 +1,4 @@
-#include "nav/AddBackslash.h"
+#include "platform/AddBackslash.h"
 
 #include "platform/ByteClass.h"
 

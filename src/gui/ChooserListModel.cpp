@@ -1,8 +1,8 @@
-#include "app/ChooserListModel.h"
+#include "gui/ChooserListModel.h"
 
 #include <algorithm>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 
 TChooserListModel::TChooserListModel(QIcon icon, QObject* parent)
     : QAbstractListModel(parent), Icon(std::move(icon)) {}

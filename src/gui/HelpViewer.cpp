@@ -1,4 +1,4 @@
-#include "app/HelpViewer.h"
+#include "gui/HelpViewer.h"
 
 #include <QAction>
 #include <QEvent>
@@ -11,9 +11,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/AppIcon.h"
-#include "app/HelpColours.h"
-#include "app/QtText.h"
+#include "gui/AppIcon.h"
+#include "gui/HelpColours.h"
+#include "gui/QtText.h"
 #include "platform/DosPath.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/FileChooser.h"
+#include "gui/FileChooser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,8 +16,8 @@
 #include <mutex>
 #include <utility>
 
-#include "app/ChooserListModel.h"
-#include "app/QtText.h"
+#include "gui/ChooserListModel.h"
+#include "gui/QtText.h"
 #include "platform/DosPath.h"
 #include "platform/FileOps.h"
 #include "platform/FileSearch.h"

@@ -1,9 +1,9 @@
-#include "app/FontChoice.h"
+#include "gui/FontChoice.h"
 
 #include <QFontInfo>
 #include <QStringList>
 
-#include "app/QtText.h"
+#include "gui/QtText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/FileGrid.h"
+#include "gui/FileGrid.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -6,9 +6,9 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
-#include "app/FocusFrame.h"
-#include "app/QtText.h"
 #include "filelist/FileList.h"
+#include "gui/FocusFrame.h"
+#include "gui/QtText.h"
 
 namespace {
 

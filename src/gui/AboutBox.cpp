@@ -1,4 +1,4 @@
-#include "app/AboutBox.h"
+#include "gui/AboutBox.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -7,10 +7,10 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/AppIcon.h"
-#include "app/FocusReturn.h"
-#include "app/PixelFont.h"
-#include "app/QtText.h"
+#include "gui/AppIcon.h"
+#include "gui/FocusReturn.h"
+#include "gui/PixelFont.h"
+#include "gui/QtText.h"
 
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |

@@ -1,7 +1,7 @@
 #pragma once
 #include <QTableView>
 
-#include "app/FileGridModel.h"
+#include "gui/FileGridModel.h"
 
 class TFileList;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-#include "app/Dialogs.h"
+#include "gui/Dialogs.h"
 
 // The real boxes and dialogs, over Qt's widgets.
 class TQtDialogs : public TDialogs {

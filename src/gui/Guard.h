@@ -1,7 +1,7 @@
 #pragma once
 #include <exception>
 
-#include "app/Dialogs.h"
+#include "gui/Dialogs.h"
 
 // Runs a handler; an error it raises is shown in the standard error box, and the event loop goes
 // on, as the toolkit does with an error no handler caught.

@@ -1,4 +1,4 @@
-#include "app/BusyWork.h"
+#include "gui/BusyWork.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/WaitCursor.h"
+#include "gui/WaitCursor.h"
 #include "platform/BackgroundJob.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/DirListBox.h"
+#include "gui/DirListBox.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -6,11 +6,11 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-#include "app/BusyWork.h"
-#include "app/FocusFrame.h"
-#include "app/QtText.h"
 #include "filelist/CompareNames.h"
-#include "nav/AddBackslash.h"
+#include "gui/BusyWork.h"
+#include "gui/FocusFrame.h"
+#include "gui/QtText.h"
+#include "platform/AddBackslash.h"
 #include "platform/AsciiText.h"
 #include "platform/DosPath.h"
 #include "platform/InOutError.h"

@@ -1,4 +1,4 @@
-#include "app/DriveTabs.h"
+#include "gui/DriveTabs.h"
 
 #include <QStyleOptionTab>
 #include <QStylePainter>

@@ -1,4 +1,4 @@
-#include "app/MenuStyle.h"
+#include "gui/MenuStyle.h"
 
 #include <QStyleOptionMenuItem>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "app/QtDialogs.h"
+#include "gui/QtDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,10 +20,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/Application.h"
-#include "app/FileChooser.h"
-#include "app/FocusReturn.h"
-#include "app/QtText.h"
+#include "gui/Application.h"
+#include "gui/FileChooser.h"
+#include "gui/FocusReturn.h"
+#include "gui/QtText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/WindowPlace.h"
+#include "gui/WindowPlace.h"
 
 #include <QRegion>
 #include <algorithm>

@@ -1,10 +1,10 @@
-#include "app/DirListAccessible.h"
+#include "gui/DirListAccessible.h"
 
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <map>
 
-#include "app/DirListBox.h"
+#include "gui/DirListBox.h"
 
 namespace {
 

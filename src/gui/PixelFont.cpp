@@ -1,4 +1,4 @@
-#include "app/PixelFont.h"
+#include "gui/PixelFont.h"
 
 #include <QLabel>
 

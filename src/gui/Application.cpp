@@ -1,13 +1,13 @@
-#include "app/Application.h"
+#include "gui/Application.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "app/DirListAccessible.h"
-#include "app/FontChoice.h"
-#include "app/QtText.h"
+#include "gui/DirListAccessible.h"
+#include "gui/FontChoice.h"
+#include "gui/QtText.h"
 #include "platform/Cp932.h"
 
 const std::string& ApplicationTitle() {

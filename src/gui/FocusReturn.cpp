@@ -1,4 +1,4 @@
-#include "app/FocusReturn.h"
+#include "gui/FocusReturn.h"
 
 #include <QApplication>
 

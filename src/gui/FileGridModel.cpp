@@ -1,7 +1,7 @@
-#include "app/FileGridModel.h"
+#include "gui/FileGridModel.h"
 
-#include "app/QtText.h"
 #include "filelist/FileList.h"
+#include "gui/QtText.h"
 
 TFileGridModel::TFileGridModel(TFileList& list, QObject* parent)
     : QAbstractTableModel(parent), List(list) {

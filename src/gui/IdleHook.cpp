@@ -1,8 +1,8 @@
-#include "app/IdleHook.h"
+#include "gui/IdleHook.h"
 
 #include <QCoreApplication>
 
-#include "app/BusyWork.h"
+#include "gui/BusyWork.h"
 
 // A zero timer fires once the window system's queue has been worked off, and input is handled
 // between two firings, which is what an idle event is.

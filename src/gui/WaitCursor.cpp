@@ -1,4 +1,4 @@
-#include "app/WaitCursor.h"
+#include "gui/WaitCursor.h"
 
 #include <QApplication>
 

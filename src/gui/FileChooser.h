@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Dialogs.h"
+#include "gui/Dialogs.h"
 #include "nav/ChooserFolder.h"
 #include "nav/ChooserRules.h"
 

@@ -1,4 +1,4 @@
-#include "app/HelpColours.h"
+#include "gui/HelpColours.h"
 
 #include <cmath>
 
