@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/GuiTasks.h"
 #include "app/WaitCursor.h"
-#include "platform/BackgroundJob.h"
 
 namespace {
 
@@ -89,10 +89,12 @@ TBusyState& State() {
 
 } // namespace
 
-void RunBusy(const std::function<void()>& work, const std::function<void()>& progress) {
+void RunBusy(const std::function<void(TTaskContext&)>& work,
+             const std::function<void(int count)>& progress) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
-        work(); // no window to keep answering
+        TTaskContext here;
+        work(here); // no window to keep answering
         return;
     }
     TWaitCursor wait;
@@ -100,25 +102,31 @@ void RunBusy(const std::function<void()>& work, const std::function<void()>& pro
     state.Enter();
     QEventLoop loop;
     QTimer ticker;
+    TTaskHandle task;
     if (progress) {
-        QObject::connect(&ticker, &QTimer::timeout, &loop, [&progress] { progress(); });
+        QObject::connect(&ticker, &QTimer::timeout, &loop,
+                         [&progress, &task] { progress(task.Progress()); });
         ticker.start(ProgressMs);
     }
-    TBackgroundJob job(work, [&loop] {
+    task = TaskPool().Start("busy", work, [&loop] {
         QMetaObject::invokeMethod(
             &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    if (!job.Done())
+    if (!task.Done())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     ticker.stop();
     // The loop also ends when the application quits: the work is waited for all the same.
     try {
-        job.Finish();
+        task.Finish();
     } catch (...) {
         state.Leave();
         throw;
     }
     state.Leave();
+}
+
+void RunBusy(const std::function<void()>& work) {
+    RunBusy([&work](TTaskContext&) { work(); }, {});
 }
 
 bool IsBusy() {

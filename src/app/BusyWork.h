@@ -2,6 +2,7 @@
 #include <functional>
 
 class QObject;
+class TTaskContext;
 
 // Long work off the GUI thread. RunBusy runs work on a worker and keeps the GUI thread's event
 // loop going until it is done, so that the windows paint and the window system's questions are
@@ -9,7 +10,10 @@ class QObject;
 // back and handled after the work, in the order it came, so that no handler runs in the middle of
 // it; what the work reports goes to progress, called on the GUI thread every ProgressMs. Returns
 // once the work is done, and throws what it threw.
-void RunBusy(const std::function<void()>& work, const std::function<void()>& progress = {});
+// The work gets its task's context: its steps are the count progress is called with.
+void RunBusy(const std::function<void(TTaskContext&)>& work,
+             const std::function<void(int count)>& progress);
+void RunBusy(const std::function<void()>& work);
 
 constexpr int ProgressMs = 30;
 

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "app/ChooserListModel.h"
+#include "app/GuiTasks.h"
 #include "app/QtText.h"
 #include "platform/DosPath.h"
 #include "platform/FileOps.h"
@@ -52,7 +53,7 @@ struct TFileChooser::TWakeTarget {
 
 TFileChooser::TFileChooser(const TOpenDialogSetup& setup, QWidget* owner)
     : QDialog(owner), Filters(ParseChooserFilters(setup.Filter)), DefaultExt(setup.DefaultExt),
-      Wake(std::make_shared<TWakeTarget>()) {
+      Reading(TaskPool()), Wake(std::make_shared<TWakeTarget>()) {
     Wake->Chooser = this;
     setWindowTitle(ToQt(setup.Title));
     setAttribute(Qt::WA_WindowPropagation); // the window's font

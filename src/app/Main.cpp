@@ -4,6 +4,7 @@
 
 #include "app/AboutBox.h"
 #include "app/Application.h"
+#include "app/GuiTasks.h"
 #include "app/MainForm.h"
 #include "app/QtDialogs.h"
 #include "output/PrintForm.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
         return 0;
     SetUpApplication();
     app.setQuitOnLastWindowClosed(true);
+    TTaskPool tasks; // the window's workers, shut down once the window is gone
+    SetTaskPool(&tasks);
     TQtDialogs dialogs;
     TMainForm mainForm({&dialogs, ExecutablePath()});
     dialogs.SetOwner(&mainForm);

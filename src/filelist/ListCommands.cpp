@@ -11,9 +11,9 @@
 #include "filelist/FileList.h"
 #include "memo/MemoScheduler.h"
 #include "nav/CurrentDir.h"
-#include "platform/BackgroundJob.h"
 #include "platform/Cp932.h"
 #include "platform/SubDirs.h"
+#include "platform/Task.h"
 
 TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, QAction& order, QAction& time,
                              TDialogs& dialogs, TMemoScheduler& memos, TFolderWatch& watch,
@@ -70,9 +70,8 @@ void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
     UpdateCaption();
     const bool timeFirst = TimeFirst(), descending = Descending();
     TFileList built;
-    TProgressCount found;
     RunBusy(
-        [&] {
+        [&](TTaskContext& task) {
             // Set before the folder is read, so that every change after the reading is reported.
             Watch.Watch(Dir.Native);
             // A watch kept drops what it reported so far: the folder list learns it from this
@@ -80,11 +79,11 @@ void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
             FolderNames.clear();
             FoldersLost = subdirs == nullptr;
             built.ScanDirectory(
-                Dir.Native, Mask, timeFirst, descending, [&] { found.Add(); }, subdirs);
+                Dir.Native, Mask, timeFirst, descending, [&] { task.Step(); }, subdirs);
             if (subdirs)
                 SortSubDirs(*subdirs);
         },
-        [&] { ShowCount(found.Value()); });
+        [&](int found) { ShowCount(found); });
     List.TakeRows(built);
     UpdateCaption();
 }

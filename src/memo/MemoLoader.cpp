@@ -8,6 +8,7 @@
 #include "app/Dialogs.h"
 #include "app/FileGrid.h"
 #include "app/Guard.h"
+#include "app/GuiTasks.h"
 #include "app/IdleHook.h"
 #include "filelist/FileList.h"
 #include "memo/MemoReader.h"
@@ -29,7 +30,7 @@ constexpr int WaitMs = 10;
 TMemoLoader::TMemoLoader(TFileList& list, const TCurrentDir& dir, TFileGrid& grid, QAction& logical,
                          TIdleHook& idle, TDialogs& dialogs)
     : List(list), Dir(dir), Grid(grid), LogicalItem(logical), Idle(idle), Dialogs(dialogs),
-      Prefetch([hook = &idle] {
+      Prefetch(TaskPool(), [hook = &idle] {
           QMetaObject::invokeMethod(
               hook, [] {}, Qt::QueuedConnection);
       }) {}

@@ -14,7 +14,6 @@
 #include "app/BusyWork.h"
 #include "app/FileGrid.h"
 #include "app/IdleHook.h"
-#include "platform/BackgroundJob.h"
 #include "support/GuiMainFormFixture.h"
 
 namespace {
@@ -42,8 +41,8 @@ private:
 class BusyWorkTest : public TMainFormFixture {
 protected:
     void TearDown() override {
-        TBackgroundJob::SetStartHookForTest({});
-        TProgressCount::SetStepHookForTest({});
+        Pool.SetStartHook({});
+        Pool.SetStepHook({});
         TMainFormFixture::TearDown();
     }
     void MakeFiles(int count) {
@@ -86,7 +85,9 @@ TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
     TGate released;
     std::atomic<int> jobs{0};
     std::atomic<bool> nested{false};
-    TBackgroundJob::SetStartHookForTest([&] {
+    Pool.SetStartHook([&](const std::string& name) {
+        if (name != "busy")
+            return; // a memo read ahead
         if (jobs++ == 0)
             EXPECT_TRUE(released.Wait());
         else if (!nested)
@@ -94,7 +95,7 @@ TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
     });
     // A change while the folder is read, for the refresh after the scan to look at.
     std::atomic<bool> changed{false};
-    TProgressCount::SetStepHookForTest([&](int) {
+    Pool.SetStepHook([&](int) {
         if (!changed.exchange(true))
             Temp.Write("memo/f1000.txt", "memo 0, longer now");
     });
@@ -153,7 +154,7 @@ TEST_F(BusyWorkTest, TheCaptionCountsTheFilesWhileTheScanRuns) {
         changed.notify_all();
     });
     std::atomic<bool> timedOut{false};
-    TProgressCount::SetStepHookForTest([&](int count) {
+    Pool.SetStepHook([&](int count) {
         if (count % 100 != 0 || count == 400)
             return;
         std::unique_lock<std::mutex> hold(lock);
@@ -175,7 +176,9 @@ TEST_F(BusyWorkTest, AFailureInAWorkerEndsAsItDidOnTheGuiThread) {
     MakeFiles(3);
     StartForm();
     ASSERT_EQ(Probe().List().FileCount(), 3);
-    TBackgroundJob::SetStartHookForTest([&] {
+    Pool.SetStartHook([&](const std::string& name) {
+        if (name != "busy")
+            return; // a memo read ahead
         for (int i = 0; i < 3; ++i)
             unlink(Memo("f" + std::to_string(1000 + i) + ".txt").c_str());
         EXPECT_EQ(rmdir(Memo("").c_str()), 0);
@@ -185,7 +188,7 @@ TEST_F(BusyWorkTest, AFailureInAWorkerEndsAsItDidOnTheGuiThread) {
     EXPECT_EQ(FileCountInCaption(), 0);
     EXPECT_TRUE(Dialogs.Calls.empty());
 
-    TBackgroundJob::SetStartHookForTest({});
+    Pool.SetStartHook({});
     EXPECT_THROW(RunBusy([] { throw std::runtime_error("read error"); }), std::runtime_error);
     EXPECT_FALSE(IsBusy());
 }
@@ -238,13 +241,15 @@ TEST_F(BusyWorkTest, FileCommandsKeepTheWindowAnswering) {
         // The work waits until the window's loop has run while it was under way.
         TGate answered;
         std::atomic<int> jobs{0};
-        TBackgroundJob::SetStartHookForTest([&] {
+        Pool.SetStartHook([&](const std::string& name) {
+            if (name != "busy")
+                return; // a memo read ahead
             ++jobs;
             EXPECT_TRUE(answered.Wait());
         });
         WhileBusy([&] { answered.Open(); });
         c.Command();
-        TBackgroundJob::SetStartHookForTest({});
+        Pool.SetStartHook({});
         EXPECT_GE(jobs, 1);
         EXPECT_EQ(Names(), c.Rows);
         if (c.Made) {

@@ -13,6 +13,7 @@
 #include "app/Application.h"
 #include "app/ChooserListModel.h"
 #include "app/FileChooser.h"
+#include "app/GuiTasks.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "support/GuiChooserTools.h"
@@ -200,7 +201,9 @@ TEST_F(FileChooserTest, TheTypedNameIsTakenByTheDialogsRules) {
 TEST_F(FileChooserTest, AnAbandonedReadNeverShowsItsNames) {
     std::atomic<bool> held{false}, release{false};
     std::atomic<int> reads{0};
-    TChooserReading::SetStartHookForTest([&] {
+    TTaskPool pool(2);
+    SetTaskPool(&pool);
+    pool.SetStartHook([&](const std::string&) {
         if (reads++ == 0) {
             held = true;
             while (!release)
@@ -227,7 +230,8 @@ TEST_F(FileChooserTest, AnAbandonedReadNeverShowsItsNames) {
         EXPECT_EQ(ever, (TNames{"inner.txt"}));
         EXPECT_EQ(dialog.Folder(), Folder + "/sub");
     }
-    TChooserReading::SetStartHookForTest({});
+    pool.SetStartHook({});
+    SetTaskPool(nullptr);
 }
 
 TEST_F(FileChooserTest, AFolderThatCantBeReadShowsAnEmptyListThatSaysSo) {

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include "app/Application.h"
+#include "app/GuiTasks.h"
 #include "app/IdleHook.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 
 void TMainFormFixture::SetUp() {
     SetUpApplication();
+    SetTaskPool(&Pool);
     Temp.MakeDir("app");
     Temp.MakeDir("memo");
     SetDriveTable({{'C', Temp.Path(), dtFixed}});
@@ -19,6 +21,8 @@ void TMainFormFixture::SetUp() {
 
 void TMainFormFixture::TearDown() {
     Form.reset();
+    Pool.Shutdown();
+    SetTaskPool(nullptr);
     ResetDriveTable();
     if (chdir("/") != 0)
         ADD_FAILURE() << "chdir /";
