@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 
+class QEvent;
 class QObject;
 class TTaskContext;
 
@@ -14,6 +15,19 @@ class TTaskContext;
 void RunBusy(const std::function<void(TTaskContext&)>& work,
              const std::function<void(int count)>& progress);
 void RunBusy(const std::function<void()>& work);
+
+// The same for work the window can leave (a listing): input that leaves it (SetLeavingInput),
+// a close, or a command that leaves (LeaveBusy) ends the wait at once, the work cancelled and its
+// outcome never taken, and it returns false; the input is then handled as if the work had been
+// done. The work may outlive the call: it must hold what it uses by value or in its owner.
+bool RunLeavable(const std::function<void(TTaskContext&)>& work,
+                 const std::function<void(int count)>& progress);
+
+// Leaves the innermost wait for leavable work; false when there is none.
+bool LeaveBusy();
+
+// Which input, while leavable work runs, leaves it (a choice of another folder or drive).
+void SetLeavingInput(std::function<bool(QObject* receiver, QEvent* input)> leaves);
 
 constexpr int ProgressMs = 30;
 

@@ -84,6 +84,8 @@ private:
     TWindowPlacement RestoredPlacement() const;
     TConfig CurrentConfig() const;
     void NoteRestoredFrame();
+    bool LeavesListing(QObject* receiver, QEvent* input) const;
+    void RelistLater();
 
     TMainFormEnv Env;
     TDialogs& Dialogs;
