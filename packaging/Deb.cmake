@@ -1,6 +1,6 @@
 # The Debian package, built by scripts/package.sh (cpack -G DEB on a build configured for it).
 # Its dependencies are those of the binaries (dpkg-shlibdeps) and what the program needs besides:
-# the fonts the layout is drawn for and Qt's Wayland platform.
+# the fonts the layout is drawn for; Qt's Wayland platform is recommended (X11 needs none).
 
 set(VELLITOR_MAINTAINER "The Vellitor developers <vellitor@users.noreply.github.com>")
 
@@ -29,15 +29,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VELLITOR_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/vellitor/vellitor)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xdg-open opens a memo where no text editor is installed and none was chosen.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-ipafont-mincho, fonts-ipafont-gothic, qt6-wayland, xdg-utils")
-# Qt's own dialogs (files, fonts, printers) in Japanese; a text editor for the memos (the program
-# looks for these).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-mincho, fonts-ipafont-gothic, xdg-utils")
+# Qt's own dialogs (files, fonts, printers) in Japanese; the window in a Wayland session; a text
+# editor for the memos (the program looks for these).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "qt6-translations-l10n, mousepad | gnome-text-editor | gedit | kate | kwrite | pluma | featherpad | geany")
+    "qt6-translations-l10n, qt6-wayland, mousepad | gnome-text-editor | gedit | kate | kwrite | pluma | featherpad | geany")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "lister of memo files that shows the start of their text

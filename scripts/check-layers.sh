@@ -11,7 +11,8 @@
 # - no POSIX header outside src/platform/ in src/ (tests and the benchmark may use POSIX), and no
 #   errno there: below the window, failures travel as results;
 # - no core file includes a Qt header or a GUI file;
-# - no file(GLOB in the build: every source, test and help page is named, and each of them is.
+# - no file(GLOB in the build: every source, test and help page is named, and each of them is;
+# - no comment names the language or toolkit of an older design: the code says its own rules.
 set -uo pipefail
 shopt -s lastpipe # report runs in this shell, where it can set failed
 
@@ -66,6 +67,10 @@ find . \( -path ./.git -o -path './build*' \) -prune -o \
     \( -name CMakeLists.txt -o -name '*.cmake' \) -print | sed 's|^\./||' | sort |
     xargs -r grep -nH -iE 'file[[:space:]]*\([[:space:]]*GLOB' |
     report "file(GLOB in the build"
+
+find src tests bench fuzz -name '*.cpp' -o -name '*.h' | sort |
+    xargs -r grep -nH -iE '\b(Delphi|Borland|VCL|Object Pascal|C\+\+ ?Builder)\b' |
+    report "an older design's language named"
 
 unlisted() { # kind, then the files that must be of it on stdin
     comm -23 <(sort -u) <(of_kind "$1")

@@ -6,9 +6,9 @@ set -euo pipefail
 # rsvg-convert renders the icons; dpkg-dev computes the package's dependencies, lintian,
 # appstreamcli, desktop-file-validate and man check the package; sshfs and openssh-server give
 # the tests a real FUSE mount of a network file system; x11-utils's xmessage is another program
-# to switch to; libcups2-dev lets printing read the print system's answer, cups, cups-client and
-# printer-driver-cups-pdf are the print system the printing tests start, poppler-utils reads the
-# PDFs they print.
+# to switch to and its xprop reads the window's class and icons; libcups2-dev lets printing read
+# the print system's answer, cups, cups-client and printer-driver-cups-pdf are the print system
+# the printing tests start, poppler-utils reads the PDFs they print.
 packages=(cmake g++ make qt6-base-dev libgtest-dev fonts-ipafont-mincho fonts-ipafont-gothic
           qt6-translations-l10n qt6-wayland xvfb xauth openbox weston desktop-file-utils clang
           libclang-rt-14-dev librsvg2-bin dpkg-dev lintian appstream man-db groff-base

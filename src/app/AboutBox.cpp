@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "app/AppIcon.h"
+#include "app/FocusReturn.h"
 #include "app/PixelFont.h"
 #include "app/QtText.h"
 
@@ -67,6 +68,7 @@ int TAboutBox::ShowModal() {
                       area.y() + (area.height() - outer.height()) / 2 + frame.top());
         setGeometry({client, size()});
     }
+    TFocusReturn focus;
     return exec();
 }
 

@@ -1,9 +1,11 @@
 #include "app/Application.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "app/DirListAccessible.h"
 #include "app/FontChoice.h"
 #include "app/QtText.h"
 #include "platform/Cp932.h"
@@ -14,11 +16,13 @@ const std::string& ApplicationTitle() {
 }
 
 void SetUpApplication() {
-    // Not Qt's display name: the window system would append it to every caption.
-    QCoreApplication::setApplicationName(ToQt(ApplicationTitle()));
+    // The window's class (WM_CLASS), which the menu entry's StartupWMClass names; not Qt's
+    // display name, which the window system would append to every caption.
+    QCoreApplication::setApplicationName(QStringLiteral("Vellitor"));
     // Wayland compositors find the menu entry, and so the icon, by this name.
     QGuiApplication::setDesktopFileName("io.github.vellitor.Vellitor");
     InsertFontStandIns();
+    QAccessible::installFactory(DirListAccessible);
     // Qt's own dialogs (files, fonts, printers) speak the program's language.
     static QTranslator qtTexts;
     static bool loaded =

@@ -63,7 +63,13 @@ TDirListBox::TDirListBox(QWidget* parent) : QListWidget(parent) {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Plain);
     ShowFocusInFrame(this);
+    setAccessibleName(UiText("フォルダー"));
     connect(this, &QListWidget::itemDoubleClicked, this, &TDirListBox::RequestItem);
+}
+
+int TDirListBox::Level(int row) const {
+    const QListWidgetItem* line = item(row);
+    return line ? line->data(LevelRole).toInt() : 0;
 }
 
 int TDirListBox::ItemHeight() const {

@@ -42,6 +42,9 @@ public:
     void UpdateSubDirs(const TNativePath& dir, const std::vector<TSubDir>& subdirs);
 
     int ItemHeight() const;
+    // A line's depth below the drive root: 0 for the root, the subdirectories one below the
+    // current directory.
+    int Level(int row) const;
 
 signals:
     void Changed();

@@ -1,16 +1,20 @@
 #include "app/FileChooser.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "app/ChooserListModel.h"
 #include "app/GuiTasks.h"
@@ -23,6 +27,8 @@ namespace {
 
 // Rows shown per step: a step of the view's layout stays a few milliseconds on 100,000 names.
 constexpr int StepRows = 10000;
+// The longest the first read waits for the dialog to be activated.
+constexpr int ActivationWaitMs = 500;
 
 std::string NativeOf(const QString& text) {
     return QFile::encodeName(text).toStdString();
@@ -89,10 +95,14 @@ void TFileChooser::BuildControls() {
     auto* folderTitle = new QLabel(UiText("フォルダ(&D):"), this);
     FolderLabel = new QLabel(this);
     FolderLabel->setObjectName("folderPath");
-    FolderLabel->setMinimumWidth(1); // a long path is cut, the dialog keeps its size
+    // A long path is shortened in its middle to the label's width: the dialog keeps its size.
+    FolderLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    FolderLabel->installEventFilter(this);
     FolderView = MakeList(this, Folders);
     FolderView->setObjectName("folderList");
     folderTitle->setBuddy(FolderView);
+    HiddenBox = new QCheckBox(UiText("隠しファイルを表示(&H)"), this);
+    HiddenBox->setObjectName("showHidden");
     Status = new QLabel(this);
     Status->setObjectName("status");
     auto* buttons = new QDialogButtonBox(this);
@@ -107,6 +117,7 @@ void TFileChooser::BuildControls() {
     grid->addWidget(folderTitle, 0, 1);
     grid->addWidget(FolderLabel, 1, 1);
     grid->addWidget(FolderView, 2, 1);
+    grid->addWidget(HiddenBox, 3, 1);
     grid->addWidget(Status, 4, 1);
     grid->addWidget(buttons, 5, 0, 1, 2);
     grid->setRowStretch(2, 1);
@@ -116,14 +127,22 @@ void TFileChooser::BuildControls() {
 
     connect(buttons, &QDialogButtonBox::accepted, this, &TFileChooser::OkPressed);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(FileView->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { Pick(index); });
+    // Only a line chosen (a click, the arrow keys) names the file: the list taking the focus
+    // makes its first line current unchosen, and a folder's lines coming in choose none.
+    connect(FileView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& chosen) {
+                if (!chosen.indexes().isEmpty())
+                    Pick(chosen.indexes().front());
+            });
     connect(FileView, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         Pick(index);
         TakeTyped();
     });
     connect(FolderView, &QListView::doubleClicked, this, &TFileChooser::EnterFolderRow);
     connect(TypeCombo, &QComboBox::currentIndexChanged, this, &TFileChooser::TypeChosen);
+    connect(HiddenBox, &QCheckBox::toggled, this, [this] { StartRead(); });
+    FileView->installEventFilter(this);
+    FolderView->installEventFilter(this);
 }
 
 void TFileChooser::StartAt(const TOpenDialogSetup& setup) {
@@ -159,15 +178,38 @@ int TFileChooser::FilesListed() const {
 }
 
 bool TFileChooser::Listing() const {
-    return Reading.Busy() || Steps->isActive();
+    return ReadWaiting || Reading.Busy() || Steps->isActive();
+}
+
+// The first read waits until the window is active: the moment the dialog opens, the window system
+// and the input method take the focus to the name edit, and the keys typed then must find it
+// there. A read of a big folder would compete with them (its lookups run on many workers).
+void TFileChooser::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        ReleaseRead();
+}
+
+void TFileChooser::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A window system that never activates the dialog does not keep it empty.
+    QTimer::singleShot(ActivationWaitMs, this, &TFileChooser::ReleaseRead);
+}
+
+void TFileChooser::ReleaseRead() {
+    if (!ReadHeld)
+        return;
+    ReadHeld = false;
+    if (std::exchange(ReadWaiting, false))
+        StartRead();
 }
 
 void TFileChooser::EnterFolder(const std::string& native) {
     if (native != FolderNative)
         PickedNative.clear(); // a name left in the edit now names a file of the new folder
     FolderNative = native;
-    FolderLabel->setText(ShownPath(native));
-    FolderLabel->setToolTip(FolderLabel->text());
+    FolderLabel->setToolTip(ShownPath(native));
+    ShowFolderPath();
     StartRead();
 }
 
@@ -176,8 +218,12 @@ void TFileChooser::StartRead() {
     Files->Clear();
     Folders->Clear();
     SetStatus("");
+    if (ReadHeld) {
+        ReadWaiting = true;
+        return;
+    }
     std::shared_ptr<TWakeTarget> wake = Wake;
-    Reading.Start(TNativePath(FolderNative), Patterns, [wake] {
+    Reading.Start(TNativePath(FolderNative), Patterns, HiddenBox->isChecked(), [wake] {
         std::lock_guard<std::mutex> hold(wake->Lock);
         if (TFileChooser* chooser = wake->Chooser)
             QMetaObject::invokeMethod(
@@ -208,20 +254,26 @@ void TFileChooser::ShowStep() {
 void TFileChooser::Pick(const QModelIndex& index) {
     if (!index.isValid())
         return;
-    PickedNative = ResolveTypedPath(
-        FolderNative, index.data(TChooserListModel::NativeRole).toByteArray().toStdString());
+    PickedNative = NativeJoin(TNativePath(FolderNative),
+                              index.data(TChooserListModel::NativeRole).toByteArray().toStdString())
+                       .Str();
     PickedText = index.data().toString();
     NameEdit->setText(PickedText);
 }
 
-// Enter or OK: in a list, for its current line; else for the edit's text.
+// Enter or OK: for the line chosen in the list that has the focus; else for the edit's text; else
+// for the current line of the list that has the focus, or of the file list.
 void TFileChooser::OkPressed() {
-    if (focusWidget() == FolderView) {
-        EnterFolderRow(FolderView->currentIndex());
+    QListView* list = focusWidget() == FolderView ? FolderView : FileView;
+    const QModelIndex current = list->currentIndex();
+    const bool chosen =
+        focusWidget() == list && current.isValid() && list->selectionModel()->isSelected(current);
+    if (list == FolderView && (chosen || (NameEdit->text().isEmpty() && current.isValid()))) {
+        EnterFolderRow(current);
         return;
     }
-    if (focusWidget() == FileView && FileView->currentIndex().isValid())
-        Pick(FileView->currentIndex());
+    if (list == FileView && current.isValid() && (chosen || NameEdit->text().isEmpty()))
+        Pick(current);
     TakeTyped();
 }
 
@@ -229,10 +281,40 @@ void TFileChooser::EnterFolderRow(const QModelIndex& index) {
     if (!index.isValid())
         return;
     const std::string name = index.data(TChooserListModel::NativeRole).toByteArray().toStdString();
-    EnterFolder(ResolveTypedPath(FolderNative, name));
+    if (name == "..")
+        GoUp();
+    else
+        EnterFolder(NativeJoin(TNativePath(FolderNative), name).Str());
 }
 
-// A folder is entered, a pattern becomes the filter, a file's name is chosen.
+void TFileChooser::GoUp() {
+    if (FolderNative != "/")
+        EnterFolder(FolderOfPath(FolderNative));
+}
+
+void TFileChooser::ShowFolderPath() {
+    const QString path = FolderLabel->toolTip();
+    FolderLabel->setText(
+        FolderLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, FolderLabel->width()));
+}
+
+// Backspace in a list goes to the parent folder; the folder's path follows its label's width.
+bool TFileChooser::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FolderLabel && event->type() == QEvent::Resize)
+        ShowFolderPath();
+    if ((watched == FileView || watched == FolderView) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace && key->modifiers() == Qt::NoModifier) {
+            GoUp();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// A folder is entered, a pattern becomes the filter, a file's name is chosen. A text that is the
+// whole name of an entry of the folder is that entry, also with a '\' or a ':' in it; else it is a
+// path as the rename box reads it ("C:\memo\a.txt", "..\a.txt", "sub/a.txt").
 void TFileChooser::TakeTyped() {
     const QString text = NameEdit->text();
     if (text.isEmpty())
@@ -241,11 +323,21 @@ void TFileChooser::TakeTyped() {
         Choose(PickedNative);
         return;
     }
-    if (HasWildcard(NativeOf(text))) {
+    const std::string typed = NativeOf(text);
+    std::string path = NativeJoin(TNativePath(FolderNative), typed).Str();
+    const bool entry =
+        typed.find('/') == std::string::npos && typed != "." && typed != ".." &&
+        (DirectoryExistsNative(TNativePath(path)) || FileExistsNative(TNativePath(path)));
+    if (!entry && HasWildcard(typed)) {
         TakeFilter(text);
         return;
     }
-    const std::string path = ResolveTypedPath(FolderNative, NativeOf(text));
+    if (!entry)
+        path = TypedPathToNative(typed, TNativePath(FolderNative)).Str();
+    if (path.empty()) {
+        SetStatus("フォルダがありません");
+        return;
+    }
     if (DirectoryExistsNative(TNativePath(path))) {
         NameEdit->clear();
         EnterFolder(path);
@@ -254,12 +346,15 @@ void TFileChooser::TakeTyped() {
     Choose(path);
 }
 
-// "*.txt;*.text", also after a folder ("../memo/*.txt"): the folder entered, the rest the filter.
+// "*.txt;*.text", also after a folder ("..\memo\*.txt", "D:*.txt"): the folder entered, the rest
+// the filter.
 void TFileChooser::TakeFilter(const QString& text) {
-    const qsizetype slash = text.lastIndexOf('/');
+    qsizetype slash = std::max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
+    if (slash < 0 && text.size() >= 2 && text[1] == ':')
+        slash = 1; // a drive's current folder
     std::string folder = FolderNative;
     if (slash >= 0) {
-        folder = ResolveTypedPath(FolderNative, NativeOf(text.left(slash + 1)));
+        folder = TypedPathToNative(NativeOf(text.left(slash + 1)), TNativePath(FolderNative)).Str();
         if (!DirectoryExistsNative(TNativePath(folder))) {
             SetStatus("フォルダがありません");
             return;

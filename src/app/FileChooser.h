@@ -8,6 +8,7 @@
 #include "nav/ChooserFolder.h"
 #include "nav/ChooserRules.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,11 @@ public:
 private:
     struct TWakeTarget;
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void ReleaseRead();
+
     void BuildControls();
     void StartAt(const TOpenDialogSetup& setup);
     void EnterFolder(const std::string& native);
@@ -45,6 +51,8 @@ private:
     void Pick(const QModelIndex& index);
     void OkPressed();
     void EnterFolderRow(const QModelIndex& index);
+    void GoUp();
+    void ShowFolderPath();
     void TakeTyped();
     void TakeFilter(const QString& text);
     void Choose(const std::string& native);
@@ -66,10 +74,13 @@ private:
     QComboBox* TypeCombo = nullptr;
     QLabel* FolderLabel = nullptr;
     QListView* FolderView = nullptr;
+    QCheckBox* HiddenBox = nullptr;
     QLabel* Status = nullptr;
     TChooserListModel* Files = nullptr;
     TChooserListModel* Folders = nullptr;
     QTimer* Steps = nullptr;
     TChooserReading Reading;
+    bool ReadHeld = true;     // until the window is first active
+    bool ReadWaiting = false; // a read asked for while held
     std::shared_ptr<TWakeTarget> Wake;
 };

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/FocusFrame.h"
+#include "app/QtText.h"
 #include "filelist/FileList.h"
 
 namespace {
@@ -48,6 +49,7 @@ TFileGrid::TFileGrid(TFileList& list, QWidget* parent)
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Plain);
     ShowFocusInFrame(this);
+    setAccessibleName(UiText("ファイル"));
     horizontalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -33,6 +33,14 @@ QVariant TFileGridModel::data(const QModelIndex& index, int role) const {
     return ToQt(List.Cell(index.column(), index.row()));
 }
 
+QVariant TFileGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const char* const names[] = {"ファイル名", "情報", "メモ"};
+    if (orientation == Qt::Horizontal && section >= 0 && section < 3 &&
+        (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+        return UiText(names[section]);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
 Qt::ItemFlags TFileGridModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }

@@ -19,6 +19,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The columns' names, for a screen reader (the grid shows no header).
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void RowsAboutToBeInserted(int first, int last) override;
     void RowsInserted() override;

@@ -1,6 +1,7 @@
 #include "app/HelpViewer.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppIcon.h"
+#include "app/HelpColours.h"
 #include "app/QtText.h"
 #include "platform/DosPath.h"
 
@@ -36,12 +38,31 @@ QAction* AddAction(QToolBar* bar, const char* caption, const QKeySequence& key) 
     return action;
 }
 
+// The help's colours follow the viewer's palette, also when the desktop's theme changes.
+void Recolour() {
+    Browser->document()->setDefaultStyleSheet(HelpColourSheet(Browser->palette()));
+    if (!Browser->source().isEmpty())
+        Browser->reload();
+}
+
+class TPaletteWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange)
+            Recolour();
+        return false;
+    }
+};
+
 void MakeViewer(QWidget* owner) {
     Window = new QWidget(nullptr, Qt::Window);
     Window->setAttribute(Qt::WA_DeleteOnClose);
     Window->setWindowIcon(AppIcon());
     Browser = new QTextBrowser;
     Browser->setOpenExternalLinks(false);
+    Browser->document()->setDefaultStyleSheet(HelpColourSheet(Browser->palette()));
+    Browser->installEventFilter(new TPaletteWatch(Browser));
     auto* bar = new QToolBar;
     QObject::connect(AddAction(bar, "目次(&C)", QKeySequence(Qt::ALT | Qt::Key_Home)),
                      &QAction::triggered, Browser, [] { Browser->setSource(Contents); });

@@ -77,5 +77,7 @@ int main(int argc, char** argv) {
     TAboutBox aboutBox(&mainForm);
     TPrintForm printForm(&mainForm);
     mainForm.SetWindows(&aboutBox, &printForm);
-    return app.exec();
+    const int status = app.exec();
+    EndRunning();
+    return status;
 }

@@ -15,6 +15,7 @@
 #include "app/FormLayout.h"
 #include "app/Guard.h"
 #include "app/IdleHook.h"
+#include "app/MenuStyle.h"
 #include "app/QtText.h"
 #include "commands/FileCommands.h"
 #include "filelist/ListCommands.h"
@@ -195,6 +196,11 @@ void TMainForm::CreateMenu() {
         {MMHTopic, "MMHTopic"}, {MMHAbout, "MMHAbout"}};
     for (auto [object, name] : names)
         object->setObjectName(name);
+    // Deleted after the menus, as it comes after them among the bar's children.
+    auto* style = new TMenuStyle;
+    style->setParent(menuBar());
+    for (QMenu* m : {MMFile, MMList, MMView, MMConfig, MMHelp})
+        m->setStyle(style);
 }
 
 void TMainForm::CreateParts() {

@@ -86,6 +86,7 @@ private:
     void NoteRestoredFrame();
     bool LeavesListing(QObject* receiver, QEvent* input) const;
     void RelistLater();
+    QMargins KnownFrame() const;
 
     TMainFormEnv Env;
     TDialogs& Dialogs;

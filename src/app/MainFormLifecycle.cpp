@@ -1,6 +1,7 @@
 // The main window's creation and closing, and the settings that pass between them and the file.
 #include <QApplication>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "app/MainForm.h"
 #include "app/QtText.h"
 #include "app/WidgetPosition.h"
+#include "app/WindowPlace.h"
 #include "commands/FileCommands.h"
 #include "filelist/ListCommands.h"
 #include "memo/MemoLoader.h"
@@ -38,6 +40,14 @@ QSize DesktopSize() {
     return screen ? screen->virtualSize() : QSize(1024, 768);
 }
 
+// The screens' areas free for windows.
+std::vector<QRect> ScreenAreas() {
+    std::vector<QRect> areas;
+    for (QScreen* screen : QGuiApplication::screens())
+        areas.push_back(screen->availableGeometry());
+    return areas;
+}
+
 // A Wayland compositor places the windows itself and tells no program where they are.
 bool CompositorPlacesWindows() {
     return QGuiApplication::platformName() == QLatin1String("wayland");
@@ -52,6 +62,10 @@ TFontSetting FontSetting(const QFont& font) {
 void TMainForm::FormCreate() {
     const TSettingsPlace settings = SettingsPlace(DosToNative(Env.ExePath));
     Ini = std::make_unique<TIniFile>(NativeToDos(settings.Path), settings.InUserConfig);
+    if (settings.NotOwn) {
+        Ini->Detach();
+        Dialogs.ShowError(NotOwnSettingsMessage(Ini->FileName()));
+    }
     const QSize screen = ScreenSize();
     const TWindowPlacement current{
         x(), y(), width(), height(), FileGrid->x(), FileGrid->ColWidth(0), FileGrid->ColWidth(1)};
@@ -59,6 +73,8 @@ void TMainForm::FormCreate() {
     ApplyConfig(LoadConfig(*Ini, FontSetting(font())));
     Layout->ApplyFontMetrics();
     Nav->SelectTab(Nav->BuildDriveTabs());
+    // The arrow keys move the current file from the start.
+    FileGrid->setFocus(Qt::OtherFocusReason);
     show();
     raise();
     activateWindow();
@@ -124,12 +140,17 @@ void TMainForm::MMHAboutClick() {
 // their decoration only after the window is mapped, so a size with it could not be restored
 // exactly.
 void TMainForm::ApplyWindowSettings(const TWindowPlacement& p) {
-    if (!CompositorPlacesWindows())
-        move(WidgetPosition(p.Left), WidgetPosition(p.Top));
     // No larger than the screens together, as window systems hold a window: edges from a
     // hand-edited file would otherwise ask for a backing store of gigabytes.
     const QSize most = DesktopSize().expandedTo(size());
     resize(std::min(p.Width, most.width()), std::min(p.Height, most.height()));
+    // A place saved on a monitor that is gone, or at another scale, is moved onto a screen.
+    if (!CompositorPlacesWindows()) {
+        const QMargins m = KnownFrame();
+        const QRect frame(WidgetPosition(p.Left), WidgetPosition(p.Top),
+                          width() + m.left() + m.right(), height() + m.top() + m.bottom());
+        move(VisiblePlace(frame, m.top(), ScreenAreas()));
+    }
     FileGrid->move(WidgetPosition(p.GridLeft), FileGrid->y());
     FileGrid->SetColWidth(0, p.NameWidth);
     FileGrid->SetColWidth(1, p.InfoWidth);
@@ -188,6 +209,18 @@ TConfig TMainForm::CurrentConfig() const {
     c.NewName = Commands->NewName();
     c.Editor = Commands->Editor();
     return c;
+}
+
+// The frame as far as it is known; a window manager adds its own only once the window is shown,
+// and until then its title bar is taken as the style draws one, with thin borders.
+QMargins TMainForm::KnownFrame() const {
+    const QRect frame = frameGeometry(), client = geometry();
+    const QMargins m(client.left() - frame.left(), client.top() - frame.top(),
+                     frame.right() - client.right(), frame.bottom() - client.bottom());
+    if (m.top() > 0)
+        return m;
+    constexpr int Border = 4;
+    return {Border, std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 24), Border, Border};
 }
 
 void TMainForm::NoteRestoredFrame() {

@@ -1,31 +1,54 @@
 #include "app/QtDialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/Application.h"
 #include "app/FileChooser.h"
+#include "app/FocusReturn.h"
 #include "app/QtText.h"
 
 namespace {
 
 QString Title() {
-    return QGuiApplication::applicationDisplayName();
+    return ToQt(ApplicationTitle());
+}
+
+// A box is as wide as its text and buttons need, and the window manager shortens a title longer
+// than that: room is made for the whole title beside the title bar's icon and buttons.
+void MakeRoomForTitle(QMessageBox& box) {
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int bar =
+        std::max(metrics.height() + 8, box.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const int width = metrics.horizontalAdvance(box.windowTitle()) + 5 * bar;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 int Box(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const std::string& text) {
+    TFocusReturn focus;
     QMessageBox box(icon, caption, ToQt(text), QMessageBox::Ok, owner);
+    MakeRoomForTitle(box);
     return box.exec();
 }
 
@@ -83,11 +106,19 @@ private:
 // The edit box of both input boxes; text in and out.
 bool RunInputBox(QWidget* owner, const std::string& caption, const std::string& prompt,
                  QString& text) {
+    TFocusReturn focus;
     QDialog dialog(owner);
     dialog.setWindowTitle(ToQt(caption));
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(ToQt(prompt), &dialog));
+    auto* label = new QLabel(ToQt(prompt), &dialog);
+    layout->addWidget(label);
     auto* edit = new QLineEdit(text, &dialog);
+    // A screen reader speaks the box by its prompt.
+    label->setBuddy(edit);
+    QString name = label->text();
+    while (name.endsWith(QChar(0xFF1A)) || name.endsWith(':')) // "：" or ":"
+        name.chop(1);
+    edit->setAccessibleName(name);
     LimitTo255Bytes(edit);
     edit->selectAll();
     layout->addWidget(edit);
@@ -119,12 +150,14 @@ void TQtDialogs::ShowErrorMessage(const std::string& text) {
 }
 
 bool TQtDialogs::Confirm(const std::string& text) {
+    TFocusReturn focus;
     QMessageBox box(QMessageBox::Question, UiText("確認"), ToQt(text), QMessageBox::NoButton,
                     Owner);
     QPushButton* ok = box.addButton("OK", QMessageBox::AcceptRole);
     QPushButton* cancel = box.addButton(UiText("ｷｬﾝｾﾙ"), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(cancel);
+    MakeRoomForTitle(box);
     box.exec();
     return box.clickedButton() == ok;
 }
@@ -148,6 +181,7 @@ bool TQtDialogs::InputQueryUtf8(const std::string& caption, const std::string& p
 }
 
 bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile) {
+    TFocusReturn focus;
     TFileChooser dialog(setup, Owner);
     if (dialog.exec() != QDialog::Accepted)
         return false;
@@ -156,6 +190,7 @@ bool TQtDialogs::OpenFile(const TOpenDialogSetup& setup, TChosenFile& chosenFile
 }
 
 bool TQtDialogs::ChooseFont(QFont& font) {
+    TFocusReturn focus;
     bool ok = false;
     QFont chosen = QFontDialog::getFont(&ok, font, Owner);
     if (ok)
@@ -164,11 +199,22 @@ bool TQtDialogs::ChooseFont(QFont& font) {
 }
 
 bool TQtDialogs::ChoosePrinter(QPrinter& printer) {
+    TFocusReturn focus;
     TFileDialogIcons icons;
     // The printer chosen last is offered first while the program runs, as long as it is there.
     if (!LastPrinter.isEmpty() && !QPrinterInfo::printerInfo(LastPrinter).isNull())
         printer.setPrinterName(LastPrinter);
     QPrintDialog dialog(&printer, Owner);
+    // The file printed to last stays in the file field, and is offered first when it was the
+    // last choice; Qt sets both afresh as the dialog is shown.
+    auto* printers = dialog.findChild<QComboBox*>("printers");
+    auto* fileField = dialog.findChild<QLineEdit*>("filename");
+    if (printers && fileField && !LastFile.isEmpty())
+        QTimer::singleShot(0, fileField, [=, file = LastFile, toFile = LastPrinter.isEmpty()] {
+            if (toFile)
+                printers->setCurrentIndex(printers->count() - 1);
+            fileField->setText(file);
+        });
     // The list has no selection and no current page; a range of its pages is printed as chosen.
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
@@ -182,5 +228,7 @@ bool TQtDialogs::ChoosePrinter(QPrinter& printer) {
         return false;
     LastPrinter =
         printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+    if (!printer.outputFileName().isEmpty())
+        LastFile = printer.outputFileName();
     return true;
 }

@@ -24,4 +24,5 @@ public:
 private:
     QWidget* Owner;
     QString LastPrinter; // chosen in the print dialog last; empty for none or a file
+    QString LastFile;    // printed to in the print dialog last; empty for none
 };

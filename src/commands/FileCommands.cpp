@@ -70,7 +70,7 @@ template <typename F> TResult OffTheGuiThread(F operation) {
 
 // A command's failure: its own text, then the file it was about and the system's reason below.
 std::string FailureText(const char* what, const std::string& file, TResult failed) {
-    return Sjis(what) + "\r" + file + "\r" + SystemErrorText(failed.Error());
+    return FailureMessage(Sjis(what), file, failed.Error());
 }
 
 // The two files of a copy, a move or a rename, for its failure's message.

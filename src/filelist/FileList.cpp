@@ -8,6 +8,7 @@
 #include "filelist/EntryInfo.h"
 #include "platform/Cp932.h"
 #include "platform/DirectoryProbe.h"
+#include "platform/WorkerPool.h"
 
 namespace {
 
@@ -27,21 +28,25 @@ struct TSortKey {
 
 using TSortKeys = std::vector<TSortKey>;
 
-void SortByPrefix(TSortKeys::iterator first, TSortKeys::iterator last, bool descending) {
+// The keys come in row order, so the row breaks ties as a stable sort would, and the sort needs
+// no memory of its own (which, on a worker, would stay with that thread's heap).
+void SortByPrefix(TSortKey* first, TSortKey* last, bool descending) {
     if (descending)
-        std::stable_sort(first, last,
-                         [](const TSortKey& a, const TSortKey& b) { return a.Prefix > b.Prefix; });
+        std::sort(first, last, [](const TSortKey& a, const TSortKey& b) {
+            return a.Prefix != b.Prefix ? a.Prefix > b.Prefix : a.Row < b.Row;
+        });
     else
-        std::stable_sort(first, last,
-                         [](const TSortKey& a, const TSortKey& b) { return a.Prefix < b.Prefix; });
+        std::sort(first, last, [](const TSortKey& a, const TSortKey& b) {
+            return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : a.Row < b.Row;
+        });
 }
 
-// Sorts keys stably as CompareNames orders their names. The keys are sorted by their first eight
-// folded bytes; each run of equal prefixes is then sorted by the next eight, and so on, so that a
-// name is read once per eight bytes it shares with others rather than once per comparison. A run
-// whose names all end within the bytes compared (names equal but for letter case, or for zero
-// bytes at the end) is left to CompareNames.
-void SortNames(TSortKeys& keys, const char* bytes, bool descending) {
+// Sorts count keys, in row order, stably as CompareNames orders their names. The keys are sorted by
+// their first eight folded bytes; each run of equal prefixes is then sorted by the next eight, and
+// so on, so that a name is read once per eight bytes it shares with others rather than once per
+// comparison. A run whose names all end within the bytes compared (names equal but for letter case,
+// or for zero bytes at the end) is left to CompareNames.
+void SortNames(TSortKey* keys, std::size_t count, const char* bytes, bool descending) {
     struct TRun {
         std::size_t First, Last, Offset;
     };
@@ -56,18 +61,19 @@ void SortNames(TSortKeys& keys, const char* bytes, bool descending) {
             i = j;
         }
     };
-    for (TSortKey& key : keys)
-        key.Prefix = FoldedNamePrefix(std::string_view(bytes + key.NameAt, key.NameLength));
-    SortByPrefix(keys.begin(), keys.end(), descending);
-    findRuns(0, keys.size(), 0);
+    for (std::size_t i = 0; i < count; ++i)
+        keys[i].Prefix =
+            FoldedNamePrefix(std::string_view(bytes + keys[i].NameAt, keys[i].NameLength));
+    SortByPrefix(keys, keys + count, descending);
+    findRuns(0, count, 0);
     while (!runs.empty()) {
         const TRun run = runs.back();
         runs.pop_back();
         const std::size_t offset = run.Offset + 8;
-        const auto first = keys.begin() + static_cast<std::ptrdiff_t>(run.First);
-        const auto last = keys.begin() + static_cast<std::ptrdiff_t>(run.Last);
+        TSortKey* const first = keys + run.First;
+        TSortKey* const last = keys + run.Last;
         bool more = false;
-        for (auto k = first; k != last; ++k) {
+        for (TSortKey* k = first; k != last; ++k) {
             const std::string_view name(bytes + k->NameAt, k->NameLength);
             more = more || name.size() > offset;
             k->Prefix = FoldedNamePrefix(name.size() > offset ? name.substr(offset) : "");
@@ -77,9 +83,65 @@ void SortNames(TSortKeys& keys, const char* bytes, bool descending) {
             findRuns(run.First, run.Last, offset);
             continue;
         }
-        std::stable_sort(first, last, [bytes, descending](const TSortKey& a, const TSortKey& b) {
-            return Before(std::string_view(bytes + a.NameAt, a.NameLength),
-                          std::string_view(bytes + b.NameAt, b.NameLength), descending);
+        std::sort(first, last, [bytes, descending](const TSortKey& a, const TSortKey& b) {
+            const int c = CompareNames(std::string_view(bytes + a.NameAt, a.NameLength),
+                                       std::string_view(bytes + b.NameAt, b.NameLength));
+            return c != 0 ? (descending ? c > 0 : c < 0) : a.Row < b.Row;
+        });
+    }
+}
+
+// A part of a sort handed out holds at least this many rows: fewer sort as quickly as handed out.
+constexpr std::size_t MinSortPart = 8192;
+
+// The same, in parts sorted at once on the worker pool and merged pairwise, the merges of each
+// round at once too. A merge takes from the earlier part at equal names, so the order stays stable.
+void SortNamesInParts(TSortKeys& keys, const char* bytes, bool descending) {
+    const std::size_t n = keys.size();
+    TWorkerPool& pool = TWorkerPool::Shared();
+    std::size_t parts = 1;
+    while (parts < 16 && parts < static_cast<std::size_t>(pool.Threads()) &&
+           n / (parts * 2) >= MinSortPart)
+        parts *= 2;
+    if (parts == 1) {
+        SortNames(keys.data(), n, bytes, descending);
+        return;
+    }
+    std::vector<std::size_t> bounds(parts + 1);
+    for (std::size_t p = 0; p <= parts; ++p)
+        bounds[p] = n * p / parts;
+    pool.RunAll(parts, [&](std::size_t p) {
+        SortNames(keys.data() + bounds[p], bounds[p + 1] - bounds[p], bytes, descending);
+        // The merges compare the first eight bytes again, and the whole names only at a tie.
+        for (std::size_t i = bounds[p]; i < bounds[p + 1]; ++i)
+            keys[i].Prefix =
+                FoldedNamePrefix(std::string_view(bytes + keys[i].NameAt, keys[i].NameLength));
+    });
+    auto before = [bytes, descending](const TSortKey& a, const TSortKey& b) {
+        if (a.Prefix != b.Prefix)
+            return descending ? a.Prefix > b.Prefix : a.Prefix < b.Prefix;
+        return Before(std::string_view(bytes + a.NameAt, a.NameLength),
+                      std::string_view(bytes + b.NameAt, b.NameLength), descending);
+    };
+    // Each merge copies out only its earlier part, into room taken here once: the sort holds no
+    // more than std::stable_sort would, half the keys again, and leaves nothing in a worker's heap.
+    TSortKeys room(n / 2 + parts);
+    for (std::size_t width = 1; width < parts; width *= 2) {
+        pool.RunAll(parts / (width * 2), [&](std::size_t pair) {
+            const std::size_t part = pair * width * 2;
+            TSortKey* const first = keys.data() + bounds[part];
+            TSortKey* const middle = keys.data() + bounds[part + width];
+            TSortKey* const last = keys.data() + bounds[part + width * 2];
+            // The earlier part holds at most one key more than half the pair.
+            TSortKey* const a0 = room.data() + bounds[part] / 2 + part;
+            TSortKey* const aEnd = std::copy(first, middle, a0);
+            const TSortKey* a = a0;
+            TSortKey* b = middle;
+            TSortKey* out = first;
+            // out never passes b: it has taken fewer keys than b and the earlier part together.
+            while (a != aEnd && b != last)
+                *out++ = before(*b, *a) ? *b++ : *a++;
+            std::copy(a, static_cast<const TSortKey*>(aEnd), out);
         });
     }
 }
@@ -280,9 +342,13 @@ int TFileList::DeleteRow(int row) {
         AboutToChangeRows();
         Rows.erase(Rows.begin() + row);
     } else {
+        // A view moves its current row off the removed one onto the next and tells the list so;
+        // the index stays, as the file that followed now holds it.
+        const int selected = SelectedRow;
         if (Observer)
             Observer->RowsAboutToBeRemoved(row, row);
         Rows.erase(Rows.begin() + row);
+        SelectedRow = selected;
         if (Observer)
             Observer->RowsRemoved();
     }
@@ -394,7 +460,7 @@ std::vector<int> TFileList::SortedOrder(bool descending) const {
     keys.reserve(Rows.size());
     for (std::size_t i = 0; i < Rows.size(); ++i)
         keys.push_back({0, Rows[i].NameAt, Rows[i].NameLength, static_cast<int>(i)});
-    SortNames(keys, Bytes.data(), descending);
+    SortNamesInParts(keys, Bytes.data(), descending);
     std::vector<int> order;
     order.reserve(keys.size());
     for (const TSortKey& key : keys)
@@ -447,7 +513,7 @@ void TFileList::ReverseRows() {
 TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string& mask,
                                  bool timeFirst, bool descending,
                                  const std::function<void()>& onFound,
-                                 std::vector<TSubDir>* subdirs) {
+                                 std::vector<TSubDir>* subdirs, const TReadAlong* memos) {
     TResult listed;
     InUpdate(*this, [&] {
         ClearList();
@@ -459,7 +525,9 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
         listed = FindFiles(
             nativeDir, mask,
             [&](TFoundFile&& found) {
-                const TStoredRow row = MakeRow(found, true);
+                TStoredRow row = MakeRow(found, true);
+                if (memos)
+                    SetMemo(row, std::move(found.Read));
                 AboutToChangeRows();
                 if (IsEmpty())
                     Rows[0] = row;
@@ -468,11 +536,10 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
                 if (onFound)
                     onFound();
             },
-            &shared, subdirs);
+            &shared, subdirs, memos);
         Shared = shared;
-        // Grown by doubling while the count was unknown; now it is known.
-        Rows.shrink_to_fit();
-        Bytes.shrink_to_fit();
+        // Rows and names keep the room they grew into: the part never written holds no memory,
+        // where a copy to the exact size would hold both copies at once, the peak of the listing.
         SortRows(descending);
     });
     return listed;

@@ -95,10 +95,12 @@ public:
 
     // The full listing of a native directory with a mask; onFound runs after each file appended.
     // Fails as the search does (FindFiles) when not every file could be listed. subdirs, when
-    // given, gets the directory's subdirectories as FindFiles finds them.
+    // given, gets the directory's subdirectories as FindFiles finds them. memos, when given, gives
+    // each row its memo, read with the file's status.
     TResult ScanDirectory(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                           bool descending, const std::function<void()>& onFound = {},
-                          std::vector<TSubDir>* subdirs = nullptr);
+                          std::vector<TSubDir>* subdirs = nullptr,
+                          const TReadAlong* memos = nullptr);
     // Re-synchronises with the directory: vanished files go, new ones are merged in, changed ones
     // get their new info text and an empty memo. onStep runs after each file merged and after the
     // sweep.

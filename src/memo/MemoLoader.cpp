@@ -17,6 +17,7 @@
 #include "platform/DosPath.h"
 #include "platform/FileSearch.h"
 #include "settings/IniFile.h"
+#include "settings/NarrowDigits.h"
 
 namespace {
 
@@ -156,7 +157,8 @@ void TMemoLoader::MMCLengthClick() {
     std::string text =
         Dialogs.InputBox(Sjis("コメント表示長"), Sjis("カラム数："), std::to_string(Length));
     int length = 0;
-    if (!TryStrToInt(text, length)) {
+    // Digits typed through the input method come full-width.
+    if (!TryStrToInt(NarrowDigits(text), length)) {
         std::string message = Sjis("'%s' は整数ではありません");
         message.replace(message.find("%s"), 2, text);
         throw std::runtime_error(message);

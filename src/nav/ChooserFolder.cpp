@@ -5,6 +5,7 @@
 #include "filelist/CompareNames.h"
 #include "nav/ChooserRules.h"
 #include "platform/FileSearch.h"
+#include "platform/HiddenEntries.h"
 #include "platform/SubDirs.h"
 
 namespace {
@@ -34,8 +35,8 @@ void PutSorted(std::vector<TSortName>& names, TNameList& list) {
 
 } // namespace
 
-TChooserListing ReadChooserFolder(const TNativePath& dir,
-                                  const std::vector<std::string>& patterns) {
+TChooserListing ReadChooserFolder(const TNativePath& dir, const std::vector<std::string>& patterns,
+                                  bool hidden) {
     TChooserListing listing;
     std::vector<TSortName> names;
     // One pattern is the search's own mask, which spares the status of the names it does not take.
@@ -48,11 +49,19 @@ TChooserListing ReadChooserFolder(const TNativePath& dir,
             {FoldedNamePrefix(file.Name), std::move(file.Name), std::move(file.Native)});
     });
     listing.Failed = !found && names.empty();
+    std::vector<TSubDir> dirs;
+    if (hidden) {
+        std::vector<TSubDir> files;
+        SearchHiddenEntries(dir, files, dirs);
+        for (TSubDir& file : files)
+            if (MatchesAnyPattern(file.Name, patterns))
+                names.push_back(
+                    {FoldedNamePrefix(file.Name), std::move(file.Name), std::move(file.Native)});
+    }
     PutSorted(names, listing.Files);
     names.clear();
     if (dir.Str() != "/")
         listing.Folders.Add("..");
-    std::vector<TSubDir> dirs;
     if (!SearchSubDirs(dir, dirs))
         listing.Failed = true;
     for (TSubDir& sub : dirs)
@@ -61,16 +70,17 @@ TChooserListing ReadChooserFolder(const TNativePath& dir,
     return listing;
 }
 
-void TChooserReading::Start(const TNativePath& dir, std::vector<std::string> patterns,
+void TChooserReading::Start(const TNativePath& dir, std::vector<std::string> patterns, bool hidden,
                             std::function<void()> wake) {
     Drop();
     auto read = std::make_shared<TRead>();
     Current = read;
     Task = Pool.Start(
         "chooser",
-        [read, dir, patterns = std::move(patterns)](TTaskContext&) {
+        [read, dir, patterns = std::move(patterns), hidden](TTaskContext&) {
             try {
-                read->Result = std::make_unique<TChooserListing>(ReadChooserFolder(dir, patterns));
+                read->Result =
+                    std::make_unique<TChooserListing>(ReadChooserFolder(dir, patterns, hidden));
             } catch (...) { // out of memory: an empty list that says so
                 read->Result = std::make_unique<TChooserListing>();
                 read->Result->Failed = true;

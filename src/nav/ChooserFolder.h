@@ -35,13 +35,15 @@ private:
 
 // What the chooser lists of one folder, each list in the program's name order.
 struct TChooserListing {
-    TNameList Files;     // the plain, non-hidden files the patterns take
-    TNameList Folders;   // ".." (but at the root), then the non-hidden subfolders
+    TNameList Files;     // the plain files the patterns take
+    TNameList Folders;   // ".." (but at the root), then the subfolders
     bool Failed = false; // the folder or its files could not be read
 };
 
-// Reads a native folder for the chooser: names and file status only, no file is opened.
-TChooserListing ReadChooserFolder(const TNativePath& dir, const std::vector<std::string>& patterns);
+// Reads a native folder for the chooser: names and file status only, no file is opened. Hidden
+// files and folders (names that start with '.') are listed only when hidden is set.
+TChooserListing ReadChooserFolder(const TNativePath& dir, const std::vector<std::string>& patterns,
+                                  bool hidden = false);
 
 // The chooser's reading of its folder as a task of the pool. A new start cancels the read under
 // way: its result is freed on its worker and never taken.
@@ -53,7 +55,7 @@ public:
     TChooserReading& operator=(const TChooserReading&) = delete;
 
     // wake runs on the worker once the read is done; the owner then calls Take on its own thread.
-    void Start(const TNativePath& dir, std::vector<std::string> patterns,
+    void Start(const TNativePath& dir, std::vector<std::string> patterns, bool hidden,
                std::function<void()> wake);
     void Drop();
     bool Busy() const { return Current != nullptr; }

@@ -56,25 +56,6 @@ bool HasWildcard(std::string_view text) {
     return text.find_first_of("*?") != std::string_view::npos;
 }
 
-std::string ResolveTypedPath(const std::string& dir, const std::string& typed) {
-    const std::string whole = typed.starts_with('/') ? typed : dir + "/" + typed;
-    std::vector<std::string_view> names;
-    for (std::string_view name : Split(whole, '/')) {
-        if (name.empty() || name == ".")
-            continue;
-        if (name == "..") {
-            if (!names.empty())
-                names.pop_back();
-            continue;
-        }
-        names.push_back(name);
-    }
-    std::string path;
-    for (std::string_view name : names)
-        path.append("/").append(name);
-    return path.empty() ? "/" : path;
-}
-
 std::string FolderOfPath(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos || slash == 0 ? "/" : path.substr(0, slash);

@@ -21,10 +21,6 @@ bool MatchesAnyPattern(std::string_view name, const std::vector<std::string>& pa
 // True when text holds '*' or '?': typed, it is a filter, not a name.
 bool HasWildcard(std::string_view text);
 
-// A typed native path made absolute: from dir unless it starts with '/'; "." and ".." are resolved
-// by the text and never climb above the root, empty names and a final '/' dropped. Only '/'
-// separates: a backslash belongs to a native name.
-std::string ResolveTypedPath(const std::string& dir, const std::string& typed);
 // The folder a native absolute path lies in ("/" for the root and what lies in it).
 std::string FolderOfPath(const std::string& path);
 // The last name of a native path.

@@ -148,6 +148,15 @@ void TListOutput::ExportLine(const std::string& name, const std::string& info,
     File.WriteLine(Fields(name, info) + memo);
 }
 
+std::string TListOutput::ExportText(const std::string& name, const std::string& info,
+                                    const std::string& memo) const {
+    return Fields(name, info) + memo;
+}
+
+void TListOutput::WriteExported(const std::string& line) {
+    File.WriteLine(line);
+}
+
 int TListOutput::PlaceLine() {
     int c = CharHeight;
     // A fresh page gets no new page: the line would not fit on the next one either.

@@ -48,6 +48,10 @@ public:
                     const TNativePath& memoPath);
     // An export's line whose memo was read already (the export reads them in parallel).
     void ExportLine(const std::string& name, const std::string& info, const std::string& memo);
+    // The same line's text, from any thread, and the writing of one.
+    std::string ExportText(const std::string& name, const std::string& info,
+                           const std::string& memo) const;
+    void WriteExported(const std::string& line);
     bool Exports() const { return Active && !Printer; }
     void EndOutput();
     void AbortOutput() noexcept;

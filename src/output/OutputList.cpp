@@ -7,12 +7,36 @@
 #include "memo/MemoReader.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
+#include "platform/OrderedCalls.h"
 
 namespace {
 
 // The export reads its memos many at once, relative to the folder, and writes the lines in order.
 void ExportRows(const TListSource& source, TListOutput& output) {
     const TFileList& list = *source.List;
+    if (source.ListedMemos) {
+        // The lines are made many at once, a block of rows each, and written in order.
+        struct TLines {
+            int First = 0, Last = 0;
+            std::vector<std::string> Text;
+        };
+        TOrderedCalls<TLines> calls(
+            [&](TLines& block) {
+                for (int i = block.First; i < block.Last; ++i) {
+                    const TFileRow row = list.Row(i);
+                    block.Text.push_back(
+                        output.ExportText(row.Name, row.Info, row.Name.empty() ? " " : row.Memo));
+                }
+            },
+            [&](TLines& block) {
+                for (const std::string& line : block.Text)
+                    output.WriteExported(line);
+            });
+        for (int i = 0; i < list.RowCount(); i += 256)
+            calls.Add({i, std::min(i + 256, list.RowCount()), {}});
+        calls.Finish();
+        return;
+    }
     // A folder that can't be opened gives every row the memo of a file that can't be: " ".
     const TFolder folder(source.NativeDir);
     // The rows whose memos are on their way, oldest first: done takes them in the order file gave.

@@ -13,6 +13,8 @@ struct TListSource {
     TNativePath NativeDir; // the same directory, to read the files from
     bool Logical = true;   // HTML files without their tags
     int MemoLength = 64;   // memo width of an export
+    // The rows hold the export's memos already, read with the listing.
+    bool ListedMemos = false;
 };
 
 // Prints (printer given) or exports every row of the list, from row 0 to the last; an empty list

@@ -5,12 +5,14 @@
 #include <QPageRanges>
 #include <QPrinter>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "app/QtText.h"
 #include "output/OutputError.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/ErrorText.h"
 #include "platform/PrintSystem.h"
 
 namespace {
@@ -58,6 +60,8 @@ void TQtPrinter::Draws() {
     if (Painter.isActive())
         return;
     if (!Painter.begin(&Printer)) {
+        if (!FileName.isEmpty())
+            FailFile(WriteFailure());
         StopFile();
         throw EOutputError(Sjis("印刷を開始できません"));
     }
@@ -76,10 +80,10 @@ void TQtPrinter::EndDoc() {
         return;
     }
     if (!ended || Printer.printerState() == QPrinter::Error || !IsWholePdf(File))
-        FailFile();
+        FailFile(WriteFailure());
     Printer.setOutputFileName(FileName);
-    if (!File.Publish(TPublish::Replace))
-        FailFile();
+    if (TResult published = File.Publish(TPublish::Replace); !published)
+        FailFile(published.Error());
 }
 
 // Qt hands the job to the print system as the painter ends and tells nothing of the answer.
@@ -108,8 +112,8 @@ void TQtPrinter::StartFile() {
         Shown = FromQt(FileName);
     if (IsStreamTarget(native))
         return; // nothing to put beside it: Qt writes to it directly
-    if (!File.CreateReplacement(native))
-        FailFile();
+    if (TResult made = File.CreateReplacement(native); !made)
+        FailFile(made.Error());
     Printer.setOutputFileName(QFile::decodeName(File.OpenPath().CStr()));
 }
 
@@ -120,15 +124,24 @@ void TQtPrinter::StopFile() noexcept {
     Printer.setOutputFileName(FileName);
 }
 
-void TQtPrinter::FailFile() {
+// Qt tells nothing of why its writes failed; a write of our own past the end does. A file Qt
+// writes to directly gets no such write.
+int TQtPrinter::WriteFailure() const {
+    return File.IsOpen() ? File.WriteFailure().Error() : EIO;
+}
+
+void TQtPrinter::FailFile(int error) {
     StopFile();
-    throw EOutputError(Shown + Sjis(" に書き込めません"));
+    throw EOutputError(FailureMessage(Sjis("ファイルに印刷できません"), Shown, error), error);
 }
 
 void TQtPrinter::NewPage() {
     Draws();
-    if (!Printer.newPage())
+    if (!Printer.newPage()) {
+        if (!FileName.isEmpty())
+            FailFile(WriteFailure());
         throw EOutputError(Sjis("印刷を続けられません"));
+    }
     ++Page;
 }
 

@@ -36,7 +36,8 @@ private:
     void CheckTaken() const;
     void StartFile();
     void StopFile() noexcept;
-    [[noreturn]] void FailFile();
+    int WriteFailure() const;
+    [[noreturn]] void FailFile(int error);
 
     QPrinter& Printer;
     TAtomicFile File;  // what Qt writes when printing to a file

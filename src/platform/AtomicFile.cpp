@@ -286,6 +286,26 @@ TResult TAtomicFile::GiveName(TPublish how) {
     return rename(TempPath.c_str(), Target.c_str()) == 0 ? TResult() : TResult::LastError();
 }
 
+TResult TAtomicFile::WriteFailure() const {
+    const long long size = Size();
+    if (size < 0)
+        return TResult::Of(EBADF);
+    // A block or more: a full disk may still take a byte into the file's last block.
+    static const char Zeros[65536] = {};
+    size_t written = 0;
+    ssize_t n = 0;
+    while (written < sizeof Zeros &&
+           (n = pwrite(Handle, Zeros + written, sizeof Zeros - written,
+                       static_cast<off_t>(size + static_cast<long long>(written)))) > 0)
+        written += static_cast<size_t>(n);
+    const TResult failed = written == sizeof Zeros ? TResult::Of(EIO)
+                           : n < 0                 ? TResult::LastError()
+                                                   : TResult::Of(ENOSPC);
+    if (written > 0 && ftruncate(Handle, static_cast<off_t>(size)) != 0)
+        return TResult::LastError();
+    return failed;
+}
+
 TResult TAtomicFile::Publish(TPublish how) {
     if (Handle < 0)
         return TResult::Of(EBADF);

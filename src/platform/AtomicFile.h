@@ -40,6 +40,9 @@ public:
     long long Size() const;
     // Exactly size bytes at offset; false when fewer are there.
     bool ReadAt(long long offset, char* buffer, size_t size) const;
+    // Why a writer that opened the file by its path could not write it whole: the failure of a
+    // write past the file's end, taken back at once (EIO when that write goes through).
+    TResult WriteFailure() const;
 
     // Flushes the data to disk, gives the file its target's name and flushes the folder. On
     // failure the target is as it was and nothing of the file is left. Either way the file is

@@ -36,3 +36,7 @@ std::string SystemErrorText(int error) {
         return Sjis("エラー ") + std::to_string(error);
     return Utf8ToCp932(text);
 }
+
+std::string FailureMessage(const std::string& what, const std::string& file, int error) {
+    return what + "\r" + file + "\r" + SystemErrorText(error);
+}

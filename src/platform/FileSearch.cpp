@@ -117,7 +117,7 @@ bool IsListableMask(std::string_view mask) {
 
 TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
                   const std::function<void(TFoundFile&&)>& found, bool* shared,
-                  std::vector<TSubDir>* subdirs) {
+                  std::vector<TSubDir>* subdirs, const TReadAlong* readAlong) {
     if (!IsListableMask(mask)) {
         if (subdirs)
             SearchSubDirs(nativeDir, *subdirs);
@@ -135,7 +135,11 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
     const bool dirs = subdirs != nullptr;
     TLocalTimes times;
     TOrderedCalls<TEntry> calls(
-        [fd, &matcher, dirs, &times](TEntry& entry) { LookAt(fd, matcher, dirs, entry, &times); },
+        [fd, &matcher, dirs, &times, readAlong](TEntry& entry) {
+            LookAt(fd, matcher, dirs, entry, &times);
+            if (entry.Regular && readAlong)
+                entry.File.Read = (*readAlong)(entry.File);
+        },
         [&](TEntry& entry) {
             if (entry.Failure != 0 && failure == 0)
                 failure = entry.Failure;

@@ -25,7 +25,12 @@ struct TFoundFile {
     uint32_t Attr = 0;  // fa* bits
     uint32_t Time = 0;  // local last-write time packed as DOS date (high 16) and time (low 16)
     std::string Native; // the native name, to reach this very file later
+    std::string Read;   // what the search's read-along gave for the file, if it was given one
 };
+
+// Work done on a listed file right after its status, on the same thread (the file's memo, while its
+// name is fresh in the system's caches); it must touch nothing but what it is given.
+using TReadAlong = std::function<std::string(const TFoundFile& file)>;
 
 // Packs a time as DOS date and time in local time; times outside 1980..2107 are clamped.
 uint32_t PackDosDateTime(int64_t unixSeconds);
@@ -47,10 +52,11 @@ bool IsListableMask(std::string_view mask);
 // mount, a cold disk); found always runs on the calling thread. shared, when given, is set when
 // an entry the mask takes may change without a change of its own name being reported: a link
 // (also one to nothing), or a file with other names. subdirs, when given, gets what SearchSubDirs
-// would find, whatever the mask, from the same read of the directory.
+// would find, whatever the mask, from the same read of the directory. readAlong, when given, fills
+// each listed file's Read.
 TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
                   const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr,
-                  std::vector<TSubDir>* subdirs = nullptr);
+                  std::vector<TSubDir>* subdirs = nullptr, const TReadAlong* readAlong = nullptr);
 // The same; false on any error (nothing is reported then).
 bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr,

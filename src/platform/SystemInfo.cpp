@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,9 +98,42 @@ bool MayWriteDir(const std::string& dir) {
     return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+// The identity the file system checks and gives new files: the effective one unless changed.
+uid_t FileSystemUid() {
+    return static_cast<uid_t>(setfsuid(static_cast<uid_t>(-1))); // -1 changes nothing
+}
+
+// A folder that is there and is not this user's own: another's, or one others may write.
+bool IsOthersDir(const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false; // made at the first write, or reported by it
+    return st.st_uid != FileSystemUid() || (st.st_mode & 022) != 0;
+}
+
 bool IsFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The lock this process holds, kept open for the process's life, and its folder.
+struct THeldLock {
+    int Dir = -1;
+    int Fd = -1;
+    std::string Name;
+};
+
+THeldLock& HeldLock() {
+    static THeldLock held;
+    return held;
+}
+
+// Whether the open file is still the one the folder has at the name.
+bool IsAtName(int dir, const std::string& name, int fd) {
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 &&
+           fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 } // namespace
@@ -108,17 +142,40 @@ bool AlreadyRunning(const std::string& name) {
     const int dir = OpenLockDir();
     if (dir < 0)
         return false; // a lock where others may write is one they could hold
-    int fd = openat(dir, LockFileName(name).c_str(),
-                    O_CREAT | O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    const std::string file = LockFileName(name);
+    // A copy that ends removes the file it held: one locked after that removal is no lock, so the
+    // name is opened again (a bounded number of times).
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        int fd = openat(dir, file.c_str(),
+                        O_CREAT | O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd < 0)
+            break;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+            flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            break;
+        }
+        if (IsAtName(dir, file, fd)) {
+            HeldLock() = {dir, fd, file}; // open until the end: the lock lasts as long as that
+            return false;
+        }
+        close(fd);
+    }
     close(dir);
-    if (fd < 0)
-        return true;
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-        flock(fd, LOCK_EX | LOCK_NB) == 0)
-        return false; // the descriptor stays open: the lock lasts as long as the process
-    close(fd);
     return true;
+}
+
+void EndRunning() {
+    THeldLock& held = HeldLock();
+    if (held.Fd < 0)
+        return;
+    // Removed while still locked, so no other copy can have taken it meanwhile.
+    if (IsAtName(held.Dir, held.Name, held.Fd))
+        unlinkat(held.Dir, held.Name.c_str(), 0);
+    close(held.Fd);
+    close(held.Dir);
+    held = {};
 }
 
 TNativePath ExecutableNativePath() {
@@ -148,7 +205,8 @@ TSettingsPlace SettingsPlace(const TNativePath& exe) {
     const std::string config = UserBaseDir("XDG_CONFIG_HOME", "/.config");
     if (config.empty())
         return {beside, false}; // no home either: the write reports the file beside
-    return {TNativePath(config + "/vellitor/" + NameWithExt(exeNative, ".INI")), true};
+    const std::string dir = config + "/vellitor";
+    return {TNativePath(dir + "/" + NameWithExt(exeNative, ".INI")), true, IsOthersDir(dir)};
 }
 
 TNativePath HelpFilePath(const TNativePath& exe) {

@@ -12,6 +12,10 @@
 // from starting.
 bool AlreadyRunning(const std::string& name);
 
+// At a normal end: removes the lock file that AlreadyRunning made and holds, and lets the lock go.
+// A copy that is killed leaves the file, unlocked, for the next one to take.
+void EndRunning();
+
 // The running executable: native path and DOS path.
 TNativePath ExecutableNativePath();
 TDosPath ExecutablePath();
@@ -19,10 +23,13 @@ TDosPath ExecutablePath();
 // Where the settings file lies: beside the executable, bearing its name with the extension ".INI",
 // when this user may make files in the executable's folder; else the same name in "vellitor" in
 // the user's configuration folder ($XDG_CONFIG_HOME when it is absolute, else ~/.config).
-// InUserConfig: that folder may yet have to be made, which is left to the first write.
+// InUserConfig: that folder may yet have to be made, which is left to the first write. NotOwn: that
+// folder is there but is not this user's own (another user's, or one others may write, also at the
+// end of a link), so its file must be neither read nor written.
 struct TSettingsPlace {
     TNativePath Path;
     bool InUserConfig = false;
+    bool NotOwn = false;
 };
 TSettingsPlace SettingsPlace(const TNativePath& exeNative);
 

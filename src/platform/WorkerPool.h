@@ -1,5 +1,6 @@
 #pragma once
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -26,6 +27,10 @@ public:
     int Threads() const { return MaxThreads; }
     // Runs task on one of the threads, soon; it must not throw.
     void Post(std::function<void()> task);
+    // Runs task(0) .. task(count - 1), many at once, and returns when all have run. The calling
+    // thread takes its share, so they all run even while every thread waits on a slow mount; task
+    // must not throw.
+    void RunAll(size_t count, const std::function<void(size_t)>& task);
 
 private:
     void Serve();

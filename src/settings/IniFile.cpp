@@ -12,6 +12,7 @@
 #include "platform/FileIo.h"
 #include "platform/FileOps.h"
 #include "platform/FileSearch.h"
+#include "settings/IniEncoding.h"
 
 namespace {
 
@@ -54,13 +55,14 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 // ASCII letters match either case; the trail byte of a double-byte character is matched exactly, as
-// it may fall in the letters' range.
-bool SameName(std::string_view a, std::string_view b) {
+// it may fall in the letters' range. In UTF-8 text every byte of a character that is not ASCII is.
+bool SameName(std::string_view a, std::string_view b, bool utf8) {
     if (a.size() != b.size())
         return false;
     bool trail = false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const bool exact = trail || IsLeadByte(static_cast<unsigned char>(a[i]));
+        const bool exact = utf8 ? static_cast<unsigned char>(a[i]) >= 0x80
+                                : trail || IsLeadByte(static_cast<unsigned char>(a[i]));
         trail = !trail && IsLeadByte(static_cast<unsigned char>(a[i]));
         if (exact ? a[i] != b[i] : AsciiUpper(a[i]) != AsciiUpper(b[i]))
             return false;
@@ -115,7 +117,7 @@ std::string_view LineText(const std::string& text, const TLine& line) {
 
 // Only the first section of a name counts, and in it the first key of a name.
 TPlace Locate(const std::string& text, const std::vector<TLine>& lines, std::string_view section,
-              std::string_view key) {
+              std::string_view key, bool utf8) {
     TPlace place;
     bool inside = false;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -123,14 +125,14 @@ TPlace Locate(const std::string& text, const std::vector<TLine>& lines, std::str
         if (parsed.Kind == TLineKind::Section) {
             if (inside)
                 break;
-            inside = SameName(parsed.Name, section);
+            inside = SameName(parsed.Name, section, utf8);
             if (inside) {
                 place.HasSection = true;
                 place.LastLine = i;
             }
         } else if (inside && parsed.Kind == TLineKind::Key) {
             place.LastLine = i;
-            if (SameName(parsed.Name, key)) {
+            if (SameName(parsed.Name, key, utf8)) {
                 place.HasKey = true;
                 place.KeyLine = i;
                 break;
@@ -195,9 +197,9 @@ std::string WithLineBreak(std::string text) {
 
 // The text with the key set; unchanged when the key already reads as the value.
 std::string WithValue(const std::string& text, std::string_view section, std::string_view key,
-                      std::string_view value) {
+                      std::string_view value, bool utf8) {
     const std::vector<TLine> lines = SplitLines(text);
-    const TPlace place = Locate(text, lines, section, key);
+    const TPlace place = Locate(text, lines, section, key, utf8);
     const std::string newLine = std::string(key) + "=" + std::string(value) + "\r\n";
     if (place.HasKey) {
         const TLine& line = lines[place.KeyLine];
@@ -213,6 +215,34 @@ std::string WithValue(const std::string& text, std::string_view section, std::st
         return WithLineBreak(text.substr(0, line.Next)) + newLine + text.substr(line.Next);
     }
     return WithLineBreak(text) + "[" + std::string(section) + "]\r\n" + newLine;
+}
+
+// The file's text as the parser reads it, and how it is written back.
+struct TFileText {
+    std::string Text;
+    TIniEncoding Encoding = TIniEncoding::Cp932;
+    bool Exact = true; // written back, the text gives the file's own bytes
+    bool Read = false;
+
+    bool Utf8() const { return Encoding != TIniEncoding::Cp932; }
+    // Program text (CP932) in the file's text, and back.
+    std::string In(std::string_view cp932) const {
+        return Encoding == TIniEncoding::Cp932 ? std::string(cp932) : Cp932ToUtf8(cp932);
+    }
+    // A value that is no UTF-8 was written as CP932 into a UTF-8 file (as this program once did):
+    // it is taken as it is.
+    std::string Out(std::string_view text) const {
+        return Encoding == TIniEncoding::Cp932 || !IsValidUtf8(text) ? std::string(text)
+                                                                     : Utf8ToCp932(text);
+    }
+};
+
+TFileText ReadFileText(const TNativePath& path) {
+    TFileText file;
+    std::string bytes;
+    file.Read = ReadWholeFile(path, bytes);
+    file.Exact = DecodeIniFile(bytes, file.Encoding, file.Text);
+    return file;
 }
 
 } // namespace
@@ -232,14 +262,16 @@ TIniFile::TIniFile(TDosPath path, bool makeFolder)
 
 std::string TIniFile::ReadIniText(const std::string& section, const std::string& key,
                                   const std::string& def) const {
-    std::string text;
-    if (!ReadWholeFile(NativePath, text))
+    const TFileText file = Detached ? TFileText() : ReadFileText(NativePath);
+    if (!file.Read)
         return CutValue(def);
+    const std::string& text = file.Text;
     const std::vector<TLine> lines = SplitLines(text);
-    const TPlace place = Locate(text, lines, TrimBlanks(section), TrimBlanks(key));
+    const TPlace place =
+        Locate(text, lines, file.In(TrimBlanks(section)), file.In(TrimBlanks(key)), file.Utf8());
     if (!place.HasKey)
         return CutValue(def);
-    return CutValue(ValueOf(ParseLine(LineText(text, lines[place.KeyLine]))));
+    return CutValue(file.Out(ValueOf(ParseLine(LineText(text, lines[place.KeyLine])))));
 }
 
 int TIniFile::ReadIniInt(const std::string& section, const std::string& key, int def) const {
@@ -290,23 +322,36 @@ EIniWriteError TIniFile::WriteError() const {
 }
 
 // Makes the writes, in their order, on the file's text and replaces the file once; leaves it alone
-// when every key already reads as its value. False when the file can't be read or written.
+// when every key already reads as its value. The file keeps its encoding. False when the file
+// can't be read or written.
 bool TIniFile::Apply(const std::vector<TWrite>& writes) const {
-    std::string text;
-    // A file that exists but can't be read must not be replaced by one holding only these keys.
-    if (!ReadWholeFile(NativePath, text) && FileExistsNative(NativePath))
-        return false;
-    std::string changed = text;
-    for (const TWrite& write : writes)
-        changed = WithValue(changed, write.Section, write.Key, write.Value);
-    if (changed == text)
+    if (Detached)
         return true;
+    const TFileText file = ReadFileText(NativePath);
+    // A file that exists but can't be read must not be replaced by one holding only these keys.
+    if (!file.Read && FileExistsNative(NativePath))
+        return false;
+    std::string changed = file.Text;
+    for (const TWrite& write : writes)
+        changed = WithValue(changed, file.In(write.Section), file.In(write.Key),
+                            file.In(write.Value), file.Utf8());
+    if (changed == file.Text)
+        return true;
+    // Text that would not come back as it was is left as it is.
+    if (!file.Exact)
+        return false;
     const std::string& native = NativePath.Str();
     if (MakeFolder &&
         !MakeFoldersNative(TNativePath(native.substr(0, std::max<size_t>(native.rfind('/'), 1))),
                            0700))
         return false;
-    return WriteFileAtomic(NativePath, changed);
+    return WriteFileAtomic(NativePath, EncodeIniFile(changed, file.Encoding));
+}
+
+std::string NotOwnSettingsMessage(const TDosPath& file) {
+    return file.Str() + Sjis(" は自分のものでないフォルダーにあるため、読み書きしません。\r\n") +
+           Sjis("既定の設定で始めます（設定は保存されません）。フォルダーの持ち主を確かめてください"
+                "。");
 }
 
 bool TryStrToInt(std::string_view text, int& value) {

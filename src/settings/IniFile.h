@@ -17,8 +17,8 @@ public:
 // quotes dropped, values cut to 1023 bytes. Keeps no copy of the file: every read and every write
 // goes to the file at once, or, in a batch, every write of the batch at its end. A write keeps
 // every other line of the file as it was and replaces the file atomically. CP932; lines end in
-// CR LF, LF or CR alone, new lines get CR LF; a UTF-8 byte-order mark at the start is skipped and
-// kept.
+// CR LF, LF or CR alone, new lines get CR LF. A file that starts with a byte-order mark (UTF-8,
+// UTF-16 of either byte order) is read and written in that encoding, its mark kept.
 class TIniFile {
 public:
     // path is the file's DOS path, shown in the write error. When it names nothing and one file of
@@ -27,6 +27,9 @@ public:
     explicit TIniFile(TDosPath path, bool makeFolder = false);
 
     const TDosPath& FileName() const { return Path; }
+    // From here the file is left alone: reads give the defaults and writes go nowhere (a file the
+    // user must not take settings from).
+    void Detach() { Detached = true; }
 
     std::string ReadIniText(const std::string& section, const std::string& key,
                             const std::string& def) const;
@@ -56,13 +59,17 @@ private:
     TDosPath Path;
     TNativePath NativePath;
     bool MakeFolder = false;
+    bool Detached = false;
     bool Batching = false;
     bool BatchRefused = false;
     std::vector<TWrite> Pending;
 };
 
-// Delphi's integer text rule: leading spaces, then an optional sign and decimal digits within the
-// signed 32-bit range, or "$" (no sign) and one to eight hexadecimal digits taken as 32 bits;
+// What the user is told when the settings file lies in a folder that is not theirs (CP932).
+std::string NotOwnSettingsMessage(const TDosPath& file);
+
+// The settings' integer text rule: leading spaces, then an optional sign and decimal digits within
+// the signed 32-bit range, or "$" (no sign) and one to eight hexadecimal digits taken as 32 bits;
 // nothing may follow. False when the text is no integer.
 bool TryStrToInt(std::string_view text, int& value);
 

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -9,11 +10,13 @@
 #include <string_view>
 
 #include "filelist/FileList.h"
+#include "memo/MemoReader.h"
 #include "nav/AddBackslash.h"
 #include "output/OutputError.h"
 #include "output/OutputList.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/FileIo.h"
 #include "platform/FileSearch.h"
 
 namespace {
@@ -187,11 +190,20 @@ int Run(const TOptions& o) {
     source.MemoLength = o.Length;
 
     // Listed in full before anything is written: a folder that can't be listed leaves no output.
+    // Each memo is read as the export reads it, right after the file's status on the same thread.
+    const TFolder folder(source.NativeDir);
+    const TReadAlong memos = [&folder, &o](const TFoundFile& file) -> std::string {
+        if (file.Size == 0)
+            return "";
+        return ReadMemoAt(folder, file.Native, o.Length, o.Logical && IsHtmlFile(file.Name));
+    };
     TFileList list;
-    if (TResult listed = list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend);
+    if (TResult listed = list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend, {},
+                                            nullptr, &memos);
         !listed)
         return FailOn(o.Dir, listed.Error());
     source.List = &list;
+    source.ListedMemos = true;
 
     TOutputSettings settings;
     settings.NameLen = o.NameLen;
@@ -210,7 +222,10 @@ int Run(const TOptions& o) {
     } catch (const EOutputError& e) {
         return FailOn(o.ToFile ? o.OutFile : "standard output", e.ErrorNumber());
     }
-    return 0;
+    // The list is written and closed: the process's end gives its memory back at once, where
+    // freeing a large listing row by row would add a tenth to the run.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 #include <QSet>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
+#include "app/HelpColours.h"
 #include "app/HelpViewer.h"
 #include "platform/DosPath.h"
 #include "support/TempDir.h"
@@ -129,6 +132,97 @@ TEST_F(HelpViewerTest, ShippedHelpHasNoBrokenLinks) {
     for (const QFileInfo& f : QDir(root + "/vellitor-help").entryInfoList({"*.html"}, QDir::Files))
         shipped.insert(f.canonicalFilePath());
     EXPECT_EQ(seen, shipped) << "every page is reached from the contents";
+}
+
+struct TWorst {
+    double Ratio = 21;
+    QString Text;
+};
+
+// The text of the page that stands least apart from what it is drawn on.
+TWorst WorstContrast(const QTextBrowser& browser) {
+    const QPalette& palette = browser.palette();
+    const auto set = [](const QBrush& b) { return b.style() != Qt::NoBrush; };
+    TWorst worst;
+    for (QTextBlock b = browser.document()->begin(); b.isValid(); b = b.next()) {
+        QColor background = palette.color(QPalette::Base);
+        if (QTextTable* table = QTextCursor(b).currentTable()) {
+            const QBrush cell = table->cellAt(b.position()).format().background();
+            if (set(cell))
+                background = cell.color();
+        }
+        if (set(b.blockFormat().background()))
+            background = b.blockFormat().background().color();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.text().trimmed().isEmpty())
+                continue;
+            const QTextCharFormat format = f.charFormat();
+            const QColor fore = set(format.foreground()) ? format.foreground().color()
+                                                         : palette.color(QPalette::Text);
+            const QColor back = set(format.background()) ? format.background().color() : background;
+            const double ratio = ContrastRatio(fore, back);
+            if (ratio < worst.Ratio)
+                worst = {ratio,
+                         f.text().left(40) + " (" + fore.name() + " on " + back.name() + ")"};
+        }
+    }
+    return worst;
+}
+
+QPalette LightPalette() {
+    QPalette p(QColor(0xEF, 0xEF, 0xEF));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    p.setColor(QPalette::Link, QColor(0x00, 0x00, 0xFF));
+    return p;
+}
+
+QPalette DarkPalette() {
+    QPalette p(QColor(0x35, 0x35, 0x35));
+    p.setColor(QPalette::Base, QColor(0x2A, 0x2A, 0x2A));
+    p.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+    p.setColor(QPalette::Text, Qt::white);
+    p.setColor(QPalette::WindowText, Qt::white);
+    p.setColor(QPalette::ButtonText, Qt::white);
+    p.setColor(QPalette::Link, QColor(0x8A, 0xB4, 0xF8));
+    p.setColor(QPalette::LinkVisited, QColor(0xC5, 0x8A, 0xF9));
+    return p;
+}
+
+// Every text of the shipped help reads on what it is drawn on (headings, notes, messages, boxes,
+// table headers), in a light palette and a dark one, also when the theme changes while the viewer
+// is open.
+TEST_F(HelpViewerTest, ShippedHelpReadsInALightAndADarkPalette) {
+    const QString root =
+        QFileInfo(QFileInfo(__FILE__).absolutePath() + "/../../docs/help").canonicalFilePath();
+    ASSERT_FALSE(root.isEmpty()) << "docs/help not found beside the tests";
+    QStringList pages{root + "/vellitor.hlp"};
+    for (const QFileInfo& f : QDir(root + "/vellitor-help").entryInfoList({"*.html"}, QDir::Files))
+        pages.append(f.canonicalFilePath());
+    SetDriveTable({{'C', "/", dtFixed}});
+    const QPalette saved = QApplication::palette();
+    QApplication::setPalette(LightPalette());
+    ShowHelpViewer(nullptr, NativeToDos(TNativePath((root + "/vellitor.hlp").toStdString())));
+    QTextBrowser* browser = HelpViewerBrowser();
+    ASSERT_NE(browser, nullptr);
+    const struct {
+        const char* Name;
+        QPalette Palette;
+    } themes[] = {
+        {"light", LightPalette()}, {"dark", DarkPalette()}, {"light again", LightPalette()}};
+    for (const auto& theme : themes) {
+        SCOPED_TRACE(theme.Name);
+        QApplication::setPalette(theme.Palette);
+        QApplication::processEvents();
+        for (const QString& page : pages) {
+            browser->setSource(QUrl::fromLocalFile(page), QTextDocument::HtmlResource);
+            const TWorst worst = WorstContrast(*browser);
+            EXPECT_GE(worst.Ratio, 4.5)
+                << QFileInfo(page).fileName().toStdString() << ": " << worst.Text.toStdString();
+        }
+    }
+    QApplication::setPalette(saved);
 }
 
 } // namespace

@@ -222,12 +222,13 @@ TEST_F(QtDialogsTest, TheDialogReadsNoFileToDecorateItsList) {
     ASSERT_TRUE(Temp.Write("f/notes.txt", "x"));
     ASSERT_TRUE(Temp.Write("f/noext", "%PDF-1.4\n")); // no name pattern tells its type
     TReadWatch watch(Folder, Temp.Join("f/pipe"));
+    SetDriveTable({{'C', Temp.Path(), dtFixed}, {'P', "/proc", dtFixed}});
     std::set<std::string> listed, inProc;
     WhenOpen<TFileChooser>([&](TFileChooser& dialog) {
         listed = WaitForFiles(dialog);
-        TypeAndEnter(dialog, "/proc"); // kmsg among its files
+        TypeAndEnter(dialog, "P:\\"); // kmsg among its files
         inProc = WaitForFiles(dialog);
-        Choose(dialog, QString::fromStdString(Folder + "/pipe"));
+        Choose(dialog, "C:\\f\\pipe");
     });
     TChosenFile chosen;
     const bool ok = Dialogs.OpenFile(Setup("全てのファイル(*.*)|*.*", 1), chosen);

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -10,7 +11,11 @@
 #include <functional>
 
 #include "app/AboutBox.h"
+#include "app/Application.h"
 #include "app/DirListBox.h"
+#include "app/QtDialogs.h"
+#include "app/QtText.h"
+#include "platform/Cp932.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/GuiWait.h"
 
@@ -130,6 +135,51 @@ TEST_F(WindowManagerTest, ComingBackFromAnotherProgramShowsTheFoldersMadeMeanwhi
     }
     other.kill();
     other.waitForFinished(5000);
+}
+
+// A box is wide enough for its whole title in the window manager's title bar: openbox's title
+// font (sans 8 bold by default), its icon and its three buttons, each about as wide as the bar is
+// high.
+TEST_F(WindowManagerTest, MessageBoxTitlesAreWhole) {
+    StartDecorated();
+    TQtDialogs boxes(Form.get());
+    const QString title = ToQt(ApplicationTitle());
+    QFont titleFont("sans");
+    titleFont.setPointSize(8);
+    titleFont.setBold(true);
+    const int text = QFontMetrics(titleFont).horizontalAdvance(title);
+    const struct {
+        const char* Name;
+        std::function<void()> Open;
+    } cases[] = {{"message", [&] { boxes.ShowMessage(Sjis("削除できません")); }},
+                 {"error", [&] { boxes.ShowError("x"); }},
+                 {"confirm", [&] { boxes.Confirm(Sjis("削除ファイル：a")); }}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QRect frame, client;
+        QString shownTitle;
+        QTimer::singleShot(0, Form.get(), [&] {
+            QWidget* box = nullptr;
+            if (WaitUntil([&] {
+                    box = QApplication::activeModalWidget();
+                    return box && Decorated(box);
+                })) {
+                Settle();
+                frame = box->frameGeometry();
+                client = box->geometry();
+                shownTitle = box->windowTitle();
+            }
+            if (box)
+                static_cast<QDialog*>(box)->reject();
+        });
+        c.Open();
+        ASSERT_FALSE(frame.isNull()) << "no decorated box";
+        const int bar = client.top() - frame.top();
+        EXPECT_GE(frame.width(), text + 4 * bar) << frame.width() << " for " << text;
+        if (std::string(c.Name) != "confirm") {
+            EXPECT_EQ(shownTitle, title);
+        }
+    }
 }
 
 } // namespace

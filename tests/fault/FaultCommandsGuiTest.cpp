@@ -189,8 +189,8 @@ TEST_F(FaultCommandsTest, AnExportThatFailsPartWayReportsItAndTouchesNoListedFil
 }
 
 // A print to a PDF file that can't be written whole (a file-size limit stands in for a full disk)
-// is reported as a failed export is; a new file is not made, an old one keeps its content, and no
-// temporary file is left. Without the limit the same print makes the file.
+// is reported with the file and the reason; a new file is not made, an old one keeps its content,
+// and no temporary file is left. Without the limit the same print makes the file.
 TEST_F(FaultCommandsTest, APrintToAFileThatCannotBeWrittenIsReportedAndLeavesNoFile) {
     for (int i = 0; i < 200; ++i)
         ASSERT_TRUE(Temp.Write("memo/memo" + std::to_string(100 + i) + ".txt",
@@ -219,7 +219,7 @@ TEST_F(FaultCommandsTest, APrintToAFileThatCannotBeWrittenIsReportedAndLeavesNoF
             Probe().MMLPrint()->trigger();
         }
         EXPECT_EQ(Texts("error"),
-                  std::vector<std::string>{c.Shown + std::string(" に書き込めません")});
+                  std::vector<std::string>{Failure("ファイルに印刷できません", c.Shown, EFBIG)});
         EXPECT_TRUE(census.Lost().empty());
         EXPECT_TRUE(census.Added().empty()) << "a cut file or a temporary file was left";
     }

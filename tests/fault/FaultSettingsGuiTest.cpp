@@ -159,10 +159,11 @@ struct TOddFile {
 std::vector<TOddFile> OddFiles() {
     const std::string big(10 * 1024 * 1024, 'x');
     return {
+        // (Not FF FE: that starts a UTF-16 file.)
         {"garbage",
-         "\xFF\xFE[\x01\x02\r\nno key here\r\n=no name\r\n[unclosed\r\n\r\r\n[Config]\r\n"
+         "\xFF\xFF[\x01\x02\r\nno key here\r\n=no name\r\n[unclosed\r\n\r\r\n[Config]\r\n"
          "Length=40\r\n\x81\x40=\x82\xA0\r\n",
-         40, "*.*", "\xFF\xFE[\x01\x02\r\nno key here\r\n=no name\r\n[unclosed\r\n\r\r\n"},
+         40, "*.*", "\xFF\xFF[\x01\x02\r\nno key here\r\n=no name\r\n[unclosed\r\n\r\r\n"},
         // A value ends at a NUL byte, as in a C string.
         {"NUL bytes",
          "[View\0Type]\r\nFindMask=x\r\n[ViewType]\r\nFindMask=*.t\0xt\r\n[Config]\r\n"

@@ -9,11 +9,15 @@
 
 namespace {
 
+// The source tree, made absolute before any test runs: a build may name this file relative to its
+// folder, and some checks change the current folder.
+const std::filesystem::path SourceRoot = std::filesystem::absolute(
+    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path());
+
 // fuzz/corpus/<target>: what the fuzzers found worth keeping, and every input that once broke a
 // property.
 std::filesystem::path CorpusOf(const std::string& target) {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" /
-           "corpus" / target;
+    return SourceRoot / "fuzz" / "corpus" / target;
 }
 
 class FuzzCorpusTest : public ::testing::TestWithParam<std::string> {

@@ -149,11 +149,13 @@ std::string RandomName(std::mt19937& rng) {
     return name;
 }
 
+// Short lists sort on the calling thread, long ones in parts on the worker pool, merged.
 TEST(FileListRowsTest, SortMatchesStableSortOnRandomLists) {
     std::mt19937 rng(2024);
-    for (int round = 0; round < 3000; ++round) {
+    const std::size_t longLists[] = {16385, 70001, 150000, 150000};
+    for (int round = 0; round < 3004; ++round) {
         const bool descending = round % 2 == 1;
-        std::vector<std::string> names(rng() % 60 + 1);
+        std::vector<std::string> names(round < 3000 ? rng() % 60 + 1 : longLists[round - 3000]);
         for (std::string& name : names)
             name = RandomName(rng);
         TFileList list;

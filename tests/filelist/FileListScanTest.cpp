@@ -49,8 +49,8 @@ TEST(FileListScanTest, ListsVisiblePlainFilesInOrder) {
     ASSERT_EQ(mkfifo(dir.Join("pipe.txt").c_str(), 0600), 0);
 
     TFileList list;
-    list.AppendEntry({"old", 1, 0, 0, "old"}, false);
-    list.AppendEntry({"older", 1, 0, 0, "older"}, false);
+    list.AppendEntry({"old", 1, 0, 0, "old", {}}, false);
+    list.AppendEntry({"older", 1, 0, 0, "older", {}}, false);
     list.SetCell(fcMemo, 0, "stale");
     list.Select(1);
     struct : TFileListObserver {

@@ -1,7 +1,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -12,6 +16,7 @@
 #include "app/DirListBox.h"
 #include "app/FileGrid.h"
 #include "app/IdleHook.h"
+#include "app/QtDialogs.h"
 #include "memo/MemoPrefetch.h"
 #include "platform/Cp932.h"
 #include "support/FileOpens.h"
@@ -119,6 +124,52 @@ TEST_F(MemoLoaderTest, LengthCommand) {
     Probe().Memos().MMCLengthClick();
     RunIdle();
     EXPECT_EQ(Probe().Memos().MemoReads(), reads);
+}
+
+// Through the real input box: digits typed full-width by the input method are the digits they are.
+TEST_F(MemoLoaderTest, TheLengthBoxTakesTheInputMethodsFullWidthDigits) {
+    Temp.Write("memo/a.txt", std::string(100, 'x'));
+    TQtDialogs real;
+    Form = std::make_unique<TMainForm>(TMainFormEnv{&real, TDosPath("C:\\app\\vellitor.exe")});
+    real.SetOwner(Form.get());
+    Form->show();
+    const struct {
+        const char* Typed;
+        int Length;
+        const char* Error = "";
+    } cases[] = {{"４８", 48},    {"１２０", 120}, {"－５", 32},
+                 {"３００", 255}, {" ６4", 64},    {"６４ａ", 64, "'６４ａ' は整数ではありません"}};
+    for (const auto& c : cases) {
+        std::string error;
+        bool typed = false;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                error = box->text().toStdString();
+                box->accept();
+                return;
+            }
+            auto* edit = modal->findChild<QLineEdit*>();
+            if (typed || !edit)
+                return;
+            typed = true;
+            QTest::keyClick(edit, Qt::Key_Backspace); // the value shown, selected
+            QInputMethodEvent commit;
+            commit.setCommitString(QString::fromUtf8(c.Typed));
+            QApplication::sendEvent(edit, &commit);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        answer.start();
+        Probe().MMCLength()->trigger();
+        EXPECT_TRUE(typed) << c.Typed;
+        EXPECT_EQ(error, c.Error) << c.Typed;
+        EXPECT_EQ(Probe().Memos().MemoLength(), c.Length) << c.Typed;
+    }
+    Form.reset();
 }
 
 TEST_F(MemoLoaderTest, LogicalDisplayReloadsOnlyHtmlMemos) {

@@ -56,17 +56,7 @@ TEST(ChooserRulesTest, PatternsMatchAsTheListingsMaskInAnyLetterCase) {
     EXPECT_FALSE(HasWildcard("memo.txt"));
 }
 
-TEST(ChooserRulesTest, ATypedPathIsTakenFromTheFolderAndResolvedByItsText) {
-    struct {
-        const char* Typed;
-        const char* Path;
-    } cases[] = {
-        {"a.txt", "/m/f/a.txt"},   {"../a.txt", "/m/a.txt"},      {"..", "/m"},
-        {"sub/./b", "/m/f/sub/b"}, {"sub/", "/m/f/sub"},          {"/etc//x", "/etc/x"},
-        {"../../../..", "/"},      {"a\\b.txt", "/m/f/a\\b.txt"}, {".", "/m/f"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ResolveTypedPath("/m/f", c.Typed), c.Path) << c.Typed;
+TEST(ChooserRulesTest, APathSplitsIntoItsFolderAndName) {
     EXPECT_EQ(FolderOfPath("/m/f/a.txt"), "/m/f");
     EXPECT_EQ(FolderOfPath("/a.txt"), "/");
     EXPECT_EQ(NameOfPath("/m/f/a.txt"), "a.txt");
@@ -105,6 +95,13 @@ TEST(ChooserFolderTest, ListsTheTakenFilesAndTheSubfoldersInNameOrderWithoutRead
 
     listing = ReadChooserFolder(TNativePath(temp.Path()), {"*.htm", "b*"});
     EXPECT_EQ(Names(listing.Files), (std::vector<std::string>{"B.txt", "c.htm"}));
+
+    ASSERT_EQ(mkfifo(temp.Join(".pipe.txt").c_str(), 0600), 0);
+    listing = ReadChooserFolder(TNativePath(temp.Path()), {"*.txt"}, true); // hidden ones too
+    EXPECT_EQ(Names(listing.Files), (std::vector<std::string>{".hidden.txt", "A.TXT", "a_.txt",
+                                                              "B.txt", "\x83\x81\x83\x82.txt"}));
+    EXPECT_EQ(Names(listing.Folders),
+              (std::vector<std::string>{"..", ".git", "Alpha", "link", "zeta"}));
 }
 
 TEST(ChooserFolderTest, AFolderThatCantBeReadListsNothingAndSaysSo) {
@@ -137,10 +134,10 @@ TEST(ChooserFolderTest, ANewReadDropsTheOneUnderWay) {
     });
     std::atomic<int> woken{0};
     TChooserReading reading(pool);
-    reading.Start(TNativePath(temp.Join("old")), {"*.*"}, [&] { ++woken; });
+    reading.Start(TNativePath(temp.Join("old")), {"*.*"}, false, [&] { ++woken; });
     while (started == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    reading.Start(TNativePath(temp.Join("new")), {"*.*"}, [&] { ++woken; });
+    reading.Start(TNativePath(temp.Join("new")), {"*.*"}, false, [&] { ++woken; });
     while (woken == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(reading.Busy());

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -12,8 +14,12 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/QtDialogs.h"
 #include "filelist/FileList.h"
@@ -21,7 +27,9 @@
 #include "output/OutputList.h"
 #include "output/QtPrinter.h"
 #include "platform/Cp932.h"
+#include "platform/ErrorText.h"
 #include "support/CupsServer.h"
+#include "support/FaultTools.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/GuiWait.h"
 #include "support/TempDir.h"
@@ -209,6 +217,131 @@ TEST_F(PrintSystemTest, TheRangeIsChosenInItsBoxesAndThePrinterChosenIsOfferedNe
     QPrinter next(QPrinter::HighResolution);
     EXPECT_FALSE(dialogs.ChoosePrinter(next));
     EXPECT_EQ(offered, QString::fromLatin1(TCupsServer::RefusingQueue));
+}
+
+// In the print dialog: "Print to File", the file typed into its field, OK. Any box the dialog
+// raises over itself is answered Yes and its text kept in raised.
+void PrintToFile(QPrintDialog& dialog, const QString& file, QString& offered, QStringList& raised) {
+    auto* printers = dialog.findChild<QComboBox*>("printers");
+    auto* field = dialog.findChild<QLineEdit*>("filename");
+    if (!printers || !field) {
+        ADD_FAILURE() << "the dialog's controls are not there";
+        dialog.reject();
+        return;
+    }
+    offered = printers->currentIndex() == printers->count() - 1 ? field->text() : QString();
+    printers->setFocus();
+    QTest::keyClick(printers, Qt::Key_End);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, file);
+    // It goes with the dialog.
+    auto* timer = new QTimer(&dialog);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [&raised] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        raised << box->text();
+        if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+            QTest::mouseClick(yes, Qt::LeftButton);
+        else
+            box->reject();
+    });
+    timer->start();
+    auto* box = dialog.findChild<QDialogButtonBox*>();
+    QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
+// A print to a file that the dialog's own check lets through but that can't be written names the
+// file and the system's reason below the text, and no file is left; the next print offers that
+// file again, with "Print to File" chosen.
+TEST_F(PrintSystemWindowTest, APrintToAFileThatCannotBeWrittenNamesItsFileAndCause) {
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(Temp.Write("memo/m" + std::to_string(100 + i) + ".txt",
+                               "memo number " + std::to_string(i)));
+    ASSERT_TRUE(Temp.MakeDir("locked"));
+    ASSERT_TRUE(Temp.Write("locked/list.pdf", "the last print"));
+    ASSERT_EQ(chmod(Temp.Join("locked/list.pdf").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(Temp.Join("locked").c_str(), 0555), 0);
+    ASSERT_TRUE(Temp.MakeDir("gone"));
+    ASSERT_TRUE(Temp.MakeDir("out"));
+    StartForm();
+    TQtDialogs real(Form.get());
+    std::optional<TOtherUser> user;
+    std::optional<TFileSizeLimit> limit;
+    const struct {
+        const char* Name;
+        const char* Native;
+        const char* Shown;
+        int Error;
+        std::function<void()> After; // once the dialog is closed, before the print
+    } cases[] = {
+        {"a folder the user may not write", "locked/list.pdf", "C:\\locked\\list.pdf", EACCES,
+         [&] { user.emplace(); }},
+        {"a folder removed meanwhile", "gone/list.pdf", "C:\\gone\\list.pdf", ENOENT,
+         [&] { ASSERT_EQ(rmdir(Temp.Join("gone").c_str()), 0); }},
+        {"a file-size limit", "out/list.pdf", "C:\\out\\list.pdf", EFBIG,
+         [&] { limit.emplace(4096); }},
+    };
+    QString previous;
+    QStringList raised; // the boxes over the dialog: Qt asks before it replaces a file
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = QString::fromStdString(Temp.Join(c.Native));
+        QString offered;
+        Dialogs.Calls.clear();
+        Dialogs.Printers = {true};
+        Dialogs.PrinterSetup = [&](QPrinter& printer) {
+            WhenOpen<QPrintDialog>(
+                [&](QPrintDialog& dialog) { PrintToFile(dialog, path, offered, raised); });
+            ASSERT_TRUE(real.ChoosePrinter(printer));
+            c.After();
+        };
+        Probe().MMLPrint()->trigger();
+        user.reset();
+        limit.reset();
+        EXPECT_EQ(offered, previous);
+        const auto errors = Dialogs.Of("error");
+        ASSERT_EQ(errors.size(), 1u) << raised.join("|").toStdString();
+        EXPECT_EQ(Cp932ToUtf8(errors[0].Text), std::string("ファイルに印刷できません\r") + c.Shown +
+                                                   "\r" + Cp932ToUtf8(SystemErrorText(c.Error)));
+        previous = path;
+    }
+    QFile kept(QString::fromStdString(Temp.Join("locked/list.pdf")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll().toStdString(), "the last print");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Temp.Join("out/list.pdf"))));
+
+    // A printer chosen after it leaves the file in its field.
+    QString offered;
+    WhenOpen<QPrintDialog>([&](QPrintDialog& dialog) {
+        if (auto* field = dialog.findChild<QLineEdit*>("filename"))
+            offered = field->text();
+        auto* printers = dialog.findChild<QComboBox*>("printers");
+        if (!printers) {
+            ADD_FAILURE() << "the dialog has no printer list";
+            dialog.reject();
+            return;
+        }
+        printers->setFocus();
+        QTest::keyClick(printers, Qt::Key_Home);
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    });
+    QPrinter printer(QPrinter::HighResolution);
+    ASSERT_TRUE(real.ChoosePrinter(printer));
+    EXPECT_EQ(offered, previous);
+    EXPECT_EQ(printer.printerName(), QString::fromLatin1(TCupsServer::PdfQueue));
+    WhenOpen<QPrintDialog>([&](QPrintDialog& dialog) {
+        if (auto* field = dialog.findChild<QLineEdit*>("filename"))
+            offered = field->text();
+        dialog.reject();
+    });
+    offered.clear();
+    QPrinter next(QPrinter::HighResolution);
+    EXPECT_FALSE(real.ChoosePrinter(next));
+    EXPECT_EQ(offered, previous);
 }
 
 } // namespace

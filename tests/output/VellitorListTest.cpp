@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,46 @@ TEST_F(VellitorListTest, WritesTheSameBytesAsTheExportCommand) {
     std::string written;
     EXPECT_TRUE(ReadWholeFile(TNativePath(file), written));
     EXPECT_EQ(written, defaults);
+}
+
+// Thousands of files of every kind, so that the reads run on the worker pool: the lister, which
+// reads each memo along with its file's status, writes what the export writes reading them after.
+TEST_F(VellitorListTest, ARandomFolderGivesTheExportsBytes) {
+    std::mt19937 random(21);
+    const std::vector<std::string> parts = {
+        "a", "Z", "memo", "\xE6\x97\xA5\xE6\x9C\xAC", "\xEF\xBD\xB6\xEF\xBE\x85", "1",
+        ".", " ", "_"};
+    const std::vector<std::string> texts = {"",
+                                            "plain text\r\nsecond line",
+                                            "<html><p>Tagged</p> page</html>",
+                                            "\x82\xA0\x82\xA2 \x83J\x83i",
+                                            "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E UTF-8",
+                                            std::string(5000, 'w'),
+                                            "<unclosed tag and more text"};
+    for (int i = 0; i < 2500; ++i) {
+        std::string name;
+        for (int k = 0; k < 1 + static_cast<int>(random() % 4); ++k)
+            name += parts[random() % parts.size()];
+        name += std::to_string(i) + (random() % 3 == 0 ? ".htm" : ".txt");
+        ASSERT_TRUE(Files.Write(name, texts[random() % texts.size()] + std::to_string(i)));
+        if (i % 7 == 0) {
+            ASSERT_TRUE(Files.Write("empty" + std::to_string(i), ""));
+        }
+    }
+    ASSERT_TRUE(Files.MakeDir("folder.txt"));
+    ASSERT_EQ(symlink("b.txt", (Files.Path() + "/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("nothing", (Files.Path() + "/broken.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo((Files.Path() + "/fifo.txt").c_str(), 0644), 0);
+
+    TRun plain = Run({Files.Path()});
+    EXPECT_EQ(plain.Exit, 0) << plain.Err;
+    EXPECT_EQ(plain.Out, Exported("*.*", false, false, true, 64, 16, 26));
+    TRun options = Run({"--mask", "*.htm", "--length", "300", "--descend", "--time-first",
+                        "--no-logical", Files.Path()});
+    EXPECT_EQ(options.Exit, 0) << options.Err;
+    EXPECT_EQ(options.Out, Exported("*.htm", true, true, false, 300, 16, 26));
+    TRun none = Run({"--length", "0", Files.Path()});
+    EXPECT_EQ(none.Out, Exported("*.*", false, false, true, 0, 16, 26));
 }
 
 // The lister, the export and so the window list what the directory search's mask rule takes,

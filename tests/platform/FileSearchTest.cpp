@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +12,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
+#include "platform/FileIo.h"
 #include "platform/FileSearch.h"
 #include "support/FaultTools.h"
 #include "support/TempDir.h"
@@ -356,6 +358,38 @@ TEST_F(LargeFolderTest, FilesComeInTheDirectorysOrderWithTheirOwnStatus) {
         EXPECT_EQ(names, ReaddirOrder(mask));
         EXPECT_TRUE(sizesRight);
     }
+}
+
+// The read along a file's status runs wherever the status ran and comes back with that very file,
+// for every listed file and for nothing else.
+TEST_F(LargeFolderTest, TheReadAlongComesWithItsOwnFile) {
+    ASSERT_EQ(symlink("memo1.txt", Temp.Join("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("nothing", Temp.Join("broken.txt").c_str()), 0);
+    std::atomic<int> reads{0};
+    const TReadAlong readAlong = [&](const TFoundFile& f) {
+        ++reads;
+        std::string bytes;
+        return ReadWholeFile(TNativePath(Temp.Join(f.Native)), bytes)
+                   ? f.Native + ":" + std::to_string(f.Size) + ":" + bytes
+                   : std::string("unread");
+    };
+    std::vector<std::string> names;
+    int wrong = 0;
+    std::vector<TSubDir> subdirs;
+    const TResult listed = FindFiles(
+        TNativePath(Temp.Path()), "*.*",
+        [&](TFoundFile&& f) {
+            names.push_back(f.Native);
+            std::string bytes;
+            ReadWholeFile(TNativePath(Temp.Join(f.Native)), bytes);
+            wrong += f.Read != f.Native + ":" + std::to_string(f.Size) + ":" + bytes;
+        },
+        nullptr, &subdirs, &readAlong);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(names, ReaddirOrder("*.*"));
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(reads.load(), Files + 1); // the link to a file too, no folder, no broken link
+    ASSERT_EQ(subdirs.size(), 1u);
 }
 
 // The search goes on after the folder went as it did file by file: what is gone is no failure.

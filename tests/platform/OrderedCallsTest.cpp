@@ -110,3 +110,37 @@ TEST_F(OrderedCallsTest, AFailureWhileDeliveringLeavesNoWorkerBehind) {
 }
 
 } // namespace
+
+namespace {
+
+// Every task runs once; the caller takes them all when every thread of the pool is held up.
+TEST(WorkerPoolTest, RunAllRunsEachTaskOnceEvenWhileThePoolIsHeld) {
+    TWorkerPool pool(3);
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held);
+        std::atomic<bool> release{false};
+        std::atomic<int> holding{0};
+        if (held)
+            for (int i = 0; i < 3; ++i)
+                pool.Post([&] {
+                    ++holding;
+                    while (!release)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    --holding;
+                });
+        while (held && holding < 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<std::atomic<int>> runs(500);
+        pool.RunAll(runs.size(), [&](size_t i) { ++runs[i]; });
+        int wrong = 0;
+        for (const auto& r : runs)
+            wrong += r != 1;
+        EXPECT_EQ(wrong, 0);
+        release = true;
+        while (holding > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pool.RunAll(0, [](size_t) { FAIL(); });
+}
+
+} // namespace

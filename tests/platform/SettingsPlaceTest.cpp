@@ -1,8 +1,11 @@
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/FileOps.h"
 #include "platform/SystemInfo.h"
@@ -79,6 +82,57 @@ TEST_F(SettingsPlaceTest, BesideTheProgramWhenItsFolderIsWritableElseInTheConfig
     // Choosing makes nothing: the folder waits for the first write.
     EXPECT_FALSE(DirectoryExistsNative(TNativePath(Temp.Join("cfg"))));
     EXPECT_FALSE(DirectoryExistsNative(TNativePath(Temp.Join("home"))));
+}
+
+// The settings folder in the configuration folder is used only when it is the user's own: not
+// another user's, not one others may write, also when a link leads there.
+TEST_F(SettingsPlaceTest, TheConfigFolderIsUsedOnlyWhenItIsTheUsersOwn) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make folders of two users";
+    const uid_t user = 65534, other = 0; // the user TOtherUser acts as, and root
+    ASSERT_EQ(chmod(Temp.Join("app").c_str(), 0555), 0);
+    setenv("XDG_CONFIG_HOME", Temp.Join("cfg").c_str(), 1);
+    ASSERT_TRUE(Temp.MakeDir("cfg"));
+    ASSERT_TRUE(Temp.MakeDir("theirs"));
+    ASSERT_TRUE(Temp.MakeDir("mine"));
+    ASSERT_EQ(chown(Temp.Join("mine").c_str(), user, user), 0);
+    struct TCase {
+        const char* What;
+        std::function<bool()> Make; // cfg/vellitor
+        bool NotOwn;
+    };
+    const std::string folder = Temp.Join("cfg/vellitor");
+    const auto owned = [&](uid_t uid, mode_t mode) {
+        return [&, uid, mode] {
+            return mkdir(folder.c_str(), mode) == 0 && chmod(folder.c_str(), mode) == 0 &&
+                   chown(folder.c_str(), uid, uid) == 0;
+        };
+    };
+    const auto link = [&](const char* target) {
+        return [&, target] { return symlink(Temp.Join(target).c_str(), folder.c_str()) == 0; };
+    };
+    const TCase cases[] = {
+        {"none yet: made at the first write", [] { return true; }, false},
+        {"the user's own", owned(user, 0700), false},
+        {"the user's own, readable by others", owned(user, 0755), false},
+        {"another user's", owned(other, 0700), true},
+        {"the user's, but others may write it", owned(user, 0777), true},
+        {"a link to another user's folder", link("theirs"), true},
+        {"a link to a folder of the user's own", link("mine"), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::filesystem::remove(folder);
+        ASSERT_TRUE(c.Make());
+        TSettingsPlace place;
+        {
+            TOtherUser as;
+            place = SettingsPlace(TNativePath(Temp.Join("app/vellitor")));
+        }
+        EXPECT_EQ(place.Path.Str(), folder + "/vellitor.INI");
+        EXPECT_TRUE(place.InUserConfig);
+        EXPECT_EQ(place.NotOwn, c.NotOwn);
+    }
 }
 
 TEST_F(SettingsPlaceTest, TheHelpFileBesideTheProgramElseInItsPrefixsDataFolder) {

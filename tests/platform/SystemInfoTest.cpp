@@ -115,6 +115,23 @@ TEST_F(SystemInfoTest, OneHolderAtATime) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A normal end removes the lock file; the next copy makes a new one and holds it.
+TEST_F(SystemInfoTest, ANormalEndRemovesTheLockFile) {
+    const std::string name = "Vellitor ending";
+    const std::string file = Temp.Join(LockName("Vellitor_ending"));
+    ASSERT_FALSE(AlreadyRunning(name));
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(ChildSees(name), '1');
+    EndRunning();
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the lock file stayed";
+    EndRunning(); // nothing more to end
+    EXPECT_EQ(ChildSees(name), '0');
+    ASSERT_FALSE(AlreadyRunning(name));
+    EXPECT_EQ(ChildSees(name), '1');
+    EndRunning();
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 // In a folder only this user can write, a lock that can't be made there counts as held.
 TEST_F(SystemInfoTest, UncreatableLockCountsAsRunning) {
     ASSERT_TRUE(Temp.MakeDir(LockName("Vellitor_unreachable")));

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "platform/FileOps.h"
@@ -143,6 +144,68 @@ TEST_F(IniFileTest, AByteOrderMarkIsSkippedOnReadingAndKeptOnWriting) {
     EXPECT_EQ(Text(), bom + "[Config]\r\nLength=64\r\n");
     Put("[S]\r\n" + bom + "k=1\r\n"); // only at the start is it a mark
     EXPECT_EQ(ini.ReadIniInt("S", "k", 0), 0);
+}
+
+// UTF-16 units as the file's bytes, in either byte order.
+std::string Utf16Bytes(std::u16string_view units, bool bigEndian) {
+    std::string bytes;
+    for (char16_t unit : units) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// A file marked as UTF-8 or UTF-16 is read and written in its own encoding: the values come and go
+// as program text, the lines the program does not own (here a character CP932 lacks) stay as they
+// were, and no CP932 byte ever lands in it.
+TEST_F(IniFileTest, AFileInUtf8OrUtf16StaysInItsEncoding) {
+    const std::u16string before = u"; 한국어 \U0001F600\r\n[Config]\r\nInitPath=C:\\メモ\\\r\n";
+    const std::u16string after =
+        u"; 한국어 \U0001F600\r\n[Config]\r\nInitPath=C:\\日記\\\r\nNewName=?Y_メモ.txt\r\n"
+        u"[Window]\r\nLeft=12\r\n";
+    struct TCase {
+        const char* What;
+        std::string Before, After;
+    } cases[] = {
+        {"UTF-16, little-endian", Utf16Bytes(u"\uFEFF" + before, false),
+         Utf16Bytes(u"\uFEFF" + after, false)},
+        {"UTF-16, big-endian", Utf16Bytes(u"\uFEFF" + before, true),
+         Utf16Bytes(u"\uFEFF" + after, true)},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF; 한국어 😀\r\n[Config]\r\nInitPath=C:\\メモ\\\r\n",
+         "\xEF\xBB\xBF; 한국어 😀\r\n[Config]\r\nInitPath=C:\\日記\\\r\nNewName=?Y_メモ.txt\r\n"
+         "[Window]\r\nLeft=12\r\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        Put(c.Before);
+        TIniFile ini{TDosPath(IniPath)};
+        EXPECT_EQ(ini.ReadIniText("config", "initpath", ""), Sjis("C:\\メモ\\"));
+        ini.WriteIniText("Config", "InitPath", Sjis("C:\\日記\\"));
+        ini.BeginBatch();
+        ini.WriteIniText("Config", "NewName", Sjis("?Y_メモ.txt"));
+        ini.WriteIniInt("Window", "Left", 12);
+        ini.CommitBatch();
+        EXPECT_EQ(Text(), c.After);
+        EXPECT_EQ(ini.ReadIniText("Config", "NewName", ""), Sjis("?Y_メモ.txt"));
+    }
+    // A CP932 value that an older write put into a UTF-8 file reads as it is, and is replaced in
+    // UTF-8 by the next write.
+    Put("\xEF\xBB\xBF[Config]\r\nInitPath=" + Sjis("C:\\メモ\\") + "\r\n");
+    {
+        TIniFile ini{TDosPath(IniPath)};
+        EXPECT_EQ(ini.ReadIniText("Config", "InitPath", ""), Sjis("C:\\メモ\\"));
+        ini.WriteIniText("Config", "InitPath", Sjis("C:\\日記\\"));
+        EXPECT_EQ(Text(), "\xEF\xBB\xBF[Config]\r\nInitPath=C:\\日記\\\r\n");
+    }
+    // UTF-16 that would not come back as it was (a lone surrogate) is read, but never rewritten.
+    const std::string broken = Utf16Bytes(u"\uFEFF[Config]\r\nLength=40\r\n; \xD800\r\n", false);
+    Put(broken);
+    TIniFile ini{TDosPath(IniPath)};
+    EXPECT_EQ(ini.ReadIniInt("Config", "Length", 64), 40);
+    ExpectRefused(ini, "Config", "Length", "50");
+    EXPECT_EQ(Text(), broken);
 }
 
 TEST_F(IniFileTest, LongValuesAreCutTo1023BytesWithoutSplittingACharacter) {

@@ -194,4 +194,40 @@ TEST_F(MainFormSettingsTest, AProgramInAnUnwritableFolderKeepsItsSettingsInTheCo
         unsetenv("XDG_CONFIG_HOME");
 }
 
+// A settings folder that is not the user's own (here another user's, where a link would lead) is
+// neither read nor written: the window starts with the defaults and says why.
+TEST_F(MainFormSettingsTest, SettingsInAFolderNotTheUsersOwnAreNeitherReadNorWritten) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make another user's folder";
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    ASSERT_EQ(chmod(Temp.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Temp.Join("app").c_str(), 0555), 0);
+    ASSERT_TRUE(Temp.MakeDir("config"));
+    ASSERT_TRUE(Temp.MakeDir("config/vellitor")); // root's, 0755
+    const std::string foreign = "[Config]\r\nLength=40\r\nEditor=/tmp/theirs\r\n";
+    ASSERT_TRUE(Temp.Write("config/vellitor/vellitor.INI", foreign));
+    setenv("XDG_CONFIG_HOME", Temp.Join("config").c_str(), 1);
+    {
+        TOtherUser user;
+        StartForm();
+        EXPECT_EQ(Probe().Memos().MemoLength(), 64);
+        Probe().Memos().SetMemoLength(50);
+        Form->MMFExitClick();
+        Form.reset();
+    }
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("config/vellitor/vellitor.INI")), text));
+    EXPECT_EQ(text, foreign);
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].find("C:\\config\\vellitor\\vellitor.INI は自分のものでないフォルダー"),
+              0u)
+        << Errors()[0];
+    chmod(Temp.Join("app").c_str(), 0755);
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
 } // namespace

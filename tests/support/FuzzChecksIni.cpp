@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ByteClass.h"
+#include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "settings/IniFile.h"
@@ -217,6 +218,71 @@ void CheckLinesKept(TPropertyCheck& check, std::string_view before, std::string_
     }
 }
 
+// The byte-order mark a settings file starts with, if any: such a file keeps its own encoding.
+std::string_view MarkOf(std::string_view text) {
+    for (std::string_view mark : {Bom, std::string_view("\xFF\xFE"), std::string_view("\xFE\xFF")})
+        if (text.starts_with(mark))
+            return mark;
+    return {};
+}
+
+// A file in UTF-8 or UTF-16 is not the CP932 bytes of the line model: what holds for it is that a
+// write keeps its mark (and whole UTF-16 units), a value CP932 can hold reads back as written,
+// other keys keep their values, and a refused write changes nothing.
+std::string CheckMarkedIniFile(const std::string& native, const std::string& text,
+                               std::string_view mark, const std::string& s, const std::string& k,
+                               const std::string& section, const std::string& key,
+                               const std::string& value, const TValues& before,
+                               const std::vector<std::string>& sections,
+                               const std::vector<std::string>& keys) {
+    TPropertyCheck check;
+    bool refused = false;
+    try {
+        TIniFile(TDosPath(IniDos)).WriteIniText(section, key, value);
+    } catch (const EIniWriteError&) {
+        refused = true;
+    }
+    std::string after;
+    check.That(ReadWholeFile(TNativePath(native), after), "the file can't be read after the write");
+    const bool utf16 = mark != Bom;
+    // Only UTF-16 that would not come back as it was refuses a value the format can hold.
+    check.That(!refused || !Writable(s, k, value) || utf16,
+               "refused writing [" + Escaped(s) + "] " + Escaped(k) + "=" + Escaped(value));
+    if (refused || after == text) {
+        check.Equal(after, text, "a refused write changed the file");
+        return check.Result();
+    }
+    check.That(after.starts_with(mark), "the write lost the file's byte-order mark");
+    check.That(!utf16 || after.size() % 2 == 0, "the write left half a UTF-16 unit");
+    // Names go into the file as Unicode: two that are one there (bytes that are no CP932 become
+    // "・") are one key; letters match in either case, other characters exactly.
+    const auto same = [](const std::string& a, const std::string& b) {
+        const std::string x = Cp932ToUtf8(a), y = Cp932ToUtf8(b);
+        return x.size() == y.size() &&
+               std::equal(x.begin(), x.end(), y.begin(), [](char c, char d) {
+                   const auto up = [](char e) { return e >= 'a' && e <= 'z' ? char(e - 32) : e; };
+                   return up(c) == up(d);
+               });
+    };
+    const TValues now = ReadAll(sections, keys);
+    for (const auto& [name, old] : before) {
+        const std::string& got = now.at(name);
+        if (same(name.first, s) && same(name.second, k)) {
+            // CP932 has characters of two codes: the value comes back in the one Unicode gives.
+            const std::string expect = Utf8ToCp932(Cp932ToUtf8(value));
+            if (IsValidCp932(value))
+                check.That(got == expect || got == Unquoted(Trim(expect)),
+                           "[" + Escaped(s) + "] " + Escaped(k) + " reads \"" + Escaped(got) +
+                               "\" after writing \"" + Escaped(value) + "\"");
+        } else {
+            check.Equal(got, old,
+                        "[" + Escaped(name.first) + "] " + Escaped(name.second) +
+                            " changed by writing [" + Escaped(s) + "] " + Escaped(k));
+        }
+    }
+    return check.Result();
+}
+
 } // namespace
 
 std::string CheckIniFile(std::string_view data) {
@@ -234,6 +300,9 @@ std::string CheckIniFile(std::string_view data) {
     sections.push_back(s);
     keys.push_back(k);
     const TValues before = ReadAll(sections, keys);
+    if (const std::string_view mark = MarkOf(text); !mark.empty())
+        return CheckMarkedIniFile(native, text, mark, s, k, section, key, value, before, sections,
+                                  keys);
     // Whatever a value holds, it can be written back: the window writes every value it read.
     for (const auto& [name, old] : before) {
         if (old == Missing || !Writable(name.first, name.second, ""))
