@@ -59,6 +59,7 @@ public:
         TTaskHandle Task;
         bool Leavable = false;
         bool Left = false;
+        QPointer<QWidget> Answering; // a window that takes input meanwhile (a progress window)
     };
 
     int Depth = 0;
@@ -106,6 +107,8 @@ protected:
         // The menus open while the window waits: what their commands do waits in turn.
         if (leavable && InMenu(watched))
             return false;
+        if (Current && Current->Answering && Within(watched, Current->Answering))
+            return false;
         Held.push_back({watched, std::unique_ptr<QEvent>(event->clone()), {}});
         if (leavable && Leaves && Leaves(watched, event))
             LeaveCurrent();
@@ -113,6 +116,13 @@ protected:
     }
 
 private:
+    static bool Within(QObject* watched, QObject* window) {
+        for (QObject* o = watched; o; o = o->parent())
+            if (o == window)
+                return true;
+        return false;
+    }
+
     static bool InMenu(QObject* watched) {
         for (QObject* o = watched; o; o = o->parent())
             if (qobject_cast<QMenu*>(o) || qobject_cast<QMenuBar*>(o))
@@ -160,7 +170,8 @@ namespace {
 
 // Waits for work on the pool while the loop runs; false when the wait was left.
 bool WaitForWork(const std::function<void(TTaskContext&)>& work,
-                 const std::function<void(int count)>& progress, bool leavable) {
+                 const std::function<void(int count)>& progress, bool leavable,
+                 QWidget* answering = nullptr) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         TTaskContext here;
@@ -175,6 +186,7 @@ bool WaitForWork(const std::function<void(TTaskContext&)>& work,
     TBusyState::TRun run;
     run.Loop = &loop;
     run.Leavable = leavable;
+    run.Answering = answering;
     TBusyState::TRun* outer = std::exchange(state.Current, &run);
     if (progress) {
         QObject::connect(&ticker, &QTimer::timeout, &loop,
@@ -191,7 +203,8 @@ bool WaitForWork(const std::function<void(TTaskContext&)>& work,
     });
     // The input a wait can be left by is let in; the rest is held.
     if (!run.Task.Done() && !run.Left)
-        loop.exec(leavable ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        loop.exec(leavable || answering ? QEventLoop::AllEvents
+                                        : QEventLoop::ExcludeUserInputEvents);
     ticker.stop();
     state.Current = outer;
     const bool left = run.Left;
@@ -231,6 +244,19 @@ void RunBusy(const std::function<void()>& work) {
 bool RunLeavable(const std::function<void(TTaskContext&)>& work,
                  const std::function<void(int count)>& progress) {
     return WaitForWork(work, progress, true);
+}
+
+void RunAnswering(QWidget* window, const std::function<void(TTaskContext&)>& work,
+                  const std::function<void(int count)>& progress) {
+    WaitForWork(work, progress, false, window);
+}
+
+bool CancelBusy() {
+    TBusyState& state = State();
+    if (!state.Current)
+        return false;
+    state.Current->Task.Cancel();
+    return true;
 }
 
 bool LeaveBusy() {

@@ -3,6 +3,7 @@
 
 class QEvent;
 class QObject;
+class QWidget;
 class TTaskContext;
 
 // Long work off the GUI thread. RunBusy runs work on a worker and keeps the GUI thread's event
@@ -22,6 +23,14 @@ void RunBusy(const std::function<void()>& work);
 // done. The work may outlive the call: it must hold what it uses by value or in its owner.
 bool RunLeavable(const std::function<void(TTaskContext&)>& work,
                  const std::function<void(int count)>& progress);
+
+// The same as RunBusy, with window (a progress window) taking input meanwhile: its cancel button
+// calls CancelBusy. The work is waited for all the same.
+void RunAnswering(QWidget* window, const std::function<void(TTaskContext&)>& work,
+                  const std::function<void(int count)>& progress);
+
+// Asks the innermost wait's work to stop (TTaskContext::Cancelled); false when there is none.
+bool CancelBusy();
 
 // Leaves the innermost wait for leavable work; false when there is none.
 bool LeaveBusy();

@@ -1,11 +1,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -14,6 +18,7 @@
 #include "app/BusyWork.h"
 #include "app/FileGrid.h"
 #include "app/IdleHook.h"
+#include "platform/FileIo.h"
 #include "support/GuiMainFormFixture.h"
 
 namespace {
@@ -257,6 +262,46 @@ TEST_F(BusyWorkTest, FileCommandsKeepTheWindowAnswering) {
         }
     }
     EXPECT_TRUE(Dialogs.Of("message").empty());
+}
+
+// A copy of a large file shows its progress in a window whose cancel button stops it: the target
+// is left byte for byte as it was, no temporary stays beside it, and no message is shown.
+TEST_F(BusyWorkTest, ACancelledCopyLeavesTheTargetAsItWas) {
+    Temp.MakeDir("other");
+    std::string big(64 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + i % 23);
+    Temp.Write("memo/big.txt", big);
+    const std::string old = "old target\r\n\x82\xa0";
+    Temp.Write("other/target.txt", old);
+    StartForm();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
+    // The copy waits after its first block until the window's cancel button was clicked.
+    TGate clicked;
+    Pool.SetStepHook([&](int count) {
+        if (count == 1)
+            EXPECT_TRUE(clicked.Wait());
+    });
+    bool shown = false;
+    WhileBusy([&] {
+        auto* window = Form->findChild<QProgressDialog*>("copyProgress");
+        shown = window != nullptr;
+        if (window)
+            QTest::mouseClick(window->findChild<QPushButton*>(), Qt::LeftButton);
+        clicked.Open();
+    });
+    Dialogs.Files = {std::string("C:\\other\\target.txt")};
+    Probe().Commands().MMFCopyClick();
+    EXPECT_TRUE(shown);
+    std::string now;
+    ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("other/target.txt")), now));
+    EXPECT_TRUE(now == old) << "the target changed";
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(Temp.Join("other")))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, (std::vector<std::string>{"target.txt"}));
+    EXPECT_TRUE(Dialogs.Of("message").empty());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
 }
 
 } // namespace
