@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
         return 0;
     SetUpApplication();
     app.setQuitOnLastWindowClosed(true);
-    TTaskPool tasks; // the window's workers, shut down once the window is gone
+    // The workers, the boxes' owner and the windows come first; then the window opens on its
+    // first listing.
+    TTaskPool tasks; // shut down once the window is gone
     SetTaskPool(&tasks);
     TQtDialogs dialogs;
     TMainForm mainForm({&dialogs, ExecutablePath()});
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
     TAboutBox aboutBox(&mainForm);
     TPrintForm printForm(&mainForm);
     mainForm.SetWindows(&aboutBox, &printForm);
+    mainForm.Start();
     const int status = app.exec();
     EndRunning();
     return status;

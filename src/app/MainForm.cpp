@@ -55,6 +55,9 @@ TMainForm::TMainForm(TMainFormEnv env, QWidget* parent)
     CreateMenu();
     CreateParts();
     ConnectHandlers();
+}
+
+void TMainForm::Start() {
     Guard([this] { FormCreate(); });
     // Creation that failed before the first listing left them to come.
     DirList->ReadPendingSubDirs();

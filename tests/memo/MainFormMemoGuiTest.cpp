@@ -131,6 +131,7 @@ TEST_F(MemoLoaderTest, TheLengthBoxTakesTheInputMethodsFullWidthDigits) {
     Temp.Write("memo/a.txt", std::string(100, 'x'));
     TQtDialogs real;
     Form = std::make_unique<TMainForm>(TMainFormEnv{&real, TDosPath("C:\\app\\vellitor.exe")});
+    Form->Start();
     real.SetOwner(Form.get());
     Form->show();
     const struct {

@@ -30,6 +30,7 @@ void TMainFormFixture::TearDown() {
 
 void TMainFormFixture::StartForm() {
     Form = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, TDosPath("C:\\app\\vellitor.exe")});
+    Form->Start();
 }
 
 void TMainFormFixture::CloseForm() {
