@@ -97,8 +97,8 @@ bool TWindowActions::StartWindow(const std::string& root, const std::string& fol
     Probe.Start();
     TriggeredAt = Now();
     Window = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, TDosPath("C:\\app\\vellitor.exe")});
-    Window->Start();
     Dialogs.SetOwner(Window.get());
+    Window->Start();
     Form = std::make_unique<TMainFormProbe>(*Window);
     Check();
     return true;
