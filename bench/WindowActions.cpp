@@ -98,6 +98,7 @@ bool TWindowActions::StartWindow(const std::string& root, const std::string& fol
     TriggeredAt = Now();
     Window = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, TDosPath("C:\\app\\vellitor.exe")});
     Dialogs.SetOwner(Window.get());
+    Window->Start();
     Form = std::make_unique<TMainFormProbe>(*Window);
     Check();
     return true;

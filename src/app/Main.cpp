@@ -2,6 +2,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "gui/AboutBox.h"
+#include "gui/Application.h"
+#include "gui/GuiTasks.h"
 #include "app/MainForm.h"
 #include "gui/AboutBox.h"
 #include "gui/Application.h"
@@ -68,12 +71,17 @@ int main(int argc, char** argv) {
         return 0;
     SetUpApplication();
     app.setQuitOnLastWindowClosed(true);
+    // The workers, the boxes' owner and the windows come first; then the window opens on its
+    // first listing.
+    TTaskPool tasks; // shut down once the window is gone
+    SetTaskPool(&tasks);
     TQtDialogs dialogs;
     TMainForm mainForm({&dialogs, ExecutablePath()});
     dialogs.SetOwner(&mainForm);
     TAboutBox aboutBox(&mainForm);
     TPrintForm printForm(&mainForm);
     mainForm.SetWindows(&aboutBox, &printForm);
+    mainForm.Start();
     const int status = app.exec();
     EndRunning();
     return status;

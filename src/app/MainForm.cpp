@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "app/FormLayout.h"
 #include "app/SettingsView.h"
@@ -27,8 +28,18 @@
 #include "settings/IniFile.h"
 #include "settings/WindowSettings.h"
 
+// While work runs that the list depends on, a command waits for it, in turn with the held input;
+// the mask command and the exit leave a listing instead of waiting for it.
 template <typename F> void TMainForm::OnTriggered(QAction* action, F handler) {
-    connect(action, &QAction::triggered, this, [this, handler] { Guard(handler); });
+    connect(action, &QAction::triggered, this, [this, action, handler] {
+        if (IsBusy()) {
+            if (action == MMVMask || action == MMFExit)
+                LeaveBusy();
+            AfterBusy(this, [this, handler] { Guard(handler); });
+            return;
+        }
+        Guard(handler);
+    });
 }
 
 TMainForm::TMainForm(TMainFormEnv env, QWidget* parent)
@@ -45,12 +56,47 @@ TMainForm::TMainForm(TMainFormEnv env, QWidget* parent)
     CreateMenu();
     CreateParts();
     ConnectHandlers();
+}
+
+void TMainForm::Start() {
     Guard([this] { FormCreate(); });
     // Creation that failed before the first listing left them to come.
     DirList->ReadPendingSubDirs();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    SetLeavingInput({});
+}
+
+// Choosing another folder or drive leaves a listing under way.
+bool TMainForm::LeavesListing(QObject* receiver, QEvent* input) const {
+    switch (input->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
+    for (QObject* o = receiver; o; o = o->parent())
+        if (o == DirList || o == DrvTabs)
+            return true;
+    return false;
+}
+
+// A listing that was left is made again once the input that left it has been handled, unless
+// that listed a folder itself; not while a box is open, nor once the window closes.
+void TMainForm::RelistLater() {
+    AfterBusy(this, [this] {
+        if (Closed || FormState == TFormState::Closing || !Listing->Stale())
+            return;
+        if (IsBusy() || QApplication::activeModalWidget()) {
+            QTimer::singleShot(ProgressMs, this, [this] { RelistLater(); });
+            return;
+        }
+        Guard([this] { Nav->DirListChange(); });
+    });
+}
 
 void TMainForm::SetWindows(TAboutBox* aboutBox, TPrintForm* printForm) {
     AboutBox = aboutBox;
@@ -168,6 +214,9 @@ void TMainForm::CreateParts() {
     Listing = std::make_unique<TListCommands>(
         List, CurDir, Settings, Dialogs, *Memos, Watch,
         [this](const std::string& caption) { SetCaption(caption); });
+    Listing->SetRelist([this] { RelistLater(); });
+    SetLeavingInput(
+        [this](QObject* receiver, QEvent* input) { return LeavesListing(receiver, input); });
     Layout = std::make_unique<TFormLayout>(
         TLayoutControls{this, BasePanel, DrvTabs, DirList, FileGrid, SplitBar}, FormState, Dialogs,
         *Memos, Settings);
@@ -228,8 +277,11 @@ void TMainForm::ConnectMenu() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // Closing inside work off the GUI thread would save and end in the middle of it.
+    // Closing inside work off the GUI thread would save and end in the middle of it. The close box
+    // leaves a listing under way; other closes, and other work, are waited for.
     if (IsBusy()) {
+        if (event->spontaneous())
+            LeaveBusy();
         event->ignore();
         if (!CloseDeferred) {
             CloseDeferred = true;

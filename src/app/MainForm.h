@@ -46,8 +46,13 @@ struct TMainFormEnv {
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
+    // Builds the controls, the menu and the parts; nothing is read, shown or listed yet.
     explicit TMainForm(TMainFormEnv env, QWidget* parent = nullptr);
     ~TMainForm() override;
+
+    // Once the windows it uses are wired: reads the settings, shows the window and lists the
+    // start folder.
+    void Start();
 
     void SetWindows(TAboutBox* aboutBox, TPrintForm* printForm);
 
@@ -84,6 +89,8 @@ private:
     void LoadSettings();
     TWindowPlacement RestoredPlacement() const;
     void NoteRestoredFrame();
+    bool LeavesListing(QObject* receiver, QEvent* input) const;
+    void RelistLater();
     QMargins KnownFrame() const;
 
     TMainFormEnv Env;

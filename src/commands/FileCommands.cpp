@@ -1,8 +1,16 @@
 #include "commands/FileCommands.h"
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
+#include "gui/BusyWork.h"
+#include "gui/Dialogs.h"
+#include "gui/QtText.h"
+#include "gui/WaitCursor.h"
 #include "commands/DefaultEditor.h"
 #include "commands/NameTemplate.h"
 #include "filelist/CompareNames.h"
@@ -19,6 +27,7 @@
 #include "platform/FileOps.h"
 #include "platform/FileSearch.h"
 #include "platform/Process.h"
+#include "platform/Task.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -67,6 +76,51 @@ template <typename F> TResult OffTheGuiThread(F operation) {
     TResult done;
     RunBusy([&] { done = operation(); });
     return done;
+}
+
+// A copy or a move, which may take long on a large file: a progress window shows how far it is
+// (once it takes a while) and its cancel button stops it, the target left as it was (ECANCELED).
+template <typename F> TResult CopyShowingProgress(F operation) {
+    constexpr int Steps = 1000;
+    struct TShown {
+        std::atomic<int64_t> Copied{0}, Size{0};
+    };
+    auto shown = std::make_shared<TShown>();
+    QProgressDialog window(ToQt(Sjis("コピーしています...")), ToQt(Sjis("キャンセル")), 0, Steps,
+                           QApplication::activeWindow());
+    window.setObjectName("copyProgress");
+    window.setWindowModality(Qt::WindowModal);
+    window.setMinimumDuration(500);
+    window.setAutoReset(false);
+    window.setAutoClose(false);
+    window.setValue(0);
+    QObject::connect(&window, &QProgressDialog::canceled, [] { CancelBusy(); });
+    TResult done;
+    RunAnswering(
+        &window,
+        [&done, &operation, shown](TTaskContext& task) {
+            done = operation([&task, shown](int64_t copied, int64_t size) {
+                shown->Copied = copied;
+                shown->Size = size;
+                try {
+                    task.Step();
+                } catch (const TTaskCancelled&) {
+                    return false;
+                }
+                return true;
+            });
+        },
+        [&window, shown](int) {
+            const int64_t size = shown->Size;
+            if (size > 0 && !window.wasCanceled())
+                window.setValue(static_cast<int>(shown->Copied * Steps / size));
+        });
+    return done;
+}
+
+// Stopped at the user's word: nothing to report.
+bool Cancelled(TResult result) {
+    return !result && result.Error() == ECANCELED;
 }
 
 // A command's failure: its own text, then the file it was about and the system's reason below.
@@ -203,10 +257,12 @@ void TFileCommands::MMFDuplicateClick() {
         return;
     }
     const TNativePath source = NativeJoin(Dir.Native, cur.Native);
-    if (TResult copied =
-            OffTheGuiThread([&] { return CopyFileNoReplaceNative(source, targetNative); });
+    if (TResult copied = CopyShowingProgress([&](const TCopyProgress& progress) {
+            return CopyFileNoReplaceNativeShown(source, targetNative, progress);
+        });
         !copied) {
-        Dialogs.ShowMessage(FailureText("コピーできません", files, copied));
+        if (!Cancelled(copied))
+            Dialogs.ShowMessage(FailureText("コピーできません", files, copied));
         return;
     }
     LaunchEditor(Editor(), target, targetNative);
@@ -301,8 +357,10 @@ void TFileCommands::MMFCopyClick() {
     TChosenFile target;
     if (!ChooseTarget(Sjis("コピー先"), cur, source, target))
         return;
-    if (TResult copied = OffTheGuiThread([&] { return CopyFileNative(source, target.Native); });
-        !copied)
+    if (TResult copied = CopyShowingProgress([&](const TCopyProgress& progress) {
+            return CopyFileNativeShown(source, target.Native, progress);
+        });
+        !copied && !Cancelled(copied))
         Dialogs.ShowMessage(FailureText(
             "コピーできません", FromTo((Dir.Dos + cur.Name).Str(), target.Dos.Str()), copied));
 }
@@ -313,8 +371,12 @@ void TFileCommands::MMFMoveClick() {
     TChosenFile target;
     if (!ChooseTarget(Sjis("移動先"), cur, source, target))
         return;
-    if (TResult moved = OffTheGuiThread([&] { return MoveFileNative(source, target.Native); });
+    if (TResult moved = CopyShowingProgress([&](const TCopyProgress& progress) {
+            return MoveFileNativeShown(source, target.Native, progress);
+        });
         !moved) {
+        if (Cancelled(moved))
+            return;
         Dialogs.ShowMessage(FailureText(
             "移動できません", FromTo((Dir.Dos + cur.Name).Str(), target.Dos.Str()), moved));
         return;

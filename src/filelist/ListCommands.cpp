@@ -1,6 +1,7 @@
 #include "filelist/ListCommands.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
@@ -10,16 +11,16 @@
 #include "gui/WaitCursor.h"
 #include "memo/MemoScheduler.h"
 #include "nav/CurrentDir.h"
-#include "platform/BackgroundJob.h"
 #include "platform/Cp932.h"
 #include "platform/SubDirs.h"
+#include "platform/Task.h"
 #include "settings/Settings.h"
 
 TListCommands::TListCommands(TFileList& list, const TCurrentDir& dir, TSettings& settings,
                              TDialogs& dialogs, TMemoScheduler& memos, TFolderWatch& watch,
                              TCaptionSink caption)
     : List(list), Dir(dir), Settings(settings), Dialogs(dialogs), Memos(memos),
-      Caption(std::move(caption)), Watch(watch) {}
+      Caption(std::move(caption)), Watch(&watch) {}
 
 const std::string& TListCommands::FindMask() const {
     return Settings.FindMask();
@@ -65,9 +66,24 @@ void TListCommands::ReverseRows() {
     List.ReverseRows();
 }
 
+// What a scan works on, its own: a scan that is left ends on its worker unseen.
+struct TListCommands::TScanJob {
+    TNativePath Dir;
+    std::string Mask;
+    bool TimeFirst = false, Descending = false, WithSubDirs = false;
+    TFileList Built;
+    std::vector<TSubDir> SubDirs;
+    // Its own watch, set on its worker: a scan left on a slow folder holds up no other.
+    std::unique_ptr<TFolderWatch> Watch;
+};
+
+TListCommands::~TListCommands() = default;
+
 // The folder is read on a worker while the window shows the cleared list and the caption counts
-// the files found so far; the rows come in one step, sorted, once the listing is complete.
-void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
+// the files found so far; the rows come in one step, sorted, once the listing is complete. A scan
+// that is left leaves the list empty and asks for the folder to be listed again once the input
+// that left it has been handled, unless that lists a folder itself.
+bool TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
     TWaitCursor wait;
     PendingSelection.clear();
     List.BeginUpdate();
@@ -76,26 +92,45 @@ void TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
     List.SetTopRow(0);
     List.EndUpdate();
     UpdateCaption();
-    const bool timeFirst = TimeFirst(), descending = Descending();
-    const std::string mask = FindMask();
-    TFileList built;
-    TProgressCount found;
-    RunBusy(
-        [&] {
+    auto job = std::make_shared<TScanJob>();
+    job->Dir = Dir.Native;
+    job->Mask = FindMask();
+    job->TimeFirst = TimeFirst();
+    job->Descending = Descending();
+    job->WithSubDirs = subdirs != nullptr;
+    // A watch set afresh drops what it reported so far: the folder list learns it from this
+    // read, or else from a read of its own.
+    FolderNames.clear();
+    FoldersLost = subdirs == nullptr;
+    ScanLeft = false;
+    const bool listed = RunLeavable(
+        [job](TTaskContext& task) {
             // Set before the folder is read, so that every change after the reading is reported.
-            Watch.Watch(Dir.Native);
-            // A watch kept drops what it reported so far: the folder list learns it from this
-            // read, or else from a read of its own.
-            FolderNames.clear();
-            FoldersLost = subdirs == nullptr;
-            built.ScanDirectory(
-                Dir.Native, mask, timeFirst, descending, [&] { found.Add(); }, subdirs);
-            if (subdirs)
-                SortSubDirs(*subdirs);
+            job->Watch = std::make_unique<TFolderWatch>();
+            job->Watch->Watch(job->Dir);
+            task.StopIfCancelled();
+            job->Built.ScanDirectory(
+                job->Dir, job->Mask, job->TimeFirst, job->Descending, [&] { task.Step(); },
+                job->WithSubDirs ? &job->SubDirs : nullptr);
+            if (job->WithSubDirs)
+                SortSubDirs(job->SubDirs);
         },
-        [&] { ShowCount(found.Value()); });
-    List.TakeRows(built);
+        [this](int found) { ShowCount(found); });
+    if (!listed) {
+        FoldersLost = true;
+        ScanLeft = true;
+        UpdateCaption();
+        if (Relist)
+            Relist();
+        return false;
+    }
+    List.TakeRows(job->Built);
+    OwnWatch = std::move(job->Watch);
+    Watch = OwnWatch.get();
+    if (subdirs)
+        subdirs->swap(job->SubDirs);
     UpdateCaption();
+    return true;
 }
 
 // Only the names the watch reported are looked at, where they tell everything; else the folder is
@@ -108,13 +143,13 @@ bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
     // Taking a report costs in proportion to the names in it, and one that can't be complete sets
     // the watch afresh, which takes long on a big folder: only "nothing changed" is asked here.
     TFolderWatch::TChanges changes;
-    changes.Complete = Watch.Quiet();
+    changes.Complete = Watch->Quiet();
     TRefreshPlan plan;
     bool foldersChanged = false;
     const bool foldersDue = subdirs && (FoldersLost || !FolderNames.empty());
     if (!List.InLineAfter(changes) || foldersDue)
         RunBusy([&] {
-            changes = Watch.TakeChanges();
+            changes = Watch->TakeChanges();
             NoteFolderChanges(changes);
             plan = List.PlanResync(Dir.Native, changes, mask, descending, subdirs && FoldersLost);
             if (subdirs)
@@ -185,8 +220,8 @@ void TListCommands::MMVMaskClick() {
         Dialogs.InputBox(Sjis("ファイルマスクの変更"), Sjis("検索マスク:"), FindMask());
     if (CompareNames(answer, FindMask()) != 0) {
         SetFindMask(answer);
-        ScanDirectory();
-        Memos.ScheduleMemos();
+        if (ScanDirectory())
+            Memos.ScheduleMemos();
     }
 }
 

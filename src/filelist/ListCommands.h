@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/FileSearch.h"
@@ -24,6 +25,14 @@ public:
     // folder.
     TListCommands(TFileList& list, const TCurrentDir& dir, TSettings& settings, TDialogs& dialogs,
                   TMemoScheduler& memos, TFolderWatch& watch, TCaptionSink caption);
+    ~TListCommands();
+    TListCommands(const TListCommands&) = delete;
+    TListCommands& operator=(const TListCommands&) = delete;
+
+    // Called when a scan was left, to have the folder listed again later.
+    void SetRelist(std::function<void()> relist) { Relist = std::move(relist); }
+    // A scan was left and none has run since: the list shows nothing of the folder.
+    bool Stale() const { return ScanLeft; }
 
     const std::string& FindMask() const;
     void SetFindMask(std::string mask);
@@ -38,7 +47,8 @@ public:
     void SortRows();
     void ReverseRows();
     // subdirs, when given, gets the folder's subdirectories sorted by name, from the same read.
-    void ScanDirectory(std::vector<TSubDir>* subdirs = nullptr);
+    // False when the scan was left (the list stays empty, subdirs untouched).
+    bool ScanDirectory(std::vector<TSubDir>* subdirs = nullptr);
     // subdirs, when given, holds the subdirectories the folder list shows, sorted by name, and is
     // brought up to date with the list; true when it changed.
     bool RefreshList(std::vector<TSubDir>* subdirs = nullptr);
@@ -54,6 +64,8 @@ public:
     int RowOfFile(const TFileRow& file) const;
 
 private:
+    struct TScanJob;
+
     void ShowCount(int count);
     void NoteFolderChanges(const TFolderWatch::TChanges& changes);
     bool SyncSubDirs(std::vector<TSubDir>& subdirs, TRefreshPlan& plan);
@@ -67,10 +79,14 @@ private:
     // A new file's name whose row is to become current once a re-synchronisation lists it (its
     // place lay past the last row when it was chosen).
     std::string PendingSelection;
-    // The listed folder's changes since it was last in line with the list.
-    TFolderWatch& Watch;
+    // The listed folder's changes since it was last in line with the list: the watch of the
+    // last scan done (the one given until then).
+    TFolderWatch* Watch;
+    std::unique_ptr<TFolderWatch> OwnWatch;
     // What the watch reported since the folder list last looked, for its subdirectories: the
     // names, or that they can't tell (then the folder is read again for them).
     std::vector<std::string> FolderNames;
     bool FoldersLost = true;
+    std::function<void()> Relist;
+    bool ScanLeft = false;
 };

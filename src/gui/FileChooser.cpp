@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "gui/ChooserListModel.h"
+#include "gui/GuiTasks.h"
 #include "gui/QtText.h"
 #include "platform/DosPath.h"
 #include "platform/FileOps.h"
@@ -58,7 +59,7 @@ struct TFileChooser::TWakeTarget {
 
 TFileChooser::TFileChooser(const TOpenDialogSetup& setup, QWidget* owner)
     : QDialog(owner), Filters(ParseChooserFilters(setup.Filter)), DefaultExt(setup.DefaultExt),
-      Wake(std::make_shared<TWakeTarget>()) {
+      Reading(TaskPool()), Wake(std::make_shared<TWakeTarget>()) {
     Wake->Chooser = this;
     setWindowTitle(ToQt(setup.Title));
     setAttribute(Qt::WA_WindowPropagation); // the window's font

@@ -4,6 +4,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "gui/Dialogs.h"
+#include "gui/FileGrid.h"
+#include "gui/Guard.h"
+#include "gui/GuiTasks.h"
+#include "gui/IdleHook.h"
 #include "filelist/FileList.h"
 #include "gui/Dialogs.h"
 #include "gui/FileGrid.h"
@@ -30,7 +35,7 @@ constexpr int WaitMs = 10;
 TMemoLoader::TMemoLoader(TFileList& list, const TCurrentDir& dir, TFileGrid& grid,
                          TSettings& settings, TIdleHook& idle, TDialogs& dialogs)
     : List(list), Dir(dir), Grid(grid), Settings(settings), Idle(idle), Dialogs(dialogs),
-      Prefetch([hook = &idle] {
+      Prefetch(TaskPool(), [hook = &idle] {
           QMetaObject::invokeMethod(
               hook, [] {}, Qt::QueuedConnection);
       }) {}

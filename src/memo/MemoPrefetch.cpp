@@ -10,22 +10,11 @@
 #include "memo/MemoReader.h"
 #include "platform/DosPath.h"
 #include "platform/FileSearch.h"
-#include "platform/WorkerPool.h"
 
 namespace {
 
-std::mutex HookLock;
-std::function<void(const std::string&)> ReadHook;
-
 // As the loader read a row's file itself: nothing at the name (or a folder) leaves the memo empty.
 TMemoPrefetch::TResult ReadOne(const TNativePath& path, const TMemoPrefetch::TRequest& file) {
-    std::function<void(const std::string&)> hook;
-    {
-        std::lock_guard<std::mutex> lock(HookLock);
-        hook = ReadHook;
-    }
-    if (hook)
-        hook(file.Native);
     TMemoPrefetch::TResult result;
     try {
         result.Missing = !FileExistsNative(path);
@@ -78,7 +67,7 @@ struct TMemoPrefetch::TState {
     }
 
     // One task of the worker pool: the first request not started yet, so that they start in order.
-    static void ReadNext(const std::shared_ptr<TState>& state) {
+    static void ReadNext(const std::shared_ptr<TState>& state, TTaskContext& task) {
         std::unique_lock<std::mutex> lock(state->Lock);
         auto next = std::find_if(state->Entries.begin(), state->Entries.end(),
                                  [](const TEntry& e) { return !e.Started; });
@@ -88,6 +77,7 @@ struct TMemoPrefetch::TState {
         const TRequest file = next->File;
         const TNativePath path = NativeJoin(state->Dir, file.Native);
         lock.unlock();
+        task.Begin(file.Native); // the pool's end stops here: then no result comes
         TResult result = ReadOne(path, file);
         lock.lock();
         state->Store(file, std::move(result));
@@ -97,7 +87,8 @@ struct TMemoPrefetch::TState {
     }
 };
 
-TMemoPrefetch::TMemoPrefetch(std::function<void()> ready) : State(std::make_shared<TState>()) {
+TMemoPrefetch::TMemoPrefetch(TTaskPool& pool, std::function<void()> ready)
+    : Pool(pool), State(std::make_shared<TState>()) {
     State->Ready = std::move(ready);
 }
 
@@ -127,7 +118,7 @@ void TMemoPrefetch::Request(const TNativePath& dir, const std::vector<TRequest>&
     State->Entries.swap(kept);
     for (int i = 0; i < fresh && !State->NoPool; ++i) {
         try {
-            TWorkerPool::Shared().Post([state = State] { TState::ReadNext(state); });
+            Pool.Start({}, [state = State](TTaskContext& task) { TState::ReadNext(state, task); });
         } catch (const std::system_error&) {
             State->NoPool = true;
         }
@@ -168,9 +159,4 @@ bool TMemoPrefetch::Requested(const TRequest& file) const {
 long TMemoPrefetch::Reads() const {
     std::lock_guard<std::mutex> lock(State->Lock);
     return State->Reads;
-}
-
-void TMemoPrefetch::SetReadHookForTest(std::function<void(const std::string& native)> hook) {
-    std::lock_guard<std::mutex> lock(HookLock);
-    ReadHook = std::move(hook);
 }

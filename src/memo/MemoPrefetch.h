@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "platform/Task.h"
 
 // Memos read ahead on the worker pool for the rows the idle loader is about to fill, so that no
 // read waits on the GUI thread for a slow disk; the loader takes them one per idle call, in row
@@ -30,10 +31,11 @@ public:
         std::exception_ptr Failure; // what the read threw, to be rethrown where it is installed
     };
 
-    // ready runs on a worker whenever a result comes in (to wake the GUI thread's idle loader).
-    explicit TMemoPrefetch(std::function<void()> ready);
-    // Leaves reads still under way to end on their own: a read on a mount that stopped answering
-    // must not hold up the program's end. No ready comes after it.
+    // ready runs on a worker whenever a result comes in (to wake the GUI thread's idle loader);
+    // the reads are tasks of pool, each begun on the file's native name.
+    TMemoPrefetch(TTaskPool& pool, std::function<void()> ready);
+    // Leaves reads still under way to end on their own (the pool's end waits for them). No ready
+    // comes after it.
     ~TMemoPrefetch();
     TMemoPrefetch(const TMemoPrefetch&) = delete;
     TMemoPrefetch& operator=(const TMemoPrefetch&) = delete;
@@ -49,10 +51,8 @@ public:
     // Files read so far.
     long Reads() const;
 
-    // Runs on the reader before each read with the file's native name (tests hold reads back).
-    static void SetReadHookForTest(std::function<void(const std::string& native)> hook);
-
 private:
     struct TState;
+    TTaskPool& Pool;
     std::shared_ptr<TState> State;
 };

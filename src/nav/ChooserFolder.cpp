@@ -1,14 +1,12 @@
 #include "nav/ChooserFolder.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "filelist/CompareNames.h"
 #include "nav/ChooserRules.h"
 #include "platform/FileSearch.h"
 #include "platform/HiddenEntries.h"
 #include "platform/SubDirs.h"
-#include "platform/WorkerPool.h"
 
 namespace {
 
@@ -33,19 +31,6 @@ void PutSorted(std::vector<TSortName>& names, TNameList& list) {
     list.Reserve(list.Size() + names.size(), bytes + 2);
     for (const TSortName& name : names)
         list.Add(name.Native);
-}
-
-std::mutex HookLock;
-std::function<void()> StartHook;
-
-void RunStartHook() {
-    std::function<void()> hook;
-    {
-        std::lock_guard<std::mutex> hold(HookLock);
-        hook = StartHook;
-    }
-    if (hook)
-        hook();
 }
 
 } // namespace
@@ -90,11 +75,9 @@ void TChooserReading::Start(const TNativePath& dir, std::vector<std::string> pat
     Drop();
     auto read = std::make_shared<TRead>();
     Current = read;
-    TWorkerPool::Shared().Post(
-        [read, dir, patterns = std::move(patterns), hidden, wake = std::move(wake)] {
-            RunStartHook();
-            if (read->Dropped)
-                return;
+    Task = Pool.Start(
+        "chooser",
+        [read, dir, patterns = std::move(patterns), hidden](TTaskContext&) {
             try {
                 read->Result =
                     std::make_unique<TChooserListing>(ReadChooserFolder(dir, patterns, hidden));
@@ -103,14 +86,16 @@ void TChooserReading::Start(const TNativePath& dir, std::vector<std::string> pat
                 read->Result->Failed = true;
             }
             read->Done = true;
-            if (!read->Dropped && wake)
+        },
+        [read, wake = std::move(wake)] {
+            if (read->Done && wake)
                 wake();
         });
 }
 
 void TChooserReading::Drop() {
-    if (Current)
-        Current->Dropped = true;
+    Task.Cancel();
+    Task = {};
     Current.reset();
 }
 
@@ -119,10 +104,6 @@ std::unique_ptr<TChooserListing> TChooserReading::Take() {
         return nullptr;
     std::unique_ptr<TChooserListing> result = std::move(Current->Result);
     Current.reset();
+    Task = {};
     return result;
-}
-
-void TChooserReading::SetStartHookForTest(std::function<void()> hook) {
-    std::lock_guard<std::mutex> hold(HookLock);
-    StartHook = std::move(hook);
 }

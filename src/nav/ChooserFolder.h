@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "platform/Task.h"
 
 // Native names in two blocks of memory, whatever their number: cheap to hand between threads and
 // to free.
@@ -44,10 +45,15 @@ struct TChooserListing {
 TChooserListing ReadChooserFolder(const TNativePath& dir, const std::vector<std::string>& patterns,
                                   bool hidden = false);
 
-// The chooser's reading of its folder on the worker pool. A new start drops the read under way:
-// its result is freed on its worker and never taken.
+// The chooser's reading of its folder as a task of the pool. A new start cancels the read under
+// way: its result is freed on its worker and never taken.
 class TChooserReading {
 public:
+    explicit TChooserReading(TTaskPool& pool) : Pool(pool) {}
+    ~TChooserReading() { Drop(); }
+    TChooserReading(const TChooserReading&) = delete;
+    TChooserReading& operator=(const TChooserReading&) = delete;
+
     // wake runs on the worker once the read is done; the owner then calls Take on its own thread.
     void Start(const TNativePath& dir, std::vector<std::string> patterns, bool hidden,
                std::function<void()> wake);
@@ -56,14 +62,12 @@ public:
     // The result of the last read started, once it is done; null before.
     std::unique_ptr<TChooserListing> Take();
 
-    // Runs on the worker before each read (tests hold a read back with it); empty by default.
-    static void SetStartHookForTest(std::function<void()> hook);
-
 private:
     struct TRead {
         std::atomic<bool> Done{false};
-        std::atomic<bool> Dropped{false};
         std::unique_ptr<TChooserListing> Result;
     };
+    TTaskPool& Pool;
+    TTaskHandle Task;
     std::shared_ptr<TRead> Current;
 };

@@ -81,7 +81,8 @@ void TNavigator::DirListChange() {
     // One read of the folder gives the listing and the folder list's subdirectories.
     std::vector<TSubDir> subdirs;
     const bool collect = DirList.SubDirsPending();
-    Listing.ScanDirectory(collect ? &subdirs : nullptr);
+    if (!Listing.ScanDirectory(collect ? &subdirs : nullptr))
+        return; // left: what left it comes next
     if (collect)
         DirList.ShowSubDirs(Dir.Native, subdirs);
     Memos.ScheduleMemos();

@@ -10,6 +10,24 @@
 
 namespace {
 
+// The blocks a copy that shows its progress is made of.
+constexpr off_t ProgressBlock = off_t{4} << 20;
+
+// What a copy tells of its progress, and whether it goes on.
+struct TCopyState {
+    const TCopyProgress& Progress;
+    off_t Size;
+    off_t Done = 0;
+    // After count more bytes: false when the copy is to stop (errno then tells why).
+    bool Went(off_t count) {
+        Done += count;
+        if (!Progress || Progress(Done, Size))
+            return true;
+        errno = ECANCELED;
+        return false;
+    }
+};
+
 // Where copy_file_range can't copy between these two files and read and write must.
 bool NoRangeCopy(int err) {
     return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP;
@@ -35,10 +53,12 @@ off_t SizeOf(int fd) {
 
 // The bytes from offset to offset + length, or to the source's end if it comes first; copied
 // counts what was copied. useRange turns false once copy_file_range is found unable.
-bool CopyRange(int in, int out, off_t offset, off_t length, bool& useRange, off_t& copied) {
+bool CopyRange(int in, int out, off_t offset, off_t length, bool& useRange, off_t& copied,
+               TCopyState& state) {
     copied = 0;
+    const off_t block = state.Progress ? ProgressBlock : off_t{1} << 30;
     while (copied < length) {
-        const size_t want = static_cast<size_t>(std::min<off_t>(length - copied, 1 << 30));
+        const size_t want = static_cast<size_t>(std::min<off_t>(length - copied, block));
         const off_t at = offset + copied;
         ssize_t n;
         if (useRange) {
@@ -60,12 +80,14 @@ bool CopyRange(int in, int out, off_t offset, off_t length, bool& useRange, off_
         if (n == 0)
             return true; // the source ended early: it shrank while copied
         copied += n;
+        if (!state.Went(n))
+            return false;
     }
     return true;
 }
 
 // The data extents below size; end is where the copy's content ends.
-bool CopyExtents(int in, int out, off_t size, off_t& end) {
+bool CopyExtents(int in, int out, off_t size, off_t& end, TCopyState& state) {
     bool useRange = true;
     for (off_t pos = 0; pos < size;) {
         off_t data = lseek(in, pos, SEEK_DATA);
@@ -81,7 +103,7 @@ bool CopyExtents(int in, int out, off_t size, off_t& end) {
         if (data >= size)
             break;
         off_t copied = 0;
-        if (!CopyRange(in, out, data, hole - data, useRange, copied))
+        if (!CopyRange(in, out, data, hole - data, useRange, copied, state))
             return false;
         if (copied < hole - data) {
             end = data + copied;
@@ -95,7 +117,7 @@ bool CopyExtents(int in, int out, off_t size, off_t& end) {
 }
 
 // What lies past end as read to the source's end; end moves along.
-bool CopyRest(int in, int out, off_t& end) {
+bool CopyRest(int in, int out, off_t& end, TCopyState& state) {
     for (;;) {
         ssize_t n = CopyChunk(in, out, end, 1 << 20);
         if (n < 0 && errno == EINTR)
@@ -105,22 +127,25 @@ bool CopyRest(int in, int out, off_t& end) {
         if (n == 0)
             return true;
         end += n;
+        if (!state.Went(n))
+            return false;
     }
 }
 
 } // namespace
 
-bool CopyFileData(int in, int out) {
+bool CopyFileData(int in, int out, const TCopyProgress& progress) {
     const off_t size = SizeOf(in);
     if (size < 0)
         return false;
+    TCopyState state{progress, size};
     off_t end = 0;
     if (size > 0 && ioctl(out, FICLONE, in) == 0) {
         end = SizeOf(out);
-        if (end < 0)
+        if (end < 0 || !state.Went(end))
             return false;
-    } else if (!CopyExtents(in, out, size, end)) {
+    } else if (!CopyExtents(in, out, size, end, state)) {
         return false;
     }
-    return CopyRest(in, out, end) && ftruncate(out, end) == 0;
+    return CopyRest(in, out, end, state) && ftruncate(out, end) == 0;
 }

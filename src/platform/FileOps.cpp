@@ -25,18 +25,18 @@ TResult Failed() {
 }
 
 // Content, permission bits and last-write time of the source.
-TResult FillCopy(int srcFd, const struct stat& srcSt, int out) {
-    if (!CopyFileData(srcFd, out) || fchmod(out, srcSt.st_mode & 0777) != 0)
+TResult FillCopy(int srcFd, const struct stat& srcSt, int out, const TCopyProgress& progress) {
+    if (!CopyFileData(srcFd, out, progress) || fchmod(out, srcSt.st_mode & 0777) != 0)
         return Failed();
     const struct timespec times[2] = {{0, UTIME_NOW}, srcSt.st_mtim};
     return futimens(out, times) == 0 ? TResult() : Failed();
 }
 
 // A complete copy in a file that is to become target, not published yet.
-TResult CopyToTemp(int srcFd, const struct stat& srcSt, const std::string& target,
-                   TAtomicFile& out) {
+TResult CopyToTemp(int srcFd, const struct stat& srcSt, const std::string& target, TAtomicFile& out,
+                   const TCopyProgress& progress) {
     const TResult made = out.Create(TNativePath(target), 0600);
-    return made ? FillCopy(srcFd, srcSt, out.Fd()) : made;
+    return made ? FillCopy(srcFd, srcSt, out.Fd(), progress) : made;
 }
 
 bool Unsupported(int err) {
@@ -54,10 +54,11 @@ TResult OpenSource(const std::string& path, struct stat& st, TFd& in, int extraF
 }
 
 // A new file at dst that was never seen incomplete there, or no file at all.
-TResult CopyToNewFile(int srcFd, const struct stat& srcSt, const std::string& dst) {
+TResult CopyToNewFile(int srcFd, const struct stat& srcSt, const std::string& dst,
+                      const TCopyProgress& progress) {
     {
         TAtomicFile out;
-        if (TResult copied = CopyToTemp(srcFd, srcSt, dst, out); !copied)
+        if (TResult copied = CopyToTemp(srcFd, srcSt, dst, out, progress); !copied)
             return copied;
         const TResult published = out.Publish(TPublish::NoReplace);
         if (published || !Unsupported(published.Error()))
@@ -68,7 +69,7 @@ TResult CopyToNewFile(int srcFd, const struct stat& srcSt, const std::string& ds
     TFd out(open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.Get() < 0)
         return Failed();
-    TResult filled = FillCopy(srcFd, srcSt, out.Get());
+    TResult filled = FillCopy(srcFd, srcSt, out.Get(), progress);
     if (filled && (fsync(out.Get()) != 0 || !out.Close()))
         filled = Failed();
     if (!filled)
@@ -124,7 +125,8 @@ TResult MoveLink(const std::string& src, const std::string& dst) {
 }
 
 // Across file systems: the whole copy is published without replacing, then the source goes.
-TResult MoveByCopy(const std::string& src, const struct stat& lst, const std::string& dst) {
+TResult MoveByCopy(const std::string& src, const struct stat& lst, const std::string& dst,
+                   const TCopyProgress& progress) {
     if (S_ISLNK(lst.st_mode))
         return MoveLink(src, dst);
     struct stat st;
@@ -133,7 +135,7 @@ TResult MoveByCopy(const std::string& src, const struct stat& lst, const std::st
         return opened;
     if (!SameFile(st, lst))
         return TResult::Of(ENOENT); // replaced meanwhile
-    if (TResult copied = CopyToNewFile(in.Get(), st, dst); !copied)
+    if (TResult copied = CopyToNewFile(in.Get(), st, dst, progress); !copied)
         return copied;
     if (unlink(src.c_str()) != 0) {
         const TResult failed = Failed();
@@ -147,6 +149,11 @@ TResult MoveByCopy(const std::string& src, const struct stat& lst, const std::st
 } // namespace
 
 TResult CopyFileNative(const TNativePath& nativeSrcPath, const TNativePath& nativeDstPath) {
+    return CopyFileNativeShown(nativeSrcPath, nativeDstPath, {});
+}
+
+TResult CopyFileNativeShown(const TNativePath& nativeSrcPath, const TNativePath& nativeDstPath,
+                            const TCopyProgress& progress) {
     const std::string& nativeSrc = nativeSrcPath.Str();
     const std::string& nativeDst = nativeDstPath.Str();
     struct stat srcSt;
@@ -157,19 +164,30 @@ TResult CopyFileNative(const TNativePath& nativeSrcPath, const TNativePath& nati
     if (TResult checked = CopyTarget(nativeDst, srcSt, target); !checked)
         return checked;
     TAtomicFile out;
-    const TResult copied = CopyToTemp(in.Get(), srcSt, target, out);
+    const TResult copied = CopyToTemp(in.Get(), srcSt, target, out, progress);
     return copied ? out.Publish(TPublish::Replace) : copied;
 }
 
 TResult CopyFileNoReplaceNative(const TNativePath& nativeSrcPath,
                                 const TNativePath& nativeDstPath) {
+    return CopyFileNoReplaceNativeShown(nativeSrcPath, nativeDstPath, {});
+}
+
+TResult CopyFileNoReplaceNativeShown(const TNativePath& nativeSrcPath,
+                                     const TNativePath& nativeDstPath,
+                                     const TCopyProgress& progress) {
     struct stat srcSt;
     TFd in;
     const TResult opened = OpenSource(nativeSrcPath.Str(), srcSt, in);
-    return opened ? CopyToNewFile(in.Get(), srcSt, nativeDstPath.Str()) : opened;
+    return opened ? CopyToNewFile(in.Get(), srcSt, nativeDstPath.Str(), progress) : opened;
 }
 
 TResult MoveFileNative(const TNativePath& nativeSrcPath, const TNativePath& nativeDstPath) {
+    return MoveFileNativeShown(nativeSrcPath, nativeDstPath, {});
+}
+
+TResult MoveFileNativeShown(const TNativePath& nativeSrcPath, const TNativePath& nativeDstPath,
+                            const TCopyProgress& progress) {
     const std::string& nativeSrc = nativeSrcPath.Str();
     const std::string& nativeDst = nativeDstPath.Str();
     struct stat lst;
@@ -181,14 +199,14 @@ TResult MoveFileNative(const TNativePath& nativeSrcPath, const TNativePath& nati
     if (renamed)
         return renamed;
     if (renamed.Error() == EXDEV)
-        return MoveByCopy(nativeSrc, lst, nativeDst);
+        return MoveByCopy(nativeSrc, lst, nativeDst, progress);
     if (renamed.Error() != EINVAL && renamed.Error() != ENOSYS)
         return renamed; // EEXIST above all
     const TResult linked = LinkAndUnlink(nativeSrc, nativeDst);
     if (linked)
         return linked;
     if (linked.Error() == EXDEV || Unsupported(linked.Error()))
-        return MoveByCopy(nativeSrc, lst, nativeDst);
+        return MoveByCopy(nativeSrc, lst, nativeDst, progress);
     return linked;
 }
 

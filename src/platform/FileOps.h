@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "platform/FileCopy.h"
 #include "platform/Paths.h"
 #include "platform/Result.h"
 
@@ -18,17 +19,26 @@
 // (a hard link, a symbolic link, other letter case on a case-insensitive folder), a directory, or a
 // read-only file (no owner write bit) is refused.
 TResult CopyFileNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
+// The same, with progress hearing how far the copy is; it can stop it (ECANCELED), and the target
+// is then as it was, with no temporary left.
+TResult CopyFileNativeShown(const TNativePath& nativeSrc, const TNativePath& nativeDst,
+                            const TCopyProgress& progress);
 TResult CopyFile(const TDosPath& src, const TDosPath& dst);
 
 // The same copy to a target that must not exist yet: an existing one (also a dangling link) is
 // never replaced, without a window between the test and the copy's publication.
 TResult CopyFileNoReplaceNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
+TResult CopyFileNoReplaceNativeShown(const TNativePath& nativeSrc, const TNativePath& nativeDst,
+                                     const TCopyProgress& progress);
 
 // Renames or moves a file (or a symbolic link), also to another file system. Never replaces an
 // existing target, without a window between the test and the move; directories are refused. Across
 // file systems the copy is published only when whole and the source removed after it, keeping
 // permission bits and last-write time.
 TResult MoveFileNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
+// progress hears a move across file systems, which copies; it can stop it (ECANCELED).
+TResult MoveFileNativeShown(const TNativePath& nativeSrc, const TNativePath& nativeDst,
+                            const TCopyProgress& progress);
 TResult MoveFile(const TDosPath& src, const TDosPath& dst);
 
 // Removes a regular file or a symbolic link for good. A read-only file (no owner write bit), a

@@ -1,11 +1,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -14,7 +18,7 @@
 #include "gui/BusyWork.h"
 #include "gui/FileGrid.h"
 #include "gui/IdleHook.h"
-#include "platform/BackgroundJob.h"
+#include "platform/FileIo.h"
 #include "support/GuiMainFormFixture.h"
 
 namespace {
@@ -42,8 +46,8 @@ private:
 class BusyWorkTest : public TMainFormFixture {
 protected:
     void TearDown() override {
-        TBackgroundJob::SetStartHookForTest({});
-        TProgressCount::SetStepHookForTest({});
+        Pool.SetStartHook({});
+        Pool.SetStepHook({});
         TMainFormFixture::TearDown();
     }
     void MakeFiles(int count) {
@@ -86,7 +90,9 @@ TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
     TGate released;
     std::atomic<int> jobs{0};
     std::atomic<bool> nested{false};
-    TBackgroundJob::SetStartHookForTest([&] {
+    Pool.SetStartHook([&](const std::string& name) {
+        if (name != "busy")
+            return; // a memo read ahead
         if (jobs++ == 0)
             EXPECT_TRUE(released.Wait());
         else if (!nested)
@@ -94,7 +100,7 @@ TEST_F(BusyWorkTest, WhatComesDuringAScanIsHandledAfterIt) {
     });
     // A change while the folder is read, for the refresh after the scan to look at.
     std::atomic<bool> changed{false};
-    TProgressCount::SetStepHookForTest([&](int) {
+    Pool.SetStepHook([&](int) {
         if (!changed.exchange(true))
             Temp.Write("memo/f1000.txt", "memo 0, longer now");
     });
@@ -153,7 +159,7 @@ TEST_F(BusyWorkTest, TheCaptionCountsTheFilesWhileTheScanRuns) {
         changed.notify_all();
     });
     std::atomic<bool> timedOut{false};
-    TProgressCount::SetStepHookForTest([&](int count) {
+    Pool.SetStepHook([&](int count) {
         if (count % 100 != 0 || count == 400)
             return;
         std::unique_lock<std::mutex> hold(lock);
@@ -175,7 +181,9 @@ TEST_F(BusyWorkTest, AFailureInAWorkerEndsAsItDidOnTheGuiThread) {
     MakeFiles(3);
     StartForm();
     ASSERT_EQ(Probe().List().FileCount(), 3);
-    TBackgroundJob::SetStartHookForTest([&] {
+    Pool.SetStartHook([&](const std::string& name) {
+        if (name != "busy")
+            return; // a memo read ahead
         for (int i = 0; i < 3; ++i)
             unlink(Memo("f" + std::to_string(1000 + i) + ".txt").c_str());
         EXPECT_EQ(rmdir(Memo("").c_str()), 0);
@@ -185,7 +193,7 @@ TEST_F(BusyWorkTest, AFailureInAWorkerEndsAsItDidOnTheGuiThread) {
     EXPECT_EQ(FileCountInCaption(), 0);
     EXPECT_TRUE(Dialogs.Calls.empty());
 
-    TBackgroundJob::SetStartHookForTest({});
+    Pool.SetStartHook({});
     EXPECT_THROW(RunBusy([] { throw std::runtime_error("read error"); }), std::runtime_error);
     EXPECT_FALSE(IsBusy());
 }
@@ -238,13 +246,15 @@ TEST_F(BusyWorkTest, FileCommandsKeepTheWindowAnswering) {
         // The work waits until the window's loop has run while it was under way.
         TGate answered;
         std::atomic<int> jobs{0};
-        TBackgroundJob::SetStartHookForTest([&] {
+        Pool.SetStartHook([&](const std::string& name) {
+            if (name != "busy")
+                return; // a memo read ahead
             ++jobs;
             EXPECT_TRUE(answered.Wait());
         });
         WhileBusy([&] { answered.Open(); });
         c.Command();
-        TBackgroundJob::SetStartHookForTest({});
+        Pool.SetStartHook({});
         EXPECT_GE(jobs, 1);
         EXPECT_EQ(Names(), c.Rows);
         if (c.Made) {
@@ -252,6 +262,46 @@ TEST_F(BusyWorkTest, FileCommandsKeepTheWindowAnswering) {
         }
     }
     EXPECT_TRUE(Dialogs.Of("message").empty());
+}
+
+// A copy of a large file shows its progress in a window whose cancel button stops it: the target
+// is left byte for byte as it was, no temporary stays beside it, and no message is shown.
+TEST_F(BusyWorkTest, ACancelledCopyLeavesTheTargetAsItWas) {
+    Temp.MakeDir("other");
+    std::string big(64 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + i % 23);
+    Temp.Write("memo/big.txt", big);
+    const std::string old = "old target\r\n\x82\xa0";
+    Temp.Write("other/target.txt", old);
+    StartForm();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
+    // The copy waits after its first block until the window's cancel button was clicked.
+    TGate clicked;
+    Pool.SetStepHook([&](int count) {
+        if (count == 1)
+            EXPECT_TRUE(clicked.Wait());
+    });
+    bool shown = false;
+    WhileBusy([&] {
+        auto* window = Form->findChild<QProgressDialog*>("copyProgress");
+        shown = window != nullptr;
+        if (window)
+            QTest::mouseClick(window->findChild<QPushButton*>(), Qt::LeftButton);
+        clicked.Open();
+    });
+    Dialogs.Files = {std::string("C:\\other\\target.txt")};
+    Probe().Commands().MMFCopyClick();
+    EXPECT_TRUE(shown);
+    std::string now;
+    ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("other/target.txt")), now));
+    EXPECT_TRUE(now == old) << "the target changed";
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(Temp.Join("other")))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, (std::vector<std::string>{"target.txt"}));
+    EXPECT_TRUE(Dialogs.Of("message").empty());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
 }
 
 } // namespace

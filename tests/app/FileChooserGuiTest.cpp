@@ -17,6 +17,7 @@
 #include "gui/Application.h"
 #include "gui/ChooserListModel.h"
 #include "gui/FileChooser.h"
+#include "gui/GuiTasks.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "support/GuiChooserTools.h"
@@ -414,7 +415,12 @@ TEST_F(FileChooserTest, TheHiddenBoxListsHiddenFilesAndFolders) {
 TEST_F(FileChooserTest, AnAbandonedReadNeverShowsItsNames) {
     std::atomic<bool> held{false}, release{false};
     std::atomic<int> reads{0};
-    TChooserReading::SetStartHookForTest([&] {
+    TTaskPool pool(2);
+    SetTaskPool(&pool);
+    struct TUninstall {
+        ~TUninstall() { SetTaskPool(nullptr); }
+    } uninstall;
+    pool.SetStartHook([&](const std::string&) {
         if (reads++ == 0) {
             held = true;
             while (!release)
@@ -441,7 +447,7 @@ TEST_F(FileChooserTest, AnAbandonedReadNeverShowsItsNames) {
         EXPECT_EQ(ever, (TNames{"inner.txt"}));
         EXPECT_EQ(dialog.Folder(), Folder + "/sub");
     }
-    TChooserReading::SetStartHookForTest({});
+    pool.SetStartHook({});
 }
 
 TEST_F(FileChooserTest, AFolderThatCantBeReadShowsAnEmptyListThatSaysSo) {
@@ -533,7 +539,12 @@ TEST_F(FileChooserTest, KeysTypedAtShowGoIntoTheNameEditWhileABigFolderIsListed)
         ASSERT_TRUE(Temp.Write("big/n" + std::to_string(i) + ".txt", ""));
     std::atomic<bool> release{false};
     std::atomic<int> reads{0};
-    TChooserReading::SetStartHookForTest([&] {
+    TTaskPool pool(2);
+    SetTaskPool(&pool);
+    struct TUninstall {
+        ~TUninstall() { SetTaskPool(nullptr); }
+    } uninstall;
+    pool.SetStartHook([&](const std::string&) {
         ++reads;
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -577,7 +588,7 @@ TEST_F(FileChooserTest, KeysTypedAtShowGoIntoTheNameEditWhileABigFolderIsListed)
                                         edit->text() == "ab" && edit->cursorPosition() == 2;
                      });
     WaitUntil([&] { return !dialog.Listing(); }, 30000);
-    TChooserReading::SetStartHookForTest({});
+    pool.SetStartHook({});
     EXPECT_EQ(dialog.FilesListed(), 25000);
     EXPECT_GT(steps, 1) << "the names were shown in one step";
     EXPECT_EQ(stepsIntact, steps);

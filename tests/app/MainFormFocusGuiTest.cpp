@@ -22,6 +22,7 @@ protected:
     }
     void Start() {
         Form = std::make_unique<TMainForm>(TMainFormEnv{&Boxes, TDosPath("C:\\app\\vellitor.exe")});
+        Form->Start();
         Boxes.SetOwner(Form.get());
         Form->SetWindows(&About(), nullptr);
         Form->activateWindow();

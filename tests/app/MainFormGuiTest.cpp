@@ -287,3 +287,18 @@ TEST_F(MainFormTest, AnErrorInAHandlerGoesToTheErrorBox) {
 }
 
 } // namespace
+// Making the window builds it and nothing more: no settings read, no window shown, no folder
+// listed, so that the windows and boxes it uses can be wired first; Start then does all three.
+TEST_F(MainFormTest, MakingTheWindowBuildsItAndStartOpensIt) {
+    Temp.Write("memo/a.txt", "memo");
+    Form = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, TDosPath("C:\\app\\vellitor.exe")});
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_EQ(Probe().Ini(), nullptr);
+    EXPECT_TRUE(Probe().List().IsEmpty());
+    EXPECT_EQ(Probe().FormState(), TFormState::Creating);
+    Form->Start();
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_NE(Probe().Ini(), nullptr);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
+    EXPECT_EQ(Probe().FormState(), TFormState::Running);
+}

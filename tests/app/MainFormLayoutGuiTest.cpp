@@ -227,6 +227,7 @@ class RealFontDialogTest : public TMainFormFixture {};
 TEST_F(RealFontDialogTest, ItOpensAtTheDrawnFontAndAnUnchangedOkKeepsTheSettings) {
     TQtDialogs dialogs;
     Form = std::make_unique<TMainForm>(TMainFormEnv{&dialogs, TDosPath("C:\\app\\vellitor.exe")});
+    Form->Start();
     QFont opened;
     QTimer::singleShot(0, Form.get(), [&] {
         auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());

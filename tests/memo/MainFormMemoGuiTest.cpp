@@ -132,6 +132,7 @@ TEST_F(MemoLoaderTest, TheLengthBoxTakesTheInputMethodsFullWidthDigits) {
     Temp.Write("memo/a.txt", std::string(100, 'x'));
     TQtDialogs real;
     Form = std::make_unique<TMainForm>(TMainFormEnv{&real, TDosPath("C:\\app\\vellitor.exe")});
+    Form->Start();
     real.SetOwner(Form.get());
     Form->show();
     const struct {
@@ -212,7 +213,7 @@ TEST_F(MemoLoaderTest, ASlowReadHoldsUpNeitherTheWindowNorTheRowsBefore) {
     std::mutex lock;
     std::condition_variable changed;
     bool released = false;
-    TMemoPrefetch::SetReadHookForTest([&](const std::string& native) {
+    Pool.SetStartHook([&](const std::string& native) {
         if (native != "f001.txt")
             return;
         std::unique_lock<std::mutex> hold(lock);
@@ -233,7 +234,7 @@ TEST_F(MemoLoaderTest, ASlowReadHoldsUpNeitherTheWindowNorTheRowsBefore) {
     }
     changed.notify_all();
     RunIdle();
-    TMemoPrefetch::SetReadHookForTest({});
+    Pool.SetStartHook({});
     EXPECT_EQ(FilledRows(), 5);
     EXPECT_EQ(Probe().List().Cell(2, 1), "text 1 next line");
     EXPECT_EQ(Probe().Memos().MemoReads(), 5);
@@ -302,15 +303,18 @@ TEST_F(MemoLoaderTest, AReadForOneListingFillsNoRowOfAnother) {
     std::condition_variable changed;
     int started = 0;  // reads begun
     int released = 0; // reads let go
-    TMemoPrefetch::SetReadHookForTest([&](const std::string&) {
+    Pool.SetStartHook([&](const std::string& name) {
+        if (name == "busy")
+            return; // the folders' listing
         std::unique_lock<std::mutex> hold(lock);
         const int mine = ++started;
         changed.notify_all();
         changed.wait_for(hold, std::chrono::seconds(10), [&] { return released >= mine; });
     });
     struct TUnhook {
-        ~TUnhook() { TMemoPrefetch::SetReadHookForTest({}); }
-    } unhook;
+        TTaskPool& Of;
+        ~TUnhook() { Of.SetStartHook({}); }
+    } unhook{Pool};
     auto release = [&](int reads) {
         std::lock_guard<std::mutex> hold(lock);
         released = reads;

@@ -125,14 +125,15 @@ TEST(ChooserFolderTest, ANewReadDropsTheOneUnderWay) {
     ASSERT_TRUE(temp.Write("new/new.txt", "x"));
     std::atomic<int> started{0}, returned{0};
     std::atomic<bool> release{false};
-    TChooserReading::SetStartHookForTest([&] {
+    TTaskPool pool(2); // its end waits for the dropped read
+    pool.SetStartHook([&](const std::string&) {
         if (started++ == 0)
             while (!release)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ++returned;
     });
     std::atomic<int> woken{0};
-    TChooserReading reading;
+    TChooserReading reading(pool);
     reading.Start(TNativePath(temp.Join("old")), {"*.*"}, false, [&] { ++woken; });
     while (started == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -147,7 +148,7 @@ TEST(ChooserFolderTest, ANewReadDropsTheOneUnderWay) {
     // The dropped read touches nothing of the test's once its hook has returned.
     while (returned < 2)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    TChooserReading::SetStartHookForTest({});
+    pool.SetStartHook({});
     EXPECT_EQ(Names(listing->Files), (std::vector<std::string>{"new.txt"}));
     EXPECT_EQ(woken, 1) << "the dropped read woke its owner";
     EXPECT_EQ(reading.Take(), nullptr);

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include "gui/Application.h"
+#include "gui/GuiTasks.h"
 #include "gui/IdleHook.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 
 void TMainFormFixture::SetUp() {
     SetUpApplication();
+    SetTaskPool(&Pool);
     Temp.MakeDir("app");
     Temp.MakeDir("memo");
     SetDriveTable({{'C', Temp.Path(), dtFixed}});
@@ -19,6 +21,8 @@ void TMainFormFixture::SetUp() {
 
 void TMainFormFixture::TearDown() {
     Form.reset();
+    Pool.Shutdown();
+    SetTaskPool(nullptr);
     ResetDriveTable();
     if (chdir("/") != 0)
         ADD_FAILURE() << "chdir /";
@@ -26,6 +30,7 @@ void TMainFormFixture::TearDown() {
 
 void TMainFormFixture::StartForm() {
     Form = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, TDosPath("C:\\app\\vellitor.exe")});
+    Form->Start();
 }
 
 void TMainFormFixture::CloseForm() {

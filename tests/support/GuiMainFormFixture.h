@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/MainForm.h"
+#include "platform/Task.h"
 #include "support/GuiMainFormProbe.h"
 #include "support/GuiScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -31,6 +32,7 @@ protected:
     std::string Memo(const std::string& rel) const { return Temp.Path() + "/memo/" + rel; }
 
     TTempDir Temp;
+    TTaskPool Pool{8}; // the window's workers; tests pace them with its hooks
     TScriptedDialogs Dialogs;
     std::unique_ptr<TMainForm> Form;
 };
