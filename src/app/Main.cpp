@@ -2,12 +2,10 @@
 #include <cstdio>
 #include <string_view>
 
-#include "gui/AboutBox.h"
-#include "gui/Application.h"
-#include "gui/GuiTasks.h"
 #include "app/MainForm.h"
 #include "gui/AboutBox.h"
 #include "gui/Application.h"
+#include "gui/GuiTasks.h"
 #include "gui/QtDialogs.h"
 #include "output/PrintForm.h"
 #include "platform/SystemInfo.h"

@@ -7,10 +7,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "gui/BusyWork.h"
-#include "gui/Dialogs.h"
-#include "gui/QtText.h"
-#include "gui/WaitCursor.h"
 #include "commands/DefaultEditor.h"
 #include "commands/NameTemplate.h"
 #include "filelist/CompareNames.h"
@@ -18,6 +14,7 @@
 #include "filelist/ListCommands.h"
 #include "gui/BusyWork.h"
 #include "gui/Dialogs.h"
+#include "gui/QtText.h"
 #include "gui/WaitCursor.h"
 #include "memo/MemoScheduler.h"
 #include "nav/CurrentDir.h"

@@ -4,15 +4,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "gui/Dialogs.h"
-#include "gui/FileGrid.h"
-#include "gui/Guard.h"
-#include "gui/GuiTasks.h"
-#include "gui/IdleHook.h"
 #include "filelist/FileList.h"
 #include "gui/Dialogs.h"
 #include "gui/FileGrid.h"
 #include "gui/Guard.h"
+#include "gui/GuiTasks.h"
 #include "gui/IdleHook.h"
 #include "memo/MemoReader.h"
 #include "nav/CurrentDir.h"
