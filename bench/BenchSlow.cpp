@@ -23,9 +23,9 @@ void BenchSlowMount(TBenchRun& run, const std::string& emptyFolder, const std::s
     std::vector<TWindowRun> empty, slow;
     std::vector<double> stats, oneByOne;
     for (int r = 0; r < Runs; ++r) {
-        empty.push_back(RunWindow(run, {emptyFolder, 0, env, false, false, {}}));
+        empty.push_back(RunWindow(run, {emptyFolder, 0, env, false, false, false, {}}));
         slow.push_back(
-            RunWindow(run, {folder, SlowCount, env, false, true, [&](TWindowProcess&) {
+            RunWindow(run, {folder, SlowCount, env, false, true, true, [&](TWindowProcess&) {
                                 stats.push_back(TimeCommand(
                                     {run.Minimal, "-s", "-t", std::to_string(Cores()), dir}, env));
                                 if (r == 0)
@@ -42,6 +42,7 @@ void BenchSlowMount(TBenchRun& run, const std::string& emptyFolder, const std::s
     if (!CheckRuns(run, slow, label) || !emptyOk)
         return;
     LatenessFigures(run, slow, label);
+    LeavingFigures(run, slow, label);
     std::vector<double> qtStarts, starts;
     for (const TWindowRun& r : empty)
         qtStarts.push_back(r.Startup());

@@ -144,18 +144,23 @@ bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
     // the watch afresh, which takes long on a big folder: only "nothing changed" is asked here.
     TFolderWatch::TChanges changes;
     changes.Complete = Watch->Quiet();
-    TRefreshPlan plan;
     bool foldersChanged = false;
     const bool foldersDue = subdirs && (FoldersLost || !FolderNames.empty());
+    // The merged rows are made on the worker too: the GUI thread only swaps them in.
+    TFileList::TMergedRows merged;
     if (!List.InLineAfter(changes) || foldersDue)
         RunBusy([&] {
             changes = Watch->TakeChanges();
             NoteFolderChanges(changes);
-            plan = List.PlanResync(Dir.Native, changes, mask, descending, subdirs && FoldersLost);
+            TRefreshPlan plan =
+                List.PlanResync(Dir.Native, changes, mask, descending, subdirs && FoldersLost);
             if (subdirs)
                 foldersChanged = SyncSubDirs(*subdirs, plan);
+            merged = List.MergeRefresh(std::move(plan), timeFirst, descending);
         });
-    List.ApplyRefresh(std::move(plan), timeFirst, descending);
+    else
+        merged = List.MergeRefresh({}, timeFirst, descending);
+    List.TakeMerged(std::move(merged));
     UpdateCaption();
     if (!PendingSelection.empty()) {
         int row = FindRow(PendingSelection);
