@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -34,6 +35,7 @@ TCupsServer::TCupsServer() : Socket(Dir.Join("cups.sock")) {}
 TCupsServer::~TCupsServer() {
     if (!Daemon)
         return;
+    Resume();
     Daemon->terminate();
     if (!Daemon->waitForFinished(10000))
         Daemon->kill();
@@ -44,6 +46,16 @@ TCupsServer::~TCupsServer() {
     else
         qunsetenv("CUPS_SERVER");
     cupsSetServer(nullptr);
+}
+
+void TCupsServer::Stop() {
+    if (Daemon && Daemon->state() == QProcess::Running && !Stopped)
+        Stopped = kill(static_cast<pid_t>(Daemon->processId()), SIGSTOP) == 0;
+}
+
+void TCupsServer::Resume() {
+    if (Stopped && kill(static_cast<pid_t>(Daemon->processId()), SIGCONT) == 0)
+        Stopped = false;
 }
 
 bool TCupsServer::Fail(const std::string& why) {
