@@ -21,9 +21,10 @@ struct TWaits {
 
     void NextRequest() { Ticks = 0; }
     bool Stop() {
+        ++Ticks;
         if (*Cancelled && (*Cancelled)())
             WasCancelled = true;
-        else if (++Ticks >= MaxTicks)
+        else if (Ticks >= MaxTicks)
             TimedOut = true;
         return WasCancelled || TimedOut;
     }
@@ -121,10 +122,10 @@ bool SendFile(TConnection& c, const TNativePath& file, const TCancelled& cancell
     return sent;
 }
 
-// A job that was made but will not be printed whole goes; a print system that kept silent is not
-// waited for again.
+// A job that was made but will not be printed whole goes. A print system that was silent is not
+// waited for again: the job it has has no document, and it drops it in time.
 void CancelJob(const TConnection& failed, const std::string& queue, int id, int boundMs) {
-    if (failed.Waits.TimedOut)
+    if (failed.Waits.TimedOut || failed.Waits.Ticks > 0)
         return;
     const TCancelled never;
     TConnection c(boundMs, never);

@@ -261,6 +261,42 @@ TEST_F(PrintSystemWindowTest, ACancelDuringALongPrintEndsItAndSubmitsNothing) {
     EXPECT_TRUE(Cups.JobTitles(TCupsServer::PdfQueue).empty());
 }
 
+// A cancel while the print system keeps silent over the job's hand-over ends the print at once,
+// not at the bound, and tells nothing.
+TEST_F(PrintSystemWindowTest, ACancelWhileThePrintSystemIsSilentEndsThePrintAtOnce) {
+    ASSERT_TRUE(Temp.Write("memo/a.txt", "memo"));
+    StartForm();
+    TPrintForm printForm(Form.get());
+    Probe().Output().SetPrintForm(&printForm);
+    Dialogs.Printers = {true};
+    Dialogs.PrinterSetup = [](QPrinter& printer) { printer.setPrinterName(TCupsServer::PdfQueue); };
+    // The pages are made; the hand-over finds the print system stopped.
+    std::atomic<bool> stopped{false};
+    Pool.SetStepHook([&](int) {
+        Cups.Stop();
+        stopped = true;
+    });
+    QElapsedTimer sinceClick;
+    QTimer clicker;
+    clicker.setInterval(10);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* cancel = printForm.findChild<QPushButton*>("PrintCancel");
+        if (!stopped || !IsBusy() || !cancel || !cancel->isVisible())
+            return;
+        clicker.stop();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        sinceClick.start();
+    });
+    clicker.start();
+    Probe().MMLPrint()->trigger();
+    clicker.stop();
+    Pool.SetStepHook({});
+    ASSERT_TRUE(sinceClick.isValid()) << "the cancel button was not there";
+    EXPECT_LT(sinceClick.elapsed(), PrintSystemBoundMs / 2);
+    EXPECT_TRUE(Dialogs.Of("error").empty());
+    EXPECT_FALSE(printForm.isVisible());
+}
+
 // Types into a spin box as a user does: its text selected, the digits, then Tab.
 void TypeNumber(QSpinBox* box, const QString& digits) {
     box->setFocus();
