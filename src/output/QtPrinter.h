@@ -16,7 +16,8 @@ class QTemporaryDir;
 // Printing to a file, Qt writes a file out of sight that takes the chosen name only once it is
 // found whole. Printing to a printer, the pages go to a PDF document out of sight that is handed
 // to the print system at the end (see PrintSystem.h): Qt's own hand-over has no bound and no
-// cancel. All of a job runs on one thread, which need not be the window's.
+// cancel; the printer is left writing PDF afterwards. All of a job runs on one thread, which need
+// not be the window's.
 class TQtPrinter : public TPrinter {
 public:
     explicit TQtPrinter(QPrinter& printer);
