@@ -6,6 +6,14 @@ void TListenerRelay::Add(bool ends, std::function<void(TOutputListener&)> call) 
 }
 
 void TListenerRelay::Deliver(TOutputListener& to, bool final) {
+    // What is told meanwhile waits for the next call, in order.
+    if (Delivering)
+        return;
+    Delivering = true;
+    struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done{Delivering};
     std::deque<TCall> taken;
     {
         std::lock_guard<std::mutex> lock(Lock);

@@ -30,4 +30,5 @@ private:
 
     std::mutex Lock;
     std::deque<TCall> Calls;
+    bool Delivering = false; // a call handed on may run the event loop, and its progress calls
 };

@@ -36,7 +36,7 @@ public:
     QLabel* PrintPages = nullptr;
     QLabel* PrintDir = nullptr;
 
-protected:
+    // The close box and Escape: a cancel while the rows are produced.
     void reject() override;
 
 private:
