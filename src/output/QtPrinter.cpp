@@ -87,37 +87,44 @@ TQtPrinter::~TQtPrinter() {
 }
 
 void TQtPrinter::BeginDoc(const std::string& title) {
-    StartFile();
-    if (FileName.isEmpty() && Printer.outputFormat() == QPrinter::NativeFormat)
+    if (Printer.outputFormat() == QPrinter::NativeFormat)
+        WriteForThePrintSystem();
+    if (ForPrintSystem)
         StartSpool();
+    else
+        StartFile();
     Printer.setDocName(ToQt(title));
     Job.Title = Cp932ToUtf8(title);
     Page = 1;
 }
 
-// The printer becomes a PDF writer with the same page, resolution and range; what only the print
-// system does (copies, sides, the printer's options) goes with the job.
-void TQtPrinter::StartSpool() {
-    StopSpool();
-    Job = {};
+// The printer becomes a PDF writer with the same page, resolution and range, for good: going back
+// would ask the print system on this thread. What only the print system does (copies, sides, the
+// printer's options) goes with each job.
+void TQtPrinter::WriteForThePrintSystem() {
     Job.Printer = Printer.printerName().toStdString();
     Job.Options = JobOptions(Printer);
     const QPageLayout layout = Printer.pageLayout();
     const int dpi = Printer.resolution();
     const QPrinter::PrintRange range = Printer.printRange();
     const QPageRanges ranges = Printer.pageRanges();
-    Spool = std::make_unique<QTemporaryDir>();
-    if (!Spool->isValid()) {
-        Spool.reset();
-        throw EOutputError(Sjis("印刷を開始できません"));
-    }
     Printer.setOutputFormat(QPrinter::PdfFormat);
-    Printer.setOutputFileName(Spool->filePath("list.pdf"));
     Printer.setResolution(dpi);
     Printer.setPageLayout(layout);
     Printer.setCopyCount(1);
     Printer.setPrintRange(range);
     Printer.setPageRanges(ranges);
+    ForPrintSystem = true;
+}
+
+void TQtPrinter::StartSpool() {
+    StopSpool();
+    Spool = std::make_unique<QTemporaryDir>();
+    if (!Spool->isValid()) {
+        Spool.reset();
+        throw EOutputError(Sjis("印刷を開始できません"));
+    }
+    Printer.setOutputFileName(Spool->filePath("list.pdf"));
 }
 
 void TQtPrinter::StopSpool() noexcept {

@@ -16,8 +16,7 @@ class QTemporaryDir;
 // Printing to a file, Qt writes a file out of sight that takes the chosen name only once it is
 // found whole. Printing to a printer, the pages go to a PDF document out of sight that is handed
 // to the print system at the end (see PrintSystem.h): Qt's own hand-over has no bound and no
-// cancel; the printer is left writing PDF afterwards. All of a job runs on one thread, which need
-// not be the window's.
+// cancel. All of a job runs on one thread, which need not be the window's.
 class TQtPrinter : public TPrinter {
 public:
     explicit TQtPrinter(QPrinter& printer);
@@ -42,6 +41,7 @@ public:
 
 private:
     void Draws();
+    void WriteForThePrintSystem();
     void StartSpool();
     void SubmitSpool();
     void StopSpool() noexcept;
@@ -60,5 +60,6 @@ private:
     int Page = 0;
     std::unique_ptr<QTemporaryDir> Spool; // the document for the print system, while it is made
     TPrintJob Job;
+    bool ForPrintSystem = false; // the printer was the print system's, and now writes PDF for it
     TCancelled Cancelled;
 };
