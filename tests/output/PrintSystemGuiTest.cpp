@@ -188,6 +188,7 @@ TEST_F(PrintSystemWindowTest, AStoppedPrintSystemIsReportedWithinTheBoundWhileTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Cups.Resume();
+        ASSERT_TRUE(Cups.Running()) << "cupsd ended; its log ends: " << Cups.LogTail();
         Dialogs.Calls.clear();
         Dialogs.Printers = {true};
         Dialogs.PrinterSetup = [](QPrinter& printer) {
@@ -212,7 +213,9 @@ TEST_F(PrintSystemWindowTest, AStoppedPrintSystemIsReportedWithinTheBoundWhileTh
         Pool.SetStepHook({});
         const auto errors = Dialogs.Of("error");
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(Cp932ToUtf8(errors[0].Text), c.Message);
+        EXPECT_EQ(Cp932ToUtf8(errors[0].Text), c.Message)
+            << "cupsd " << (Cups.Running() ? "runs" : "ended")
+            << "; its log ends: " << Cups.LogTail();
         EXPECT_EQ(Dialogs.Of("print").size(), c.Dialogs);
         // Generous: the bound, and a loaded machine's slack; the timer fired all along.
         EXPECT_LT(took, 3 * PrintSystemBoundMs);

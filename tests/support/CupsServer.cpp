@@ -58,11 +58,13 @@ void TCupsServer::Resume() {
         Stopped = false;
 }
 
-bool TCupsServer::Fail(const std::string& why) {
-    Why = why;
+std::string TCupsServer::LogTail() const {
     QFile log(QString::fromStdString(Dir.Join("log/error_log")));
-    if (log.open(QIODevice::ReadOnly))
-        Why += "; cupsd's log ends: " + log.readAll().right(600).toStdString();
+    return log.open(QIODevice::ReadOnly) ? log.readAll().right(600).toStdString() : "";
+}
+
+bool TCupsServer::Fail(const std::string& why) {
+    Why = why + "; cupsd's log ends: " + LogTail();
     return false;
 }
 

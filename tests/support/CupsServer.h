@@ -29,6 +29,9 @@ public:
     void Stop();
     void Resume();
     const std::string& SocketPath() const { return Socket; }
+    // Whether cupsd still runs, and the end of its log: for a test's failure.
+    bool Running() const { return Daemon && Daemon->state() == QProcess::Running; }
+    std::string LogTail() const;
 
     // Runs a CUPS tool on this server; its standard output, or an empty string when it failed.
     std::string Run(const QString& program, const QStringList& arguments);
