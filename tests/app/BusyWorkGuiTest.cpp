@@ -1,9 +1,13 @@
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <atomic>
@@ -18,6 +22,7 @@
 #include "gui/BusyWork.h"
 #include "gui/FileGrid.h"
 #include "gui/IdleHook.h"
+#include "gui/QtDialogs.h"
 #include "platform/FileIo.h"
 #include "support/GuiMainFormFixture.h"
 
@@ -303,6 +308,81 @@ TEST_F(BusyWorkTest, ACancelledCopyLeavesTheTargetAsItWas) {
     EXPECT_EQ(beside, (std::vector<std::string>{"target.txt"}));
     EXPECT_TRUE(Dialogs.Of("message").empty());
     EXPECT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
+}
+
+// A command chosen while work runs waits for it, and the keys typed after it go, in order, to the
+// box the command opens: the rename box gets the new name and its Return. The command comes from
+// the menu's action with the keys posted to the list, or from the keyboard (Alt+F R) as the window
+// system delivers it.
+TEST_F(BusyWorkTest, KeysTypedAheadOfACommandGoToTheBoxItOpens) {
+    auto postTo = [](QWidget* to, const std::string& name) {
+        for (const char c : name) {
+            const QString text(QChar::fromLatin1(c));
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, 0, {}, text));
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, 0, {}, text));
+        }
+        QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
+        QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}));
+    };
+    const struct {
+        const char* What;
+        std::function<void(TMainForm&, QWidget* grid)> Type;
+    } cases[] = {
+        {"action, keys posted",
+         [&](TMainForm& form, QWidget* grid) {
+             form.findChild<QAction*>("MMFRename")->trigger();
+             postTo(grid, "new.txt");
+         }},
+        {"keyboard",
+         [](TMainForm& form, QWidget*) {
+             QWindow* window = form.windowHandle();
+             QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+             QTest::keyClick(window, Qt::Key_R);
+             for (const char c : std::string("new.txt"))
+                 QTest::keyClick(window, c);
+             QTest::keyClick(window, Qt::Key_Return);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Temp.Write("memo/a.txt", "a");
+        TQtDialogs real;
+        Form = std::make_unique<TMainForm>(TMainFormEnv{&real, TDosPath("C:\\app\\vellitor.exe")});
+        real.SetOwner(Form.get());
+        Form->Start();
+        ASSERT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
+        TFileGrid* grid = Probe().FileGrid();
+        Form->activateWindow();
+        grid->setFocus();
+        TGate typed;
+        WhileBusy([&] {
+            c.Type(*Form, grid);
+            ProcessEvents();
+            typed.Open();
+        });
+        // A box the keys never reach is closed, so that the test ends.
+        std::vector<QString> closed;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                auto* edit = box->findChild<QLineEdit*>();
+                closed.push_back(edit ? edit->text() : box->windowTitle());
+                box->close();
+            }
+        });
+        closer.start(3000);
+        RunBusy([&] { EXPECT_TRUE(typed.Wait()); }); // the long work the command waits for
+        QElapsedTimer waited;
+        waited.start();
+        while (Names() != std::vector<std::string>{"new.txt"} && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        closer.stop();
+        EXPECT_TRUE(closed.empty()) << "a box was left open: " << closed.front().toStdString();
+        EXPECT_EQ(Names(), (std::vector<std::string>{"new.txt"}));
+        EXPECT_EQ(access(Memo("new.txt").c_str(), F_OK), 0);
+        Form.reset();
+        unlink(Memo("new.txt").c_str());
+    }
 }
 
 } // namespace
