@@ -83,9 +83,9 @@ protected:
         // Input while a box that replayed input opened is up is the box's own.
         if (Depth == 0 && Held.Replaying())
             return false;
-        // Input while the line is handed on waits behind it.
+        // Input while held input is handed on waits behind it.
         if (Depth == 0)
-            return Held.Hold(watched, event);
+            return Held.HoldsInput() && Held.Hold(watched, event);
         const bool leavable = Current && Current->Leavable;
         // The menus open while the window waits: what their commands do waits in turn.
         if (leavable && InMenu(watched))

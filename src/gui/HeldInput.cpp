@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 
 namespace {
 
@@ -80,6 +81,7 @@ bool THeldInput::IsUserInput(int type) {
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop:
+    case QEvent::DragLeave:
         return true;
     default:
         return false;
@@ -92,16 +94,23 @@ bool THeldInput::Hold(QObject* receiver, QEvent* input) {
     TItem item;
     item.Receiver = receiver;
     if (IsDrag(input->type())) {
-        // A drag over the window is refused while it waits; a drop comes after the work.
-        const auto* drag = static_cast<QDropEvent*>(input);
+        // The drag goes on over the window as over the target, and the drop is its after the
+        // work, as a copy: the source keeps what it dragged.
+        auto* drag = static_cast<QDropEvent*>(input);
         item.Data = CopyOf(drag->mimeData());
         item.Event = DragLike(*drag, item.Data.get());
-        input->ignore();
+        if (drag->possibleActions() & Qt::CopyAction) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
     } else {
         item.Event.reset(input->clone());
     }
     item.ToFocus = IsKey(input->type()) && receiver == QApplication::focusWidget();
     Line.push_back(std::move(item));
+    ++Inputs;
     return true;
 }
 
@@ -141,6 +150,8 @@ void THeldInput::Step() {
     }
     TItem item = std::move(Line.front());
     Line.pop_front();
+    if (item.Event)
+        --Inputs;
     Schedule(); // the next one in turn, also inside a box this one opens
     Deliver(item);
 }

@@ -24,6 +24,8 @@ public:
     std::function<bool()> Paused;
 
     bool Empty() const { return Line.empty(); }
+    // True while input is in the line (what waits for the work's end alone does not count).
+    bool HoldsInput() const { return Inputs > 0; }
     // True while a replayed input is being handled: what comes meanwhile is live input.
     bool Replaying() const { return ReplayDepth > 0; }
 
@@ -47,4 +49,5 @@ private:
     std::deque<TItem> Line;
     bool Scheduled = false;
     int ReplayDepth = 0;
+    int Inputs = 0;
 };

@@ -1,9 +1,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -308,6 +310,114 @@ TEST_F(BusyWorkTest, ACancelledCopyLeavesTheTargetAsItWas) {
     EXPECT_EQ(beside, (std::vector<std::string>{"target.txt"}));
     EXPECT_TRUE(Dialogs.Of("message").empty());
     EXPECT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
+}
+
+// A change of the list planted in the window's loop while a scan or a refresh works on it is
+// refused, and the listing ends as it would have without it.
+TEST_F(BusyWorkTest, TheListCannotBeChangedWhileWorkReadsIt) {
+    MakeFiles(20);
+    StartForm();
+    const struct {
+        const char* What;
+        std::function<void()> Work;
+    } cases[] = {
+        {"scan", [&] { Probe().Listing().ScanDirectory(); }},
+        {"refresh",
+         [&] {
+             Temp.Write("memo/new.txt", "new");
+             Probe().Listing().RefreshList();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        int refused = 0;
+        // The work waits until the changes have been tried.
+        TGate tried;
+        Pool.SetStartHook([&](const std::string& name) {
+            if (name == "busy") {
+                EXPECT_TRUE(tried.Wait());
+            }
+        });
+        WhileBusy([&] {
+            for (const auto& change : std::vector<std::function<void()>>{
+                     [&] { Probe().List().SetCell(fcMemo, 0, "planted"); },
+                     [&] { Probe().List().ClearList(); }, [&] { Probe().List().ReverseRows(); }}) {
+                try {
+                    change();
+                } catch (const std::logic_error&) {
+                    ++refused;
+                }
+            }
+            tried.Open();
+        });
+        c.Work();
+        Pool.SetStartHook({});
+        EXPECT_EQ(refused, 3);
+        EXPECT_FALSE(Probe().List().Leased());
+        EXPECT_EQ(Names().front(), "f1000.txt");
+        EXPECT_NE(Probe().List().Cell(fcMemo, 0), "planted");
+    }
+    EXPECT_EQ(Probe().List().FileCount(), 21);
+}
+
+// A drop target that notes what it was handed and whether work was under way then.
+class TDropTarget : public QWidget {
+public:
+    TDropTarget() { setAcceptDrops(true); }
+    std::vector<std::string> Seen;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override { Note("enter", e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { Note("move", e); }
+    void dropEvent(QDropEvent* e) override {
+        Note("drop " + e->mimeData()->text().toStdString(), e);
+    }
+
+private:
+    void Note(const std::string& what, QDropEvent* e) {
+        Seen.push_back(what + (IsBusy() ? " inside" : ""));
+        e->acceptProposedAction();
+    }
+};
+
+// A drag and drop that comes while the folder is read is handled after the scan, not inside it,
+// with what the drop carried though the drag is gone.
+TEST_F(BusyWorkTest, ADropDuringAScanIsHandledAfterIt) {
+    MakeFiles(20);
+    StartForm();
+    TDropTarget target;
+    target.show();
+    std::vector<std::string> inside;
+    bool taken = false;
+    // The folder's reading waits until the drop has come.
+    TGate dropped;
+    Pool.SetStartHook([&](const std::string& name) {
+        if (name == "busy") {
+            EXPECT_TRUE(dropped.Wait());
+        }
+    });
+    WhileBusy([&] {
+        auto data = std::make_unique<QMimeData>();
+        data->setText("dropped");
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&target, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&target, &move);
+        QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&target, &drop);
+        taken = drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+        data.reset(); // the drag ends
+        ProcessEvents();
+        inside = target.Seen;
+        dropped.Open();
+    });
+    Probe().Listing().ScanDirectory();
+    EXPECT_TRUE(inside.empty());
+    EXPECT_TRUE(taken) << "the drop was refused while the folder was read";
+    ProcessEvents();
+    EXPECT_EQ(target.Seen, (std::vector<std::string>{"enter", "move", "drop dropped"}));
+    EXPECT_EQ(Probe().List().FileCount(), 20);
 }
 
 // A command chosen while work runs waits for it, and the keys typed after it go, in order, to the
