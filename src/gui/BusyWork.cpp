@@ -6,9 +6,11 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 #include <vector>
 
@@ -87,18 +89,36 @@ protected:
         if (Depth == 0)
             return Held.HoldsInput() && Held.Hold(watched, event);
         const bool leavable = Current && Current->Leavable;
+        QObject* to = Addressee(watched, event);
         // The menus open while the window waits: what their commands do waits in turn.
-        if (leavable && InMenu(watched))
+        if (leavable && InMenu(to))
             return false;
-        if (Current && Current->Answering && Within(watched, Current->Answering))
+        if (Current && Current->Answering && Within(to, Current->Answering))
             return false;
         Held.Hold(watched, event);
-        if (leavable && Leaves && Leaves(watched, event))
+        if (leavable && Leaves && Leaves(to, event))
             LeaveCurrent();
         return true;
     }
 
 private:
+    // The window system hands input to a window, which passes it on to a widget: what is let
+    // through or leaves the wait is told by that widget (under the pointer, or the keyboard's).
+    static QObject* Addressee(QObject* watched, QEvent* event) {
+        if (!qobject_cast<QWindow*>(watched))
+            return watched;
+        if (event->isSinglePointEvent()) {
+            const auto* pointer = static_cast<QSinglePointEvent*>(event);
+            if (QWidget* under = QApplication::widgetAt(pointer->globalPosition().toPoint()))
+                return under;
+        }
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup->focusWidget() ? popup->focusWidget() : popup;
+        if (QWidget* focus = QApplication::focusWidget())
+            return focus;
+        return watched;
+    }
+
     void Filter(bool on) {
         if (on == Filtering)
             return;

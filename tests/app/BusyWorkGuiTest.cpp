@@ -272,7 +272,8 @@ TEST_F(BusyWorkTest, FileCommandsKeepTheWindowAnswering) {
 }
 
 // A copy of a large file shows its progress in a window whose cancel button stops it: the target
-// is left byte for byte as it was, no temporary stays beside it, and no message is shown.
+// is left byte for byte as it was, no temporary stays beside it, and no message is shown. The
+// click comes to the button, or to its window as the window system hands it on.
 TEST_F(BusyWorkTest, ACancelledCopyLeavesTheTargetAsItWas) {
     Temp.MakeDir("other");
     std::string big(64 << 20, '\0');
@@ -280,36 +281,60 @@ TEST_F(BusyWorkTest, ACancelledCopyLeavesTheTargetAsItWas) {
         big[i] = static_cast<char>('a' + i % 23);
     Temp.Write("memo/big.txt", big);
     const std::string old = "old target\r\n\x82\xa0";
-    Temp.Write("other/target.txt", old);
     StartForm();
     ASSERT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
-    // The copy waits after its first block until the window's cancel button was clicked.
-    TGate clicked;
-    Pool.SetStepHook([&](int count) {
-        if (count == 1) {
-            EXPECT_TRUE(clicked.Wait());
-        }
-    });
-    bool shown = false;
-    WhileBusy([&] {
-        auto* window = Form->findChild<QProgressDialog*>("copyProgress");
-        shown = window != nullptr;
-        if (window)
-            QTest::mouseClick(window->findChild<QPushButton*>(), Qt::LeftButton);
-        clicked.Open();
-    });
-    Dialogs.Files = {std::string("C:\\other\\target.txt")};
-    Probe().Commands().MMFCopyClick();
-    EXPECT_TRUE(shown);
-    std::string now;
-    ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("other/target.txt")), now));
-    EXPECT_TRUE(now == old) << "the target changed";
-    std::vector<std::string> beside;
-    for (const auto& entry : std::filesystem::directory_iterator(Temp.Join("other")))
-        beside.push_back(entry.path().filename().string());
-    EXPECT_EQ(beside, (std::vector<std::string>{"target.txt"}));
-    EXPECT_TRUE(Dialogs.Of("message").empty());
-    EXPECT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
+    const struct {
+        const char* What;
+        std::function<void(QProgressDialog&)> Click;
+    } cases[] = {
+        {"button",
+         [](QProgressDialog& window) {
+             QTest::mouseClick(window.findChild<QPushButton*>(), Qt::LeftButton);
+         }},
+        {"window system",
+         [](QProgressDialog& window) {
+             QElapsedTimer waited;
+             waited.start();
+             while (!(window.isVisible() && window.windowHandle()) && waited.elapsed() < 10000)
+                 QApplication::processEvents(QEventLoop::AllEvents, 5);
+             ASSERT_TRUE(window.windowHandle()) << "the progress window never showed";
+             auto* button = window.findChild<QPushButton*>();
+             QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                               button->mapTo(&window, button->rect().center()));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Temp.Write("other/target.txt", old);
+        // The copy waits after its first block until the window's cancel button was clicked.
+        TGate clicked;
+        Pool.SetStepHook([&](int count) {
+            if (count == 1) {
+                EXPECT_TRUE(clicked.Wait());
+            }
+        });
+        bool shown = false;
+        WhileBusy([&] {
+            auto* window = Form->findChild<QProgressDialog*>("copyProgress");
+            shown = window != nullptr;
+            if (window)
+                c.Click(*window);
+            clicked.Open();
+        });
+        Dialogs.Files = {std::string("C:\\other\\target.txt")};
+        Probe().Commands().MMFCopyClick();
+        Pool.SetStepHook({});
+        EXPECT_TRUE(shown);
+        std::string now;
+        ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("other/target.txt")), now));
+        EXPECT_TRUE(now == old) << "the target changed";
+        std::vector<std::string> beside;
+        for (const auto& entry : std::filesystem::directory_iterator(Temp.Join("other")))
+            beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, (std::vector<std::string>{"target.txt"}));
+        EXPECT_TRUE(Dialogs.Of("message").empty());
+        EXPECT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
+    }
 }
 
 // A change of the list planted in the window's loop while a scan or a refresh works on it is
