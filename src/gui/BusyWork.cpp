@@ -64,11 +64,8 @@ public:
             Held.Resume();
     }
 
+    // In the line even when nothing is busy: it never runs inside work that starts meanwhile.
     void After(QObject* context, std::function<void()> then) {
-        if (Depth == 0 && Held.Empty()) {
-            QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
-            return;
-        }
         Held.Hold(context, std::move(then));
         if (Depth == 0)
             Held.Resume();

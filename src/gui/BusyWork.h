@@ -46,6 +46,6 @@ bool IsBusy();
 
 // What is not user input but must not run inside the work (an activation, a close, the idle
 // loader) waits here: then runs on the GUI thread once the work is done and the handler that
-// started it has returned, in turn with the held input; unless context is gone by then. At once
-// (queued) when nothing is busy.
+// started it has returned, in turn with the held input; unless context is gone by then. When
+// nothing is busy, at the next turn of the loop; never inside work that starts before its turn.
 void AfterBusy(QObject* context, std::function<void()> then);
