@@ -226,7 +226,21 @@ std::string TFileList::Cell(int col, int row) const {
     }
 }
 
+TFileList::TReadLease::TReadLease(TFileList& list) : List(&list) {
+    ++List->Readers;
+}
+
+TFileList::TReadLease::~TReadLease() {
+    --List->Readers;
+}
+
+void TFileList::RefuseWhileLeased() const {
+    if (Readers > 0)
+        throw std::logic_error("the file list was changed while work under way reads it");
+}
+
 void TFileList::SetCell(int col, int row, std::string value) {
+    RefuseWhileLeased();
     if (row < 0 || row >= RowCount())
         return;
     TStoredRow& r = Rows[static_cast<std::size_t>(row)];
@@ -248,6 +262,7 @@ void TFileList::SetCell(int col, int row, std::string value) {
 }
 
 void TFileList::SetShownMemo(int row, std::string memo, const std::string& written) {
+    RefuseWhileLeased();
     if (row < 0 || row >= RowCount())
         return;
     SetMemo(Rows[static_cast<std::size_t>(row)], std::move(memo), written);
@@ -290,6 +305,7 @@ void TFileList::SetVisibleRows(int rows) {
 }
 
 void TFileList::ClearList() {
+    RefuseWhileLeased();
     // Fresh containers give back the memory of a large listing.
     AboutToChangeRows();
     std::vector<TStoredRow>(1).swap(Rows);
@@ -304,6 +320,7 @@ void TFileList::ClearList() {
 }
 
 int TFileList::AppendEntry(const TFoundFile& found, bool timeFirst) {
+    RefuseWhileLeased();
     SetLayout(timeFirst);
     const TStoredRow row = MakeRow(found);
     if (IsEmpty()) {
@@ -316,6 +333,7 @@ int TFileList::AppendEntry(const TFoundFile& found, bool timeFirst) {
 }
 
 int TFileList::MergeEntry(const TFoundFile& found, bool timeFirst, bool descending) {
+    RefuseWhileLeased();
     SetLayout(timeFirst);
     const int count = IsEmpty() ? 0 : RowCount();
     int at = 0;
@@ -336,6 +354,7 @@ int TFileList::MergeEntry(const TFoundFile& found, bool timeFirst, bool descendi
 }
 
 int TFileList::DeleteRow(int row) {
+    RefuseWhileLeased();
     if (row < 0 || row >= RowCount())
         return row;
     ForgetRow(Rows[static_cast<std::size_t>(row)]);
@@ -473,6 +492,7 @@ std::vector<int> TFileList::SortedOrder(bool descending) const {
 }
 
 void TFileList::SortRows(bool descending) {
+    RefuseWhileLeased();
     const int n = RowCount();
     if (n < 2)
         return;
@@ -504,6 +524,7 @@ void TFileList::SortRows(bool descending) {
 }
 
 void TFileList::ReverseRows() {
+    RefuseWhileLeased();
     if (IsEmpty())
         return;
     if (RowCount() > 1) {
@@ -518,6 +539,7 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
                                  bool timeFirst, bool descending,
                                  const std::function<void()>& onFound,
                                  std::vector<TSubDir>* subdirs, const TReadAlong* memos) {
+    RefuseWhileLeased();
     TResult listed;
     InUpdate(*this, [&] {
         ClearList();
@@ -551,6 +573,7 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
 
 void TFileList::RefreshList(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                             bool descending, const std::function<void()>& onStep) {
+    RefuseWhileLeased();
     ApplyRefresh(PlanRefresh(nativeDir, mask, descending, onStep), timeFirst, descending);
 }
 
@@ -666,6 +689,7 @@ void TFileList::TakeMerged(TMergedRows merged) {
     if (merged.Listing != ListingNumber || merged.BytesAt != Bytes.size() ||
         merged.RowsAt != Rows.size())
         throw std::logic_error("the file list changed while its refresh was merged");
+    RefuseWhileLeased();
     Shared = merged.Shared;
     InUpdate(*this, [&] {
         SetLayout(merged.TimeFirst);
@@ -808,6 +832,7 @@ void TFileList::CompactMerged(TMergedRows& merged, const std::vector<bool>& isFr
 }
 
 void TFileList::TakeRows(TFileList& built) {
+    RefuseWhileLeased();
     AboutToChangeRows();
     Rows.swap(built.Rows);
     Bytes.swap(built.Bytes);
@@ -823,6 +848,7 @@ void TFileList::TakeRows(TFileList& built) {
 }
 
 void TFileList::ReorderInfo(bool timeFirst) {
+    RefuseWhileLeased();
     SetLayout(timeFirst);
 }
 
@@ -837,6 +863,7 @@ void TFileList::SetLayout(bool timeFirst) {
 }
 
 void TFileList::ClearMemos(const std::function<bool(const std::string& name)>& which) {
+    RefuseWhileLeased();
     int first = -1, last = -1;
     for (int i = 0; i < RowCount(); ++i) {
         TStoredRow& row = Rows[static_cast<std::size_t>(i)];

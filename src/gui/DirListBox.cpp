@@ -119,8 +119,8 @@ void TDirListBox::Enter(const TDosPath& dir, const TNativePath& native) {
         Reload();
         throw EInOutError(EInOutError::FromErrno(entered.Error()));
     }
-    Dir = GetCurrentDir();
-    DirNative = GetCurrentDirNative();
+    Dir = EnteredDir();
+    DirNative = EnteredDirNative();
     ShowLevels();
     ReadLater = false;
     emit Changed();
