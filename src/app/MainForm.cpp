@@ -10,6 +10,7 @@
 #include "app/SettingsView.h"
 #include "commands/FileCommands.h"
 #include "filelist/ListCommands.h"
+#include "filelist/ListFilter.h"
 #include "gui/AboutBox.h"
 #include "gui/AppIcon.h"
 #include "gui/BusyWork.h"
@@ -29,11 +30,11 @@
 #include "settings/WindowSettings.h"
 
 // While work runs that the list depends on, a command waits for it, in turn with the held input;
-// the mask command and the exit leave a listing instead of waiting for it.
+// the mask and find commands and the exit leave a listing instead of waiting for it.
 template <typename F> void TMainForm::OnTriggered(QAction* action, F handler) {
     connect(action, &QAction::triggered, this, [this, action, handler] {
         if (IsBusy()) {
-            if (action == MMVMask || action == MMFExit)
+            if (action == MMVMask || action == MMVFind || action == MMFExit)
                 LeaveBusy();
             AfterBusy(this, [this, handler] { Guard(handler); });
             return;
@@ -170,6 +171,7 @@ void TMainForm::CreateMenu() {
 
     MMView = menu("表示(&V)");
     MMVMask = item(MMView, "検索マスク(&K)...");
+    MMVFind = item(MMView, "メモの検索(&F)...", true);
     MMView->addSeparator()->setObjectName("MMV_1");
     MMVOrder = item(MMView, "逆順で表示(&R)", true);
     MMVTime = item(MMView, "日時を先に(&T)", true);
@@ -189,15 +191,15 @@ void TMainForm::CreateMenu() {
     MMHAbout = item(MMHelp, "ﾊﾞｰｼﾞｮﾝ情報(&A)");
 
     const std::pair<QObject*, const char*> names[] = {
-        {MMFile, "MMFile"},     {MMFCreate, "MMFCreate"},   {MMFDuplicate, "MMFDuplicate"},
-        {MMFEdit, "MMFEdit"},   {MMFRename, "MMFRename"},   {MMFDelete, "MMFDelete"},
-        {MMFCopy, "MMFCopy"},   {MMFMove, "MMFMove"},       {MMFExit, "MMFExit"},
-        {MMList, "MMList"},     {MMLPrint, "MMLPrint"},     {MMLFile, "MMLFile"},
-        {MMView, "MMView"},     {MMVMask, "MMVMask"},       {MMVOrder, "MMVOrder"},
-        {MMVTime, "MMVTime"},   {MMVLogical, "MMVLogical"}, {MMConfig, "MMConfig"},
-        {MMCFont, "MMCFont"},   {MMCLength, "MMCLength"},   {MMCPath, "MMCPath"},
-        {MMCName, "MMCName"},   {MMCEditor, "MMCEditor"},   {MMHelp, "MMHelp"},
-        {MMHTopic, "MMHTopic"}, {MMHAbout, "MMHAbout"}};
+        {MMFile, "MMFile"},     {MMFCreate, "MMFCreate"}, {MMFDuplicate, "MMFDuplicate"},
+        {MMFEdit, "MMFEdit"},   {MMFRename, "MMFRename"}, {MMFDelete, "MMFDelete"},
+        {MMFCopy, "MMFCopy"},   {MMFMove, "MMFMove"},     {MMFExit, "MMFExit"},
+        {MMList, "MMList"},     {MMLPrint, "MMLPrint"},   {MMLFile, "MMLFile"},
+        {MMView, "MMView"},     {MMVMask, "MMVMask"},     {MMVFind, "MMVFind"},
+        {MMVOrder, "MMVOrder"}, {MMVTime, "MMVTime"},     {MMVLogical, "MMVLogical"},
+        {MMConfig, "MMConfig"}, {MMCFont, "MMCFont"},     {MMCLength, "MMCLength"},
+        {MMCPath, "MMCPath"},   {MMCName, "MMCName"},     {MMCEditor, "MMCEditor"},
+        {MMHelp, "MMHelp"},     {MMHTopic, "MMHTopic"},   {MMHAbout, "MMHAbout"}};
     for (auto [object, name] : names)
         object->setObjectName(name);
     // Deleted after the menus, as it comes after them among the bar's children.
@@ -225,6 +227,8 @@ void TMainForm::CreateParts() {
     Commands = std::make_unique<TFileCommands>(List, *Listing, CurDir, Dialogs, *Memos, Settings);
     Output = std::make_unique<TOutputCommands>(
         List, CurDir, Dialogs, [this]() -> const TIniFile& { return *Ini; }, Settings);
+    Filter = std::make_unique<TListFilter>(List, CurDir, Settings, Dialogs, *Memos, *Listing);
+    Listing->SetFilter(Filter.get());
 }
 
 void TMainForm::ConnectHandlers() {
@@ -256,6 +260,12 @@ void TMainForm::ConnectMenu() {
     OnTriggered(MMLPrint, [this] { Output->MMLPrintClick(); });
     OnTriggered(MMLFile, [this] { Output->MMLFileClick(); });
     OnTriggered(MMVMask, [this] { Listing->MMVMaskClick(); });
+    // The check mark shows whether the filter is on, whatever Qt made of it.
+    connect(MMVFind, &QAction::triggered, this, [this] { MMVFind->setChecked(Filter->On()); });
+    OnTriggered(MMVFind, [this] {
+        Filter->MMVFindClick();
+        MMVFind->setChecked(Filter->On());
+    });
     // The check marks show the settings: a mark Qt toggled for a command that did not run goes
     // back to what they hold.
     auto onToggle = [this](QAction* action, auto handler) {
@@ -266,7 +276,11 @@ void TMainForm::ConnectMenu() {
     };
     onToggle(MMVOrder, [this] { Listing->MMVOrderClick(); });
     onToggle(MMVTime, [this] { Listing->MMVTimeClick(); });
-    onToggle(MMVLogical, [this] { Memos->MMVLogicalClick(); });
+    onToggle(MMVLogical, [this] {
+        Memos->MMVLogicalClick();
+        // HTML files read otherwise now: a filter searches again, once no work runs.
+        AfterBusy(this, [this] { Guard([this] { Filter->LogicalChanged(); }); });
+    });
     OnTriggered(MMCFont, [this] { Layout->MMCFontClick(); });
     OnTriggered(MMCLength, [this] { Memos->MMCLengthClick(); });
     OnTriggered(MMCPath, [this] { Nav->MMCPathClick(); });

@@ -665,6 +665,37 @@ void TFileList::TakeRows(TFileList& built) {
     KeepSelectionInRows();
 }
 
+void TFileList::AppendEntries(const std::vector<TFoundFile>& found, bool timeFirst) {
+    if (found.empty())
+        return;
+    SetLayout(timeFirst);
+    std::size_t from = 0;
+    if (IsEmpty()) {
+        Rows[0] = MakeRow(found[0]);
+        CellsChanged(0, 0);
+        from = 1;
+    }
+    if (from == found.size())
+        return;
+    ReserveRows(found.size() - from);
+    const int first = RowCount();
+    if (UpdateDepth > 0)
+        AboutToChangeRows();
+    else if (Observer)
+        Observer->RowsAboutToBeInserted(first, first + static_cast<int>(found.size() - from) - 1);
+    for (std::size_t i = from; i < found.size(); ++i)
+        Rows.push_back(MakeRow(found[i]));
+    if (UpdateDepth == 0 && Observer)
+        Observer->RowsInserted();
+}
+
+void TFileList::GiveRows(TFileList& to) {
+    BeginUpdate();
+    AboutToChangeRows();
+    to.TakeRows(*this);
+    EndUpdate();
+}
+
 // One compaction pass: deleting vanished rows one by one would be quadratic.
 void TFileList::DropRows(const std::vector<int>& gone) {
     if (gone.empty())

@@ -133,6 +133,12 @@ public:
     // built is left empty. The selection and the top row stay within the rows.
     void TakeRows(TFileList& built);
 
+    // Appends files after the last row, as AppendEntry, heard of as one insertion.
+    void AppendEntries(const std::vector<TFoundFile>& found, bool timeFirst);
+    // This list's rows become another's (a list no view follows), this one left empty, in one
+    // reset.
+    void GiveRows(TFileList& to);
+
     // Shows every info text in the layout timeFirst selects. No row changes; the view hears that
     // every info cell did.
     void ReorderInfo(bool timeFirst);
