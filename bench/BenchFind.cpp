@@ -56,7 +56,7 @@ private:
 };
 
 std::vector<std::string> Peer(const std::string& dir) {
-    return {"rg", "-l", "-F", "-i", Typed, dir};
+    return {"/usr/bin/rg", "-l", "-F", "-i", Typed, dir};
 }
 
 // Both must find the same files, and some but not all.
