@@ -37,13 +37,13 @@ public:
         FindInFiles(
             folder, List.IsEmpty() ? 0 : static_cast<size_t>(List.RowCount()), text, true,
             [this](size_t i) {
-                TFileRow r = List.Row(static_cast<int>(i));
-                return TSearchFile{std::move(r.Name), std::move(r.Native), r.Size};
+                TFoundFile f = List.Found(static_cast<int>(i));
+                return TSearchFile{std::move(f.Name), std::move(f.Native), f.Size};
             },
             [this, found](size_t i) {
                 ++Found;
                 if (found)
-                    found->insert(List.Row(static_cast<int>(i)).Native);
+                    found->insert(List.Found(static_cast<int>(i)).Native);
             });
         return Now() - start;
     }

@@ -205,6 +205,18 @@ TFileRow TFileList::Row(int row) const {
             r.Time};
 }
 
+TFoundFile TFileList::Found(int row) const {
+    TFoundFile found;
+    if (row < 0 || row >= RowCount())
+        return found;
+    const TStoredRow& r = Rows[static_cast<std::size_t>(row)];
+    found.Name = std::string(NameOf(static_cast<std::size_t>(row)));
+    found.Native = std::string(NativeOf(static_cast<std::size_t>(row)));
+    found.Size = r.Size;
+    found.Time = r.Time;
+    return found;
+}
+
 std::string TFileList::Cell(int col, int row) const {
     if (row < 0 || row >= RowCount())
         return {};

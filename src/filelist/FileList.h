@@ -56,6 +56,9 @@ public:
     // The number of files: 0 for the empty list.
     int FileCount() const { return IsEmpty() ? 0 : RowCount(); }
     TFileRow Row(int row) const;
+    // A row as the listing found it: name, native name, size and time (no info text, no memo);
+    // cheap, for many rows.
+    TFoundFile Found(int row) const;
     // The info text is made when asked for, in the layout last given (ReorderInfo and the listing
     // calls); an empty name has none.
     std::string Cell(int col, int row) const;

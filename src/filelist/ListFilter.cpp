@@ -125,17 +125,11 @@ bool TListFilter::Search(TFileList& all) {
                 folder, rows.IsEmpty() ? 0 : static_cast<size_t>(rows.RowCount()), job->Find,
                 job->Logical,
                 [&rows](size_t i) {
-                    TFileRow r = rows.Row(static_cast<int>(i));
-                    return TSearchFile{std::move(r.Name), std::move(r.Native), r.Size};
+                    TFoundFile f = rows.Found(static_cast<int>(i));
+                    return TSearchFile{std::move(f.Name), std::move(f.Native), f.Size};
                 },
                 [&rows, &job, &task](size_t i) {
-                    TFileRow r = rows.Row(static_cast<int>(i));
-                    TFoundFile found;
-                    found.Name = std::move(r.Name);
-                    found.Native = std::move(r.Native);
-                    found.Size = r.Size;
-                    found.Time = r.Time;
-                    job->Hand(std::move(found), task);
+                    job->Hand(rows.Found(static_cast<int>(i)), task);
                 },
                 [&task] { task.StopIfCancelled(); });
         },

@@ -221,17 +221,11 @@ int Run(const TOptions& o) {
             folder, list.IsEmpty() ? 0 : static_cast<size_t>(list.RowCount()), TFindText(o.Grep),
             o.Logical,
             [&list](size_t i) {
-                TFileRow r = list.Row(static_cast<int>(i));
-                return TSearchFile{std::move(r.Name), std::move(r.Native), r.Size};
+                TFoundFile f = list.Found(static_cast<int>(i));
+                return TSearchFile{std::move(f.Name), std::move(f.Native), f.Size};
             },
             [&list, &found, &o](size_t i) {
-                TFileRow r = list.Row(static_cast<int>(i));
-                TFoundFile file;
-                file.Name = std::move(r.Name);
-                file.Native = std::move(r.Native);
-                file.Size = r.Size;
-                file.Time = r.Time;
-                found.AppendEntry(file, o.TimeFirst);
+                found.AppendEntry(list.Found(static_cast<int>(i)), o.TimeFirst);
             });
         source.List = &found;
     }
