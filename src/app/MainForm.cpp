@@ -191,17 +191,18 @@ void TMainForm::CreateMenu() {
     MMHAbout = item(MMHelp, "ﾊﾞｰｼﾞｮﾝ情報(&A)");
 
     const std::pair<QObject*, const char*> names[] = {
-        {MMFile, "MMFile"},     {MMFCreate, "MMFCreate"}, {MMFDuplicate, "MMFDuplicate"},
-        {MMFEdit, "MMFEdit"},   {MMFRename, "MMFRename"}, {MMFDelete, "MMFDelete"},
-        {MMFCopy, "MMFCopy"},   {MMFMove, "MMFMove"},     {MMFExit, "MMFExit"},
-        {MMList, "MMList"},     {MMLPrint, "MMLPrint"},   {MMLFile, "MMLFile"},
-        {MMView, "MMView"},     {MMVMask, "MMVMask"},     {MMVFind, "MMVFind"},
-        {MMVOrder, "MMVOrder"}, {MMVTime, "MMVTime"},     {MMVLogical, "MMVLogical"},
-        {MMConfig, "MMConfig"}, {MMCFont, "MMCFont"},     {MMCLength, "MMCLength"},
-        {MMCPath, "MMCPath"},   {MMCName, "MMCName"},     {MMCEditor, "MMCEditor"},
-        {MMHelp, "MMHelp"},     {MMHTopic, "MMHTopic"},   {MMHAbout, "MMHAbout"}};
+        {MMFile, "MMFile"},     {MMFCreate, "MMFCreate"},   {MMFDuplicate, "MMFDuplicate"},
+        {MMFEdit, "MMFEdit"},   {MMFRename, "MMFRename"},   {MMFDelete, "MMFDelete"},
+        {MMFCopy, "MMFCopy"},   {MMFMove, "MMFMove"},       {MMFExit, "MMFExit"},
+        {MMList, "MMList"},     {MMLPrint, "MMLPrint"},     {MMLFile, "MMLFile"},
+        {MMView, "MMView"},     {MMVMask, "MMVMask"},       {MMVOrder, "MMVOrder"},
+        {MMVTime, "MMVTime"},   {MMVLogical, "MMVLogical"}, {MMConfig, "MMConfig"},
+        {MMCFont, "MMCFont"},   {MMCLength, "MMCLength"},   {MMCPath, "MMCPath"},
+        {MMCName, "MMCName"},   {MMCEditor, "MMCEditor"},   {MMHelp, "MMHelp"},
+        {MMHTopic, "MMHTopic"}, {MMHAbout, "MMHAbout"}};
     for (auto [object, name] : names)
         object->setObjectName(name);
+    MMVFind->setObjectName("MMVFind");
     // Deleted after the menus, as it comes after them among the bar's children.
     auto* style = new TMenuStyle;
     style->setParent(menuBar());
