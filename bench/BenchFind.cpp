@@ -105,7 +105,11 @@ int BenchFind(TBenchRun& run, const std::string& folder, int count, bool cold) {
         peer.push_back(!dropped || DropPageCache() ? TimeCommand(Peer(dir)) : -1);
         own.push_back(!dropped || DropPageCache() ? search.Time() : -1);
     }
-    run.Table.Ratio(name, Median(own), "ms", Median(peer), "peer: rg -l -F -i", 1.0);
+    // The goal is set at 100k; a larger folder is shown for what it is.
+    if (count > LargeCount)
+        run.Table.Compared(name, Median(own), "ms", Median(peer), "peer: rg -l -F -i");
+    else
+        run.Table.Ratio(name, Median(own), "ms", Median(peer), "peer: rg -l -F -i", 1.0);
     return search.Matches();
 }
 

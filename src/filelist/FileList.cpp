@@ -701,6 +701,11 @@ void TFileList::AppendEntries(const std::vector<TFoundFile>& found, bool timeFir
         Observer->RowsInserted();
 }
 
+void TFileList::ReserveLike(const TFileList& other) {
+    Rows.reserve(other.Rows.size());
+    Bytes.reserve(other.Bytes.size());
+}
+
 void TFileList::GiveRows(TFileList& to) {
     BeginUpdate();
     AboutToChangeRows();

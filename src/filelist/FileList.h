@@ -141,6 +141,9 @@ public:
     // This list's rows become another's (a list no view follows), this one left empty, in one
     // reset.
     void GiveRows(TFileList& to);
+    // Room for as many rows and names as other holds, so that a list growing a batch at a time
+    // toward that size never moves them all at once.
+    void ReserveLike(const TFileList& other);
 
     // Shows every info text in the layout timeFirst selects. No row changes; the view hears that
     // every info cell did.

@@ -110,6 +110,7 @@ bool TListFilter::Search(TFileList& all) {
     Logical = Settings.Logical();
     auto job = std::make_shared<TJob>(Dir.Native, FindText, Logical);
     job->All.TakeRows(all);
+    List.ReserveLike(job->All);
     QTimer frame;
     frame.setInterval(FrameMs);
     QObject::connect(&frame, &QTimer::timeout, [this, &job] {
