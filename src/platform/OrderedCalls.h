@@ -95,9 +95,16 @@ template <class TItem> class TOrderedCalls {
 public:
     using TWork = std::function<void(TItem&)>;
     using TDone = std::function<void(TItem&)>;
+    // Work on a whole batch at once, for work that goes faster many items together.
+    using TWorkAll = std::function<void(TItem* items, size_t count)>;
 
     TOrderedCalls(TWork work, TDone done, TWorkerPool& pool = TWorkerPool::Shared())
-        : Work(std::move(work)), Done(std::move(done)), Queue(pool),
+        : TOrderedCalls(std::move(work), std::move(done), nullptr, pool) {}
+    // The same, a batch on the pool taken by workAll, which must do what work does to each item;
+    // when it throws, none of the batch's items is delivered.
+    TOrderedCalls(TWork work, TDone done, TWorkAll workAll,
+                  TWorkerPool& pool = TWorkerPool::Shared())
+        : Work(std::move(work)), WorkAll(std::move(workAll)), Done(std::move(done)), Queue(pool),
           MaxQueued(8 * static_cast<size_t>(pool.Threads())) {}
 
     void Add(TItem item) {
@@ -108,7 +115,7 @@ public:
             return;
         }
         if (!Filling) {
-            Filling = std::make_shared<TItemBatch>(Work);
+            Filling = std::make_shared<TItemBatch>(Work, WorkAll);
             Filling->Items.reserve(Pace.BatchSize());
         }
         Filling->Items.push_back(std::move(item));
@@ -129,16 +136,22 @@ public:
 private:
     class TItemBatch : public OrderedCallsParts::TBatch {
     public:
-        explicit TItemBatch(const TWork& work) : Work(work) {}
+        TItemBatch(const TWork& work, const TWorkAll& workAll) : Work(work), WorkAll(workAll) {}
         std::vector<TItem> Items;
         size_t Worked = 0; // the items before a failure
 
     private:
         void WorkOnAll() override {
+            if (WorkAll) {
+                WorkAll(Items.data(), Items.size());
+                Worked = Items.size();
+                return;
+            }
             for (; Worked < Items.size(); ++Worked)
                 Work(Items[Worked]);
         }
         const TWork& Work;
+        const TWorkAll& WorkAll;
     };
 
     void Post() {
@@ -158,6 +171,7 @@ private:
     }
 
     TWork Work;
+    TWorkAll WorkAll;
     TDone Done;
     OrderedCallsParts::TPace Pace;
     std::shared_ptr<TItemBatch> Filling;

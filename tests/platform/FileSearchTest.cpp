@@ -343,7 +343,7 @@ TEST_F(LargeFolderTest, TheReadAlongComesWithItsOwnFile) {
     ASSERT_EQ(symlink("memo1.txt", Temp.Join("link.txt").c_str()), 0);
     ASSERT_EQ(symlink("nothing", Temp.Join("broken.txt").c_str()), 0);
     std::atomic<int> reads{0};
-    const TReadAlong readAlong = [&](const TFoundFile& f) {
+    const TReadAlong readAlong = [&](const TFoundFile& f, const std::string_view*) {
         ++reads;
         std::string bytes;
         return ReadWholeFile(TNativePath(Temp.Join(f.Native)), bytes)
