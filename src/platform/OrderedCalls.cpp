@@ -75,14 +75,22 @@ bool TPace::CalledSerially() {
 }
 
 void TPace::Took(size_t count, double seconds) {
-    if (count > 0)
-        PerCall = seconds / static_cast<double>(count);
+    if (count == 0)
+        return;
+    Batches[NextBatch] = seconds / static_cast<double>(count);
+    NextBatch = (NextBatch + 1) % Recent;
 }
 
 size_t TPace::BatchSize() const {
-    if (PerCall <= 0)
+    double perCall = 0;
+    for (double batch : Batches)
+        if (batch > 0 && (perCall <= 0 || batch < perCall))
+            perCall = batch;
+    if (perCall <= 0)
+        perCall = PerCall;
+    if (perCall <= 0)
         return MaxBatch;
-    const double calls = BatchTime / PerCall;
+    const double calls = BatchTime / perCall;
     return calls >= static_cast<double>(MaxBatch) ? MaxBatch
                                                   : std::max<size_t>(1, static_cast<size_t>(calls));
 }

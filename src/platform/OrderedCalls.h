@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -78,9 +79,15 @@ public:
     size_t BatchSize() const;
 
 private:
+    // A batch's time is also the time its thread waited for a processor: on a busy machine the
+    // calls would seem slow, batches would shrink to one call and the hand-offs would cost more
+    // than the calls. The quickest of the last few batches tells what the calls themselves take.
+    static constexpr size_t Recent = 16;
     TClock::time_point Start;
     size_t SerialCalls = 0;
-    double PerCall = 0; // seconds, as last measured
+    double PerCall = 0;                   // seconds, as measured on the calling thread
+    std::array<double, Recent> Batches{}; // seconds a call, of the last batches; 0 for none
+    size_t NextBatch = 0;
 };
 
 } // namespace OrderedCallsParts
