@@ -71,6 +71,7 @@ bool TPace::CalledSerially() {
     if (spent < SerialTime || SerialCalls < MinSerialCalls)
         return false;
     PerCall = spent / static_cast<double>(SerialCalls);
+    Resize();
     return true;
 }
 
@@ -79,19 +80,18 @@ void TPace::Took(size_t count, double seconds) {
         return;
     Batches[NextBatch] = seconds / static_cast<double>(count);
     NextBatch = (NextBatch + 1) % Recent;
+    Resize();
 }
 
-size_t TPace::BatchSize() const {
+void TPace::Resize() {
     double perCall = 0;
     for (double batch : Batches)
         if (batch > 0 && (perCall <= 0 || batch < perCall))
             perCall = batch;
     if (perCall <= 0)
         perCall = PerCall;
-    if (perCall <= 0)
-        return MaxBatch;
-    const double calls = BatchTime / perCall;
-    return calls >= static_cast<double>(MaxBatch) ? MaxBatch
+    const double calls = perCall > 0 ? BatchTime / perCall : static_cast<double>(MaxBatch);
+    Size = calls >= static_cast<double>(MaxBatch) ? MaxBatch
                                                   : std::max<size_t>(1, static_cast<size_t>(calls));
 }
 

@@ -76,7 +76,7 @@ public:
     bool CalledSerially();
     // A batch of count items took seconds.
     void Took(size_t count, double seconds);
-    size_t BatchSize() const;
+    size_t BatchSize() const { return Size; }
 
 private:
     // A batch's time is also the time its thread waited for a processor: on a busy machine the
@@ -88,6 +88,8 @@ private:
     double PerCall = 0;                   // seconds, as measured on the calling thread
     std::array<double, Recent> Batches{}; // seconds a call, of the last batches; 0 for none
     size_t NextBatch = 0;
+    size_t Size = MaxBatch; // of the next batch: asked for every item, so worked out beforehand
+    void Resize();
 };
 
 } // namespace OrderedCallsParts
