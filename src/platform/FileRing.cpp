@@ -25,10 +25,11 @@ void NoRingsInChild() {
     Decided.store(Fails);
 }
 
-bool OffByEnvironment() {
+// Read before main, while no other thread can change the environment.
+const bool OffByEnvironment = [] {
     const char* value = std::getenv("VELLITOR_IO_URING");
     return value && std::strcmp(value, "0") == 0;
-}
+}();
 
 } // namespace
 
@@ -168,7 +169,7 @@ TFileRing* TFileRing::ForThisThread() {
     thread_local bool tried = false;
     if (!tried) {
         tried = true;
-        ring = OffByEnvironment() ? nullptr : Make();
+        ring = OffByEnvironment ? nullptr : Make();
         int undecided = Undecided;
         Decided.compare_exchange_strong(undecided, ring ? Works : Fails);
     }

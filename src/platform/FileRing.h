@@ -10,7 +10,7 @@
 class TFileRing {
 public:
     // The most files one call reads.
-    static constexpr size_t MaxFiles = 256;
+    static constexpr size_t MaxFiles = 64;
 
     // This thread's ring; null when rings can't be used here.
     static TFileRing* ForThisThread();
