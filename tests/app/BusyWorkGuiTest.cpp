@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
@@ -18,6 +19,8 @@
 #include "gui/BusyWork.h"
 #include "gui/FileGrid.h"
 #include "gui/IdleHook.h"
+#include "output/OutputCommands.h"
+#include "output/PrintForm.h"
 #include "platform/FileIo.h"
 #include "support/GuiMainFormFixture.h"
 
@@ -303,6 +306,54 @@ TEST_F(BusyWorkTest, ACancelledCopyLeavesTheTargetAsItWas) {
     EXPECT_EQ(beside, (std::vector<std::string>{"target.txt"}));
     EXPECT_TRUE(Dialogs.Of("message").empty());
     EXPECT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
+}
+
+// The export's cancel in its progress window leaves the old file byte for byte and nothing beside
+// it, and tells nothing; the window goes without waiting for OK.
+TEST_F(BusyWorkTest, ACancelledExportLeavesTheTargetAsItWas) {
+    MakeFiles(300);
+    Temp.MakeDir("other");
+    const std::string old = "old list\r\n\x82\xa0";
+    Temp.Write("other/list.txt", old);
+    StartForm();
+    TPrintForm printForm(Form.get());
+    int modals = 0;
+    printForm.ExecModal = [&modals] { ++modals; };
+    Probe().Output().SetPrintForm(&printForm);
+    // The lines wait at the tenth until the cancel button was clicked.
+    TGate clicked;
+    Pool.SetStepHook([&](int count) {
+        if (count == 10) {
+            EXPECT_TRUE(clicked.Wait());
+        }
+    });
+    QString status;
+    QTimer clicker;
+    clicker.setInterval(10);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* cancel = printForm.findChild<QPushButton*>("PrintCancel");
+        if (!IsBusy() || !cancel || !cancel->isVisible())
+            return;
+        clicker.stop();
+        status = printForm.PrintStat->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        clicked.Open();
+    });
+    clicker.start();
+    Dialogs.Files = {std::string("C:\\other\\list.txt")};
+    Probe().MMLFile()->trigger();
+    clicker.stop();
+    EXPECT_EQ(status, QString::fromUtf8("一覧出力中"));
+    std::string now;
+    ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("other/list.txt")), now));
+    EXPECT_TRUE(now == old) << "the target changed";
+    std::vector<std::string> beside;
+    for (const auto& entry : std::filesystem::directory_iterator(Temp.Join("other")))
+        beside.push_back(entry.path().filename().string());
+    EXPECT_EQ(beside, (std::vector<std::string>{"list.txt"}));
+    EXPECT_TRUE(Dialogs.Of("error").empty());
+    EXPECT_EQ(modals, 0);
+    EXPECT_FALSE(printForm.isVisible());
 }
 
 } // namespace
