@@ -10,12 +10,13 @@
 #include "platform/AsciiText.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/FileSearch.h"
 #include "platform/OrderedCalls.h"
 
 namespace {
 
 // One read of the file's start; it is also the window that decides whether the text is UTF-8.
-constexpr size_t ChunkSize = 4096;
+constexpr size_t ChunkSize = MemoWindowBytes;
 // UTF-8 is converted in slices of at most this size, and of little more than the memo still has
 // room for, so a full memo stops the conversion early.
 constexpr size_t Utf8SliceSize = 512;
@@ -26,7 +27,7 @@ constexpr size_t AsciiPiece = 64;
 constexpr size_t MaxReserve = size_t{64} * 1024;
 // No more of a file than this is read: a text that is all tags or spaces so far would otherwise be
 // read to its end, each time its row is shown, however large the file.
-constexpr size_t MaxTextBytes = size_t{1024} * 1024;
+constexpr size_t MaxTextBytes = MemoTextBytes;
 
 constexpr unsigned char NoLead = 0x20;
 constexpr char EndOfText = 0x1A;
@@ -181,12 +182,8 @@ public:
         if (Reading.IsDone() || ascii == window.size())
             return !Reading.IsDone();
         window.remove_prefix(ascii);
-        // Bytes after a 0x1A are not text and may be anything.
-        const std::string_view text = window.substr(0, window.find(EndOfText));
-        const bool cutBySize = maybeMore && text.size() == window.size();
-        // The ASCII before it is valid UTF-8 and can't change the answer. Shift-JIS fails the test
-        // within a few bytes.
-        Utf8 = IsValidUtf8(text, cutBySize);
+        // The ASCII before it is valid UTF-8 and can't change the answer.
+        Utf8 = IsUtf8Start(window, maybeMore);
         if (Utf8)
             StartUtf8();
         return Feed(window);
@@ -308,6 +305,13 @@ struct TMemoItem {
 
 } // namespace
 
+bool IsUtf8Start(std::string_view window, bool maybeMore) {
+    // Bytes after a 0x1A are not text and may be anything. Shift-JIS fails the test within a few
+    // bytes.
+    const std::string_view text = window.substr(0, window.find(EndOfText));
+    return IsValidUtf8(text, maybeMore && text.size() == window.size());
+}
+
 bool PutMemoChar(MemoBuilder& memo, unsigned char c) {
     return PutChar(memo, c);
 }
@@ -374,6 +378,28 @@ std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int
     }
     std::string memo = BuildMemo(read, 0, true, limit, skipTags);
     return file.IsNoFile() ? " " : memo;
+}
+
+std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int limit,
+                       bool skipTags, std::string_view head) {
+    static_assert(ChunkSize == ReadAlongHead, "a head is the memo's first read");
+    if (limit <= 0)
+        return "";
+    const bool whole = head.size() < ChunkSize;
+    bool beyond = false;
+    std::string memo = BuildMemo(
+        [&](char* buffer, size_t size) -> long {
+            if (head.empty()) {
+                beyond = !whole;
+                return 0;
+            }
+            const size_t n = std::min(size, head.size());
+            std::memcpy(buffer, head.data(), n);
+            head.remove_prefix(n);
+            return static_cast<long>(n);
+        },
+        0, true, limit, skipTags);
+    return beyond ? ReadMemoAt(folder, nativeName, limit, skipTags) : memo;
 }
 
 void ReadMemos(const TFolder& folder, size_t count, int limit,

@@ -19,6 +19,7 @@
 #include "filelist/FileList.h"
 #include "output/OutputList.h"
 #include "platform/AddBackslash.h"
+#include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "support/BuiltProgram.h"
@@ -153,7 +154,8 @@ TEST_F(VellitorListTest, WritesTheSameBytesAsTheExportCommand) {
 }
 
 // Thousands of files of every kind, so that the reads run on the worker pool: the lister, which
-// reads each memo along with its file's status, writes what the export writes reading them after.
+// reads each memo along with its file's status, writes what the export writes reading them after,
+// whether the files' heads come through rings or not. Some memos need more than a head holds.
 TEST_F(VellitorListTest, ARandomFolderGivesTheExportsBytes) {
     std::mt19937 random(21);
     const std::vector<std::string> parts = {
@@ -165,6 +167,8 @@ TEST_F(VellitorListTest, ARandomFolderGivesTheExportsBytes) {
                                             "\x82\xA0\x82\xA2 \x83J\x83i",
                                             "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E UTF-8",
                                             std::string(5000, 'w'),
+                                            std::string(4093, 'h'),
+                                            "<" + std::string(4200, 't') + "> after a long tag",
                                             "<unclosed tag and more text"};
     for (int i = 0; i < 2500; ++i) {
         std::string name;
@@ -181,15 +185,45 @@ TEST_F(VellitorListTest, ARandomFolderGivesTheExportsBytes) {
     ASSERT_EQ(symlink("nothing", (Files.Path() + "/broken.txt").c_str()), 0);
     ASSERT_EQ(mkfifo((Files.Path() + "/fifo.txt").c_str(), 0644), 0);
 
-    TRun plain = Run({Files.Path()});
-    EXPECT_EQ(plain.Exit, 0) << plain.Err;
-    EXPECT_EQ(plain.Out, Exported("*.*", false, false, true, 64, 16, 26));
-    TRun options = Run({"--mask", "*.htm", "--length", "300", "--descend", "--time-first",
-                        "--no-logical", Files.Path()});
-    EXPECT_EQ(options.Exit, 0) << options.Err;
-    EXPECT_EQ(options.Out, Exported("*.htm", true, true, false, 300, 16, 26));
-    TRun none = Run({"--length", "0", Files.Path()});
-    EXPECT_EQ(none.Out, Exported("*.*", false, false, true, 0, 16, 26));
+    const std::string plainList = Exported("*.*", false, false, true, 64, 16, 26);
+    const std::string optionsList = Exported("*.htm", true, true, false, 300, 16, 26);
+    const std::string noMemos = Exported("*.*", false, false, true, 0, 16, 26);
+    for (const char* rings : {"VELLITOR_IO_URING=1", "VELLITOR_IO_URING=0"}) {
+        Env = {rings};
+        TRun plain = Run({Files.Path()});
+        EXPECT_EQ(plain.Exit, 0) << plain.Err;
+        EXPECT_EQ(plain.Out, plainList) << rings;
+        TRun options = Run({"--mask", "*.htm", "--length", "300", "--descend", "--time-first",
+                            "--no-logical", Files.Path()});
+        EXPECT_EQ(options.Exit, 0) << options.Err;
+        EXPECT_EQ(options.Out, optionsList) << rings;
+        TRun none = Run({"--length", "0", Files.Path()});
+        EXPECT_EQ(none.Out, noMemos) << rings;
+    }
+}
+
+// --grep lists what the window's find in memos shows: the same lines as the plain list of a folder
+// holding only the files that hold the text.
+TEST_F(VellitorListTest, GrepListsOnlyTheFilesHoldingTheText) {
+    TTempDir dir;
+    const std::string kaimono = Cp932ToUtf8("\x94\x83\x82\xA2\x95\xA8"); // 買い物
+    ASSERT_TRUE(dir.Write("a.txt", "\x8D\xA1\x93\xFA\x82\xCC\x94\x83\x82\xA2\x95\xA8"));
+    ASSERT_TRUE(dir.Write("b.txt", "Shopping LIST"));
+    ASSERT_TRUE(dir.Write("c.htm", "<b>\x94\x83</b>\x82\xA2\x95\xA8"));
+    ASSERT_TRUE(dir.Write("d.txt", "utf-8 " + kaimono));
+    ASSERT_TRUE(dir.Write("list.txt", "nothing"));
+    TRun logical = Run({"--grep", kaimono, dir.Path()});
+    TRun tags = Run({"--grep", kaimono, "--no-logical", "--length", "20", dir.Path()});
+    TRun letters = Run({"--grep", "list", dir.Path()});
+    EXPECT_EQ(logical.Exit, 0) << logical.Err;
+    ASSERT_TRUE(std::filesystem::remove(dir.Join("b.txt")));
+    ASSERT_TRUE(std::filesystem::remove(dir.Join("list.txt")));
+    EXPECT_EQ(logical.Out, Run({dir.Path()}).Out);
+    ASSERT_TRUE(std::filesystem::remove(dir.Join("c.htm")));
+    EXPECT_EQ(tags.Out, Run({"--no-logical", "--length", "20", dir.Path()}).Out);
+    EXPECT_NE(letters.Out.find("b.txt"), std::string::npos);
+    EXPECT_NE(letters.Out.find("list.txt"), std::string::npos);
+    EXPECT_EQ(letters.Out.find("a.txt"), std::string::npos);
 }
 
 // The lister, the export and so the window list what the directory search's mask rule takes,
@@ -290,11 +324,11 @@ TEST_F(VellitorListTest, HelpTellsTheWholeUsage) {
     TRun version = Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
     EXPECT_EQ(version.Out, "vellitor-list " VELLITOR_VERSION "\n");
-    for (const char* told :
-         {"-h, --help", "--version", "Shift-JIS", "CR LF", "N from 0 to 4096", "a?.txt",
-          "a?? matches a, ab and abc", "a?b matches abb, not a.b",
-          "*.? matches ab and a.b, not a.txt", "the name's last period", "either case", "*.*",
-          "Exit status", "0 the list was written", "1 the folder", "2 the options"})
+    for (const char* told : {"-h, --help", "--version", "Shift-JIS", "CR LF", "N from 0 to 4096",
+                             "a?.txt", "a?? matches a, ab and abc", "a?b matches abb, not a.b",
+                             "*.? matches ab and a.b, not a.txt", "the name's last period",
+                             "either case", "*.*", "Exit status", "0 the list was written",
+                             "1 the folder", "2 the options", "--grep TEXT", "first MiB"})
         EXPECT_NE(help.Out.find(told), std::string::npos) << told;
 }
 
