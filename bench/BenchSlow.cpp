@@ -23,14 +23,16 @@ void BenchSlowMount(TBenchRun& run, const std::string& emptyFolder, const std::s
     std::vector<TWindowRun> empty, slow;
     std::vector<double> stats, oneByOne;
     for (int r = 0; r < Runs; ++r) {
-        empty.push_back(RunWindow(run, {emptyFolder, 0, env, false, false, false, {}}));
+        empty.push_back(RunWindow(run, {emptyFolder, 0, env, false, false, {}}));
         slow.push_back(
-            RunWindow(run, {folder, SlowCount, env, false, true, true, [&](TWindowProcess&) {
+            RunWindow(run, {folder, SlowCount, env, false, true,
+                            [&](TWindowProcess&) {
                                 stats.push_back(TimeCommand(
                                     {run.Minimal, "-s", "-t", std::to_string(Cores()), dir}, env));
                                 if (r == 0)
                                     oneByOne.push_back(TimeCommand({run.Minimal, "-s", dir}, env));
-                            }}));
+                            },
+                            true}));
     }
     // Were the calls slowed at all, one after another would take at least this.
     const double statFloor = SlowCount * DelayMicroseconds / 1e6;

@@ -120,11 +120,10 @@ double HugeWindow(TBenchRun& run, const std::string& folder, double qt, double e
     const std::string dir = run.Root + "/" + folder;
     for (int r = 0; r < HugeRuns; ++r)
         runs.push_back(RunWindow(
-            run,
-            {folder, HugeCount, {}, true, true, false, [&headless, &run, dir](TWindowProcess&) {
-                 headless.Stats.push_back(
-                     TimeCommand({run.Minimal, "-s", "-t", std::to_string(Cores()), dir}));
-             }}));
+            run, {folder, HugeCount, {}, true, true, [&headless, &run, dir](TWindowProcess&) {
+                      headless.Stats.push_back(
+                          TimeCommand({run.Minimal, "-s", "-t", std::to_string(Cores()), dir}));
+                  }}));
     if (!CheckRuns(run, runs, SizeLabel(HugeCount)))
         return -1;
     StartFigures(run, runs, qt, headless, HugeCount);
@@ -143,7 +142,7 @@ void BenchWindow(TBenchRun& run, const std::string& emptyFolder, const std::stri
     THeadlessTimes headless;
     double probeLateness = -1;
     for (int r = 0; r < Runs; ++r) {
-        TWindowPlan emptyPlan{emptyFolder, 0, {}, true, false, false, {}};
+        TWindowPlan emptyPlan{emptyFolder, 0, {}, true, false, {}};
         if (r == 0)
             emptyPlan.Between = [&probeLateness](TWindowProcess& window) {
                 const TFigures f = window.Ask("block " + std::to_string(ProbeBlockMs), "blocked");
@@ -151,14 +150,10 @@ void BenchWindow(TBenchRun& run, const std::string& emptyFolder, const std::stri
             };
         empty.push_back(RunWindow(run, emptyPlan));
         const std::string dir = run.Root + "/" + largeFolder;
-        large.push_back(
-            RunWindow(run, {largeFolder,
-                            LargeCount,
-                            {},
-                            true,
-                            true,
-                            false,
-                            [&headless, &run, dir](TWindowProcess&) { headless.Take(run, dir); }}));
+        large.push_back(RunWindow(
+            run, {largeFolder, LargeCount, {}, true, true, [&headless, &run, dir](TWindowProcess&) {
+                      headless.Take(run, dir);
+                  }}));
     }
     CheckProbe(run, probeLateness);
     const bool emptyOk = CheckRuns(run, empty, "empty");

@@ -13,12 +13,12 @@ struct TWindowPlan {
     std::vector<std::string> Env; // extra variables of the process
     bool Idle = false;            // the idle figures after the start-up
     bool Actions = true;          // activation, mask, date-first toggle, file dialog
-    // Then scans of Folder left by the parent folder, the mask command and the close box; Folder
-    // is right below the root.
-    bool Leaving = false;
     // Runs while the listed window waits, before the actions: references taken in the same run,
     // and commands of its own.
     std::function<void(TWindowProcess& window)> Between;
+    // Then scans of Folder left by the parent folder, the mask command and the close box; Folder
+    // is right below the root.
+    bool Leaving = false;
 };
 
 // The answers of one run, each empty when it did not come.
