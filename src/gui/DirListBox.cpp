@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "filelist/CompareNames.h"
@@ -78,8 +79,7 @@ int TDirListBox::ItemHeight() const {
 }
 
 void TDirListBox::ShowCurrentDirectory() {
-    Dir = GetCurrentDir();
-    DirNative = GetCurrentDirNative();
+    std::tie(Dir, DirNative) = GetCurrentDirs();
     ShowLevels();
 }
 

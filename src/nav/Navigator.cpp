@@ -29,7 +29,8 @@ void TNavigator::SetInitPath(std::string path) {
 }
 
 int TNavigator::BuildDriveTabs() {
-    const std::string current = GetCurrentDir().Str();
+    // The folder list shows the current folder: asking the file system again is long on a share.
+    const std::string current = DirList.Directory().Str();
     char c = current.empty() ? '\0' : AsciiUpper(current[0]);
     int result = -1;
     const QSignalBlocker quiet(Tabs);

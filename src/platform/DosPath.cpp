@@ -35,6 +35,10 @@ struct TDriveState {
     std::array<std::string, 26> DriveDirsNative;
     std::string LastSet;
     std::string LastSetNative;
+    // Where the kernel put the process when LastSet was entered, and that folder's identity.
+    std::string LastSetCwd;
+    dev_t LastSetDevice = 0;
+    ino_t LastSetInode = 0;
 };
 
 TDriveState& State() {
@@ -132,6 +136,7 @@ void Install(std::vector<TDriveEntry> table) {
     s.DriveDirsNative = {};
     s.LastSet.clear();
     s.LastSetNative.clear();
+    s.LastSetCwd.clear();
     s.Built = true;
 }
 
@@ -292,27 +297,6 @@ bool RepresentableInCp932(const std::string& utf8) {
     return IsAscii(utf8) || Cp932ToUtf8(Utf8ToCp932(utf8)) == utf8;
 }
 
-// The directory the process started in was never set here: it is its drive's until left.
-void KeepFolderBeingLeft() {
-    TDriveState& s = Drives();
-    const std::string left = GetCurrentDirText();
-    if (left.empty() || !IsAsciiLetter(left[0]))
-        return;
-    const int drive = AsciiUpper(left[0]) - 'A';
-    if (!s.DriveDirs[drive].empty())
-        return;
-    s.DriveDirs[drive] = left;
-    s.DriveDirsNative[drive] = GetCurrentDirNativeText();
-}
-
-void Remember(const std::string& dos, const std::string& native) {
-    TDriveState& s = Drives();
-    s.DriveDirs[dos[0] - 'A'] = dos;
-    s.DriveDirsNative[dos[0] - 'A'] = native;
-    s.LastSet = dos;
-    s.LastSetNative = native;
-}
-
 std::string NativeCurrentDir() {
     std::string buffer(PATH_MAX, '\0');
     while (!getcwd(buffer.data(), buffer.size())) {
@@ -324,10 +308,57 @@ std::string NativeCurrentDir() {
     return buffer;
 }
 
-bool SameDirectory(const std::string& native, const char* other) {
-    struct stat a, b;
-    return !native.empty() && stat(native.c_str(), &a) == 0 && stat(other, &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// The folder last entered is still the process's and still goes by the name it was entered by. The
+// kernel's path of the process's folder moves with a rename or a chdir behind the program's back; a
+// link retargeted or a folder renamed on a share leaves the path and fails the name. One status
+// call: a slow share makes each one long.
+bool StillInEntered(const TDriveState& s) {
+    struct stat st;
+    return !s.LastSet.empty() && NativeCurrentDir() == s.LastSetCwd &&
+           stat(s.LastSetNative.c_str(), &st) == 0 && st.st_dev == s.LastSetDevice &&
+           st.st_ino == s.LastSetInode;
+}
+
+// The current directory in DOS and native form; entered through a link, it keeps the name it was
+// entered by.
+std::pair<std::string, std::string> CurrentDirTexts() {
+    TDriveState& s = Drives();
+    if (StillInEntered(s))
+        return {s.LastSet, s.LastSetNative};
+    std::string native = NativeCurrentDir();
+    std::string dos = NativeToDosText(native);
+    if (!dos.empty())
+        return {std::move(dos), std::move(native)};
+    if (!s.LastSet.empty())
+        return {s.LastSet, s.LastSetNative};
+    if (s.Table.empty())
+        return {"C:\\", "/"};
+    return {std::string{s.Table.front().Letter, ':', '\\'}, s.Table.front().Root};
+}
+
+// The directory the process started in was never set here: it is its drive's until left.
+void KeepFolderBeingLeft() {
+    TDriveState& s = Drives();
+    auto [left, leftNative] = CurrentDirTexts();
+    if (left.empty() || !IsAsciiLetter(left[0]))
+        return;
+    const int drive = AsciiUpper(left[0]) - 'A';
+    if (!s.DriveDirs[drive].empty())
+        return;
+    s.DriveDirs[drive] = std::move(left);
+    s.DriveDirsNative[drive] = std::move(leftNative);
+}
+
+// Called once the process is in the folder; st is that folder's status.
+void Remember(const std::string& dos, const std::string& native, const struct stat& st) {
+    TDriveState& s = Drives();
+    s.DriveDirs[dos[0] - 'A'] = dos;
+    s.DriveDirsNative[dos[0] - 'A'] = native;
+    s.LastSet = dos;
+    s.LastSetNative = native;
+    s.LastSetCwd = NativeCurrentDir();
+    s.LastSetDevice = st.st_dev;
+    s.LastSetInode = st.st_ino;
 }
 
 // A single byte a listed name must not carry: a path separator or drive colon would split the DOS
@@ -530,16 +561,7 @@ bool SameFileNativeText(const std::string& a, const std::string& b) {
 }
 
 std::string GetCurrentDirText() {
-    TDriveState& s = Drives();
-    // Entered through a link, the directory keeps the name it was entered by.
-    if (!s.LastSet.empty() && SameDirectory(s.LastSetNative, "."))
-        return s.LastSet;
-    std::string dos = NativeToDosText(NativeCurrentDir());
-    if (!dos.empty())
-        return dos;
-    if (!s.LastSet.empty())
-        return s.LastSet;
-    return std::string{s.Table.empty() ? 'C' : s.Table.front().Letter, ':', '\\'};
+    return CurrentDirTexts().first;
 }
 
 TResult SetCurrentDirText(const std::string& path) {
@@ -557,7 +579,7 @@ TResult SetCurrentDirText(const std::string& path) {
     KeepFolderBeingLeft();
     if (chdir(native.c_str()) != 0)
         return TResult::LastError();
-    Remember(full, native);
+    Remember(full, native, st);
     return {};
 }
 
@@ -583,27 +605,19 @@ TResult SetCurrentDirNativeText(const std::string& nativeDir) {
     KeepFolderBeingLeft();
     if (chdir(nativeDir.c_str()) != 0)
         return TResult::LastError();
-    Remember(dos, nativeDir);
+    Remember(dos, nativeDir, st);
     return {};
 }
 
-// Falls back as GetCurrentDir does, so that the two name one directory.
 std::string GetCurrentDirNativeText() {
-    TDriveState& s = Drives();
-    if (!s.LastSet.empty() && SameDirectory(s.LastSetNative, "."))
-        return s.LastSetNative;
-    std::string native = NativeCurrentDir();
-    if (!NativeToDosText(native).empty())
-        return native;
-    if (!s.LastSet.empty())
-        return s.LastSetNative;
-    return s.Table.empty() ? std::string("/") : s.Table.front().Root;
+    return CurrentDirTexts().second;
 }
 
 std::string GetDriveCurrentDirNativeText(char letter) {
     letter = AsciiUpper(letter);
-    if (GetCurrentDirText()[0] == letter)
-        return GetCurrentDirNativeText();
+    auto [dos, native] = CurrentDirTexts();
+    if (dos[0] == letter)
+        return native;
     TDriveState& s = Drives();
     if (letter >= 'A' && letter <= 'Z' && !s.DriveDirs[letter - 'A'].empty())
         return s.DriveDirsNative[letter - 'A'];
@@ -688,6 +702,11 @@ TResult SetCurrentDirNative(const TNativePath& nativeDir) {
 
 TNativePath GetCurrentDirNative() {
     return TNativePath(GetCurrentDirNativeText());
+}
+
+std::pair<TDosPath, TNativePath> GetCurrentDirs() {
+    auto [dos, native] = CurrentDirTexts();
+    return {TDosPath(std::move(dos)), TNativePath(std::move(native))};
 }
 
 TDosPath EnteredDir() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Paths.h"
@@ -95,9 +96,11 @@ TResult SetCurrentDirNative(const TNativePath& nativeDir);
 // The native path of GetCurrentDir(): the one entered (also through a link) while it is still the
 // process's current directory.
 TNativePath GetCurrentDirNative();
+// GetCurrentDir() and GetCurrentDirNative() from one look at the file system.
+std::pair<TDosPath, TNativePath> GetCurrentDirs();
 // What the last SetCurrentDir or SetCurrentDirNative that succeeded entered, as GetCurrentDir and
 // GetCurrentDirNative give it right after, without asking the file system again (each asks it
-// twice, which a slow share makes long).
+// once, which a slow share makes long).
 TDosPath EnteredDir();
 TNativePath EnteredDirNative();
 // The native path of GetDriveCurrentDir(letter); empty for a drive without an entry.

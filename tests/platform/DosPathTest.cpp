@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -94,6 +95,39 @@ TEST_F(DosPathTest, EnteredThroughLinkKeepsTheLinkName) {
     ASSERT_EQ(symlink("real", (C + "/link").c_str()), 0);
     ASSERT_TRUE(SetCurrentDir(TDosPath("C:\\link")));
     EXPECT_EQ(GetCurrentDir().Str(), "C:\\link");
+}
+
+// The current folder changed behind the program's back shows as it is now, in both forms alike.
+TEST_F(DosPathTest, CurrentFolderChangedBehindOurBackShowsAsItIsNow) {
+    const struct {
+        const char* What;
+        std::string Entered, From, To, Dos, Native;
+    } cases[] = {
+        {"folder renamed", "C:\\old", "c/old", "c/new", "C:\\new", "/new"},
+        {"parent renamed", "C:\\up\\in", "c/up", "c/top", "C:\\top\\in", "/top/in"},
+        {"link retargeted", "C:\\link", "", "", "C:\\real", "/real"},
+    };
+    ASSERT_TRUE(Temp.MakeDir("c/old"));
+    ASSERT_TRUE(Temp.MakeDir("c/up"));
+    ASSERT_TRUE(Temp.MakeDir("c/up/in"));
+    ASSERT_TRUE(Temp.MakeDir("c/real"));
+    ASSERT_TRUE(Temp.MakeDir("c/other"));
+    ASSERT_EQ(symlink("real", (C + "/link").c_str()), 0);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(SetCurrentDir(TDosPath(c.Entered))) << c.What;
+        ASSERT_EQ(GetCurrentDir().Str(), c.Entered) << c.What;
+        if (c.From.empty()) {
+            ASSERT_EQ(unlink((C + "/link").c_str()), 0);
+            ASSERT_EQ(symlink("other", (C + "/link").c_str()), 0);
+        } else {
+            ASSERT_EQ(rename(Temp.Join(c.From).c_str(), Temp.Join(c.To).c_str()), 0) << c.What;
+        }
+        EXPECT_EQ(GetCurrentDir().Str(), c.Dos) << c.What;
+        EXPECT_EQ(GetCurrentDirNative().Str(), C + c.Native) << c.What;
+        const auto [dos, native] = GetCurrentDirs();
+        EXPECT_EQ(dos.Str(), c.Dos) << c.What;
+        EXPECT_EQ(native.Str(), C + c.Native) << c.What;
+    }
 }
 
 TEST_F(DosPathTest, DosAndNativeRoundTrip) {
