@@ -36,6 +36,17 @@ bool Identity(const std::string& path, unsigned long long& device, unsigned long
     return true;
 }
 
+// Closing an inotify descriptor waits until the kernel has retired its watches, tens of
+// milliseconds on a busy machine: done on a thread of its own, so that leaving a folder waits for
+// none of it.
+void CloseAside(int queue) {
+    try {
+        std::thread([queue] { close(queue); }).detach();
+    } catch (const std::system_error&) {
+        close(queue);
+    }
+}
+
 } // namespace
 
 TFolderWatch::TFolderWatch()
@@ -58,7 +69,7 @@ TFolderWatch::~TFolderWatch() {
             Reader.detach();
     }
     if (Queue >= 0)
-        close(Queue);
+        CloseAside(Queue);
     if (Stop >= 0)
         close(Stop);
 }
