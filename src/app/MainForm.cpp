@@ -17,6 +17,7 @@
 #include "gui/DriveTabs.h"
 #include "gui/FileGrid.h"
 #include "gui/Guard.h"
+#include "gui/GuiTasks.h"
 #include "gui/IdleHook.h"
 #include "gui/MenuStyle.h"
 #include "gui/QtText.h"
@@ -39,7 +40,7 @@ template <typename F> void TMainForm::OnTriggered(QAction* action, F handler) {
 }
 
 TMainForm::TMainForm(TMainFormEnv env, QWidget* parent)
-    : QMainWindow(parent), Env(std::move(env)), Dialogs(*Env.Dialogs) {
+    : QMainWindow(parent), Env(std::move(env)), Dialogs(*Env.Dialogs), List(TaskPool().Workers()) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     SetCaption(Sjis("ヴェリトル"));
     setWindowIcon(AppIcon());

@@ -35,14 +35,14 @@ void PutSorted(std::vector<TSortName>& names, TNameList& list) {
 
 } // namespace
 
-TChooserListing ReadChooserFolder(const TNativePath& dir, const std::vector<std::string>& patterns,
+TChooserListing ReadChooserFolder(TWorkerPool& workers, const TNativePath& dir, const std::vector<std::string>& patterns,
                                   bool hidden) {
     TChooserListing listing;
     std::vector<TSortName> names;
     // One pattern is the search's own mask, which spares the status of the names it does not take.
     const std::string mask = patterns.size() == 1 ? patterns.front() : "*";
     const bool filtered = patterns.size() > 1;
-    const TResult found = FindFiles(dir, mask, [&](TFoundFile&& file) {
+    const TResult found = FindFiles(workers, dir, mask, [&](TFoundFile&& file) {
         if (filtered && !MatchesAnyPattern(file.Name, patterns))
             return;
         names.push_back(
@@ -77,10 +77,10 @@ void TChooserReading::Start(const TNativePath& dir, std::vector<std::string> pat
     Current = read;
     Task = Pool.Start(
         "chooser",
-        [read, dir, patterns = std::move(patterns), hidden](TTaskContext&) {
+        [read, dir, patterns = std::move(patterns), hidden, &workers = Pool.Workers()](TTaskContext&) {
             try {
-                read->Result =
-                    std::make_unique<TChooserListing>(ReadChooserFolder(dir, patterns, hidden));
+                read->Result = std::make_unique<TChooserListing>(
+                    ReadChooserFolder(workers, dir, patterns, hidden));
             } catch (...) { // out of memory: an empty list that says so
                 read->Result = std::make_unique<TChooserListing>();
                 read->Result->Failed = true;

@@ -115,7 +115,7 @@ bool IsListableMask(std::string_view mask) {
     return true;
 }
 
-TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
+TResult FindFiles(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
                   const std::function<void(TFoundFile&&)>& found, bool* shared,
                   std::vector<TSubDir>* subdirs, const TReadAlong* readAlong) {
     if (!IsListableMask(mask)) {
@@ -149,7 +149,8 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
                 found(std::move(entry.File));
             else if (entry.Dir)
                 subdirs->push_back({std::move(entry.File.Name), std::move(entry.File.Native)});
-        });
+        },
+        workers);
     for (;;) {
         errno = 0;
         dirent* entry = readdir(dir.Get());
@@ -172,10 +173,10 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
     }
 }
 
-bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
+bool SearchFiles(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found, bool* shared,
                  std::vector<TSubDir>* subdirs) {
-    return static_cast<bool>(FindFiles(nativeDir, mask, found, shared, subdirs));
+    return static_cast<bool>(FindFiles(workers, nativeDir, mask, found, shared, subdirs));
 }
 
 TEntryKind LookAtEntry(const TDirectoryProbe& dir, const std::string& native, std::string_view mask,

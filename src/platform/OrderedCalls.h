@@ -96,7 +96,7 @@ public:
     using TWork = std::function<void(TItem&)>;
     using TDone = std::function<void(TItem&)>;
 
-    TOrderedCalls(TWork work, TDone done, TWorkerPool& pool = TWorkerPool::Shared())
+    TOrderedCalls(TWork work, TDone done, TWorkerPool& pool)
         : Work(std::move(work)), Done(std::move(done)), Queue(pool),
           MaxQueued(8 * static_cast<size_t>(pool.Threads())) {}
 

@@ -18,6 +18,7 @@
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "platform/FileSearch.h"
+#include "platform/Task.h"
 
 namespace {
 
@@ -197,7 +198,8 @@ int Run(const TOptions& o) {
             return "";
         return ReadMemoAt(folder, file.Native, o.Length, o.Logical && IsHtmlFile(file.Name));
     };
-    TFileList list;
+    TWorkerPool workers(TTaskPool::MachineThreads());
+    TFileList list(workers);
     if (TResult listed = list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend, {},
                                             nullptr, &memos);
         !listed)
