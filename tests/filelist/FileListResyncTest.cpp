@@ -11,6 +11,7 @@
 #include "filelist/FileList.h"
 #include "platform/FolderWatch.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ TEST(FileListResyncTest, ChangeReportsGiveWhatAFullRefreshGives) {
         const TNativePath dir(churn.Dir());
         TFolderWatch watch;
         ASSERT_TRUE(watch.Watch(dir));
-        TFileList list;
+        TFileList list(TestWorkers());
         list.ScanDirectory(dir, c.Mask, c.TimeFirst, c.Descending);
         list.SetVisibleRows(4);
         for (int round = 0; round < 60; ++round) {
@@ -241,7 +242,7 @@ TEST(FileListResyncTest, LinksAndSecondNamesMadeBeforeTheScan) {
         const TNativePath dir(in);
         TFolderWatch watch;
         ASSERT_TRUE(watch.Watch(dir));
-        TFileList list;
+        TFileList list(TestWorkers());
         list.ScanDirectory(dir, "*.*", false, false);
         for (int i = 0; i < list.RowCount(); ++i)
             list.SetCell(fcMemo, i, "memo");

@@ -11,6 +11,7 @@
 #include "nav/ChooserRules.h"
 #include "platform/Cp932.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -87,17 +88,17 @@ TEST(ChooserFolderTest, ListsTheTakenFilesAndTheSubfoldersInNameOrderWithoutRead
     ASSERT_EQ(mkfifo(temp.Join("pipe.txt").c_str(), 0600), 0); // a read of it would never end
     ASSERT_EQ(symlink("zeta", temp.Join("link").c_str()), 0);
 
-    TChooserListing listing = ReadChooserFolder(TNativePath(temp.Path()), {"*.txt"});
+    TChooserListing listing = ReadChooserFolder(TestWorkers(), TNativePath(temp.Path()), {"*.txt"});
     EXPECT_FALSE(listing.Failed);
     EXPECT_EQ(Names(listing.Files),
               (std::vector<std::string>{"A.TXT", "a_.txt", "B.txt", "\x83\x81\x83\x82.txt"}));
     EXPECT_EQ(Names(listing.Folders), (std::vector<std::string>{"..", "Alpha", "link", "zeta"}));
 
-    listing = ReadChooserFolder(TNativePath(temp.Path()), {"*.htm", "b*"});
+    listing = ReadChooserFolder(TestWorkers(), TNativePath(temp.Path()), {"*.htm", "b*"});
     EXPECT_EQ(Names(listing.Files), (std::vector<std::string>{"B.txt", "c.htm"}));
 
     ASSERT_EQ(mkfifo(temp.Join(".pipe.txt").c_str(), 0600), 0);
-    listing = ReadChooserFolder(TNativePath(temp.Path()), {"*.txt"}, true); // hidden ones too
+    listing = ReadChooserFolder(TestWorkers(), TNativePath(temp.Path()), {"*.txt"}, true); // hidden ones too
     EXPECT_EQ(Names(listing.Files), (std::vector<std::string>{".hidden.txt", "A.TXT", "a_.txt",
                                                               "B.txt", "\x83\x81\x83\x82.txt"}));
     EXPECT_EQ(Names(listing.Folders),
@@ -106,12 +107,12 @@ TEST(ChooserFolderTest, ListsTheTakenFilesAndTheSubfoldersInNameOrderWithoutRead
 
 TEST(ChooserFolderTest, AFolderThatCantBeReadListsNothingAndSaysSo) {
     TTempDir temp;
-    const TChooserListing listing = ReadChooserFolder(TNativePath(temp.Join("gone")), {"*.*"});
+    const TChooserListing listing = ReadChooserFolder(TestWorkers(), TNativePath(temp.Join("gone")), {"*.*"});
     EXPECT_TRUE(listing.Failed);
     EXPECT_EQ(listing.Files.Size(), 0u);
     EXPECT_EQ(Names(listing.Folders), (std::vector<std::string>{".."}));
     const std::vector<std::string> atRoot =
-        Names(ReadChooserFolder(TNativePath("/"), {"*.*"}).Folders);
+        Names(ReadChooserFolder(TestWorkers(), TNativePath("/"), {"*.*"}).Folders);
     EXPECT_FALSE(atRoot.empty());
     EXPECT_EQ(std::count(atRoot.begin(), atRoot.end(), ".."), 0) << "the root has no parent";
 }
