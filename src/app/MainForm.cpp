@@ -219,7 +219,8 @@ void TMainForm::CreateParts() {
         *Memos, Settings);
     Nav = std::make_unique<TNavigator>(CurDir, *DrvTabs, *DirList, Dialogs, *Listing, *Memos,
                                        Settings);
-    Commands = std::make_unique<TFileCommands>(List, *Listing, CurDir, Dialogs, *Memos, Settings);
+    Commands = std::make_unique<TFileCommands>(List, *Listing, CurDir, Dialogs, *Memos, Settings,
+                                               Env.Clock);
     Output = std::make_unique<TOutputCommands>(
         List, CurDir, Dialogs, [this]() -> const TIniFile& { return *Ini; }, Settings);
 }
