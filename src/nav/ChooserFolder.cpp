@@ -35,8 +35,8 @@ void PutSorted(std::vector<TSortName>& names, TNameList& list) {
 
 } // namespace
 
-TChooserListing ReadChooserFolder(TWorkerPool& workers, const TNativePath& dir, const std::vector<std::string>& patterns,
-                                  bool hidden) {
+TChooserListing ReadChooserFolder(TWorkerPool& workers, const TNativePath& dir,
+                                  const std::vector<std::string>& patterns, bool hidden) {
     TChooserListing listing;
     std::vector<TSortName> names;
     // One pattern is the search's own mask, which spares the status of the names it does not take.
@@ -77,7 +77,8 @@ void TChooserReading::Start(const TNativePath& dir, std::vector<std::string> pat
     Current = read;
     Task = Pool.Start(
         "chooser",
-        [read, dir, patterns = std::move(patterns), hidden, &workers = Pool.Workers()](TTaskContext&) {
+        [read, dir, patterns = std::move(patterns), hidden,
+         &workers = Pool.Workers()](TTaskContext&) {
             try {
                 read->Result = std::make_unique<TChooserListing>(
                     ReadChooserFolder(workers, dir, patterns, hidden));

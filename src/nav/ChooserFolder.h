@@ -43,8 +43,8 @@ struct TChooserListing {
 // Reads a native folder for the chooser: names and file status only, no file is opened. Hidden
 // files and folders (names that start with '.') are listed only when hidden is set. The status
 // calls may run on workers.
-TChooserListing ReadChooserFolder(TWorkerPool& workers, const TNativePath& dir, const std::vector<std::string>& patterns,
-                                  bool hidden = false);
+TChooserListing ReadChooserFolder(TWorkerPool& workers, const TNativePath& dir,
+                                  const std::vector<std::string>& patterns, bool hidden = false);
 
 // The chooser's reading of its folder as a task of the pool. A new start cancels the read under
 // way: its result is freed on its worker and never taken.

@@ -46,7 +46,8 @@ protected:
     // The regular files the folder holds now.
     std::set<std::string> OnDisk() const {
         std::set<std::string> names;
-        SearchFiles(TestWorkers(), TNativePath(Dir()), "*.*", [&](TFoundFile&& f) { names.insert(f.Native); });
+        SearchFiles(TestWorkers(), TNativePath(Dir()), "*.*",
+                    [&](TFoundFile&& f) { names.insert(f.Native); });
         return names;
     }
     // Sorted, each file once, and every row a file that existed at some time.

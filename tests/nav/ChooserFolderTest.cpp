@@ -98,7 +98,8 @@ TEST(ChooserFolderTest, ListsTheTakenFilesAndTheSubfoldersInNameOrderWithoutRead
     EXPECT_EQ(Names(listing.Files), (std::vector<std::string>{"B.txt", "c.htm"}));
 
     ASSERT_EQ(mkfifo(temp.Join(".pipe.txt").c_str(), 0600), 0);
-    listing = ReadChooserFolder(TestWorkers(), TNativePath(temp.Path()), {"*.txt"}, true); // hidden ones too
+    listing = ReadChooserFolder(TestWorkers(), TNativePath(temp.Path()), {"*.txt"},
+                                true); // hidden ones too
     EXPECT_EQ(Names(listing.Files), (std::vector<std::string>{".hidden.txt", "A.TXT", "a_.txt",
                                                               "B.txt", "\x83\x81\x83\x82.txt"}));
     EXPECT_EQ(Names(listing.Folders),
@@ -107,7 +108,8 @@ TEST(ChooserFolderTest, ListsTheTakenFilesAndTheSubfoldersInNameOrderWithoutRead
 
 TEST(ChooserFolderTest, AFolderThatCantBeReadListsNothingAndSaysSo) {
     TTempDir temp;
-    const TChooserListing listing = ReadChooserFolder(TestWorkers(), TNativePath(temp.Join("gone")), {"*.*"});
+    const TChooserListing listing =
+        ReadChooserFolder(TestWorkers(), TNativePath(temp.Join("gone")), {"*.*"});
     EXPECT_TRUE(listing.Failed);
     EXPECT_EQ(listing.Files.Size(), 0u);
     EXPECT_EQ(Names(listing.Folders), (std::vector<std::string>{".."}));
