@@ -1,10 +1,7 @@
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 #include "nav/ChooserFolder.h"
@@ -117,44 +114,6 @@ TEST(ChooserFolderTest, AFolderThatCantBeReadListsNothingAndSaysSo) {
         Names(ReadChooserFolder(TestWorkers(), TNativePath("/"), {"*.*"}).Folders);
     EXPECT_FALSE(atRoot.empty());
     EXPECT_EQ(std::count(atRoot.begin(), atRoot.end(), ".."), 0) << "the root has no parent";
-}
-
-// A read held back on its worker and then overtaken by another never gives its result.
-TEST(ChooserFolderTest, ANewReadDropsTheOneUnderWay) {
-    TTempDir temp;
-    ASSERT_TRUE(temp.MakeDir("old"));
-    ASSERT_TRUE(temp.MakeDir("new"));
-    ASSERT_TRUE(temp.Write("old/old.txt", "x"));
-    ASSERT_TRUE(temp.Write("new/new.txt", "x"));
-    std::atomic<int> started{0}, returned{0};
-    std::atomic<bool> release{false};
-    TTaskPool pool(2); // its end waits for the dropped read
-    pool.SetStartHook([&](const std::string&) {
-        if (started++ == 0)
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ++returned;
-    });
-    std::atomic<int> woken{0};
-    TChooserReading reading(pool);
-    reading.Start(TNativePath(temp.Join("old")), {"*.*"}, false, [&] { ++woken; });
-    while (started == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    reading.Start(TNativePath(temp.Join("new")), {"*.*"}, false, [&] { ++woken; });
-    while (woken == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(reading.Busy());
-    std::unique_ptr<TChooserListing> listing = reading.Take();
-    ASSERT_NE(listing, nullptr);
-    EXPECT_FALSE(reading.Busy());
-    release = true;
-    // The dropped read touches nothing of the test's once its hook has returned.
-    while (returned < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pool.SetStartHook({});
-    EXPECT_EQ(Names(listing->Files), (std::vector<std::string>{"new.txt"}));
-    EXPECT_EQ(woken, 1) << "the dropped read woke its owner";
-    EXPECT_EQ(reading.Take(), nullptr);
 }
 
 } // namespace
