@@ -59,6 +59,8 @@ int OwnOptions(int argc, char** argv) {
 
 // How long the end waits for work that was asked to stop.
 constexpr std::chrono::milliseconds ExitWait{2000};
+// The pool of a worker still in a call at the end: kept, not freed, while the process ends.
+TTaskPool* LeftToTheEnd = nullptr;
 
 } // namespace
 
@@ -90,6 +92,6 @@ int main(int argc, char** argv) {
     // Work still under way is asked to stop; a worker still in a call on a mount that stopped
     // answering must not hold up the exit: its pool is left to end with the process.
     if (!tasks->Shutdown(ExitWait))
-        static_cast<void>(tasks.release());
+        LeftToTheEnd = tasks.release();
     return status;
 }

@@ -57,8 +57,10 @@ TMainForm::TMainForm(TMainFormEnv env, QWidget* parent)
 
 void TMainForm::Start() {
     Guard([this] { FormCreate(); });
-    // Creation that failed before the first listing left them to come.
-    DirList->ReadPendingSubDirs();
+    // Creation that failed before the first listing left them to come; a close that left the
+    // first listing does not wait for them.
+    if (!CloseAfterWork.Waiting())
+        DirList->ReadPendingSubDirs();
 }
 
 TMainForm::~TMainForm() {
