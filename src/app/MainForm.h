@@ -27,6 +27,7 @@ class TFormLayout;
 class TIdleHook;
 class TIniFile;
 class TListCommands;
+class TListFilter;
 class TMemoLoader;
 class TNavigator;
 class TOutputCommands;
@@ -131,7 +132,8 @@ private:
     QAction *MMFCreate = nullptr, *MMFDuplicate = nullptr, *MMFEdit = nullptr, *MMFRename = nullptr,
             *MMFDelete = nullptr, *MMFCopy = nullptr, *MMFMove = nullptr, *MMFExit = nullptr;
     QAction *MMLPrint = nullptr, *MMLFile = nullptr;
-    QAction *MMVMask = nullptr, *MMVOrder = nullptr, *MMVTime = nullptr, *MMVLogical = nullptr;
+    QAction *MMVMask = nullptr, *MMVFind = nullptr, *MMVOrder = nullptr, *MMVTime = nullptr,
+            *MMVLogical = nullptr;
     QAction *MMCFont = nullptr, *MMCLength = nullptr, *MMCPath = nullptr, *MMCName = nullptr,
             *MMCEditor = nullptr;
     QAction *MMHTopic = nullptr, *MMHAbout = nullptr;
@@ -144,4 +146,5 @@ private:
     std::unique_ptr<TNavigator> Nav;
     std::unique_ptr<TFileCommands> Commands;
     std::unique_ptr<TOutputCommands> Output;
+    std::unique_ptr<TListFilter> Filter;
 };

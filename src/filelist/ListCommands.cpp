@@ -5,6 +5,7 @@
 
 #include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
+#include "filelist/ListFilter.h"
 #include "gui/Application.h"
 #include "gui/BusyWork.h"
 #include "gui/Dialogs.h"
@@ -124,20 +125,31 @@ bool TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
             [this](int found) { ShowCount(found); });
     }
     if (!listed) {
-        FoldersLost = true;
-        ScanLeft = true;
-        UpdateCaption();
-        if (Relist)
-            Relist();
+        ListingLeft();
         return false;
     }
-    List.TakeRows(job->Built);
     OwnWatch = std::move(job->Watch);
     Watch = OwnWatch.get();
     if (subdirs)
         subdirs->swap(job->SubDirs);
+    if (Filter && Filter->On()) {
+        if (!Filter->Search(job->Built)) {
+            ListingLeft();
+            return false;
+        }
+    } else {
+        List.TakeRows(job->Built);
+    }
     UpdateCaption();
     return true;
+}
+
+void TListCommands::ListingLeft() {
+    FoldersLost = true;
+    ScanLeft = true;
+    UpdateCaption();
+    if (Relist)
+        Relist();
 }
 
 // Only the names the watch reported are looked at, where they tell everything; else the folder is
@@ -161,6 +173,8 @@ bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
             changes = Watch->TakeChanges();
             NoteFolderChanges(changes);
             plan = List.PlanResync(Dir.Native, changes, mask, descending, subdirs && FoldersLost);
+            if (Filter)
+                Filter->Sieve(plan);
             if (subdirs)
                 foldersChanged = SyncSubDirs(*subdirs, plan);
         });
@@ -221,8 +235,9 @@ void TListCommands::UpdateCaption() {
 }
 
 void TListCommands::ShowCount(int count) {
-    Caption(ApplicationTitle() + " - " + Dir.Dos.Str() + FindMask() + "  (" +
-            std::to_string(count) + " Files)");
+    Caption(ApplicationTitle() + " - " + Dir.Dos.Str() + FindMask() +
+            (Filter ? Filter->CaptionPart() : std::string()) + "  (" + std::to_string(count) +
+            " Files)");
 }
 
 void TListCommands::MMVMaskClick() {
