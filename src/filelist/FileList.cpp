@@ -95,7 +95,7 @@ void SortNames(TSortKey* keys, std::size_t count, const char* bytes, bool descen
 // A part of a sort handed out holds at least this many rows: fewer sort as quickly as handed out.
 constexpr std::size_t MinSortPart = 8192;
 
-// The same, in parts sorted at once on the worker pool and merged pairwise, the merges of each
+// The same, in parts sorted at once on the list's workers and merged pairwise, the merges of each
 // round at once too. A merge takes from the earlier part at equal names, so the order stays stable.
 void SortNamesInParts(TSortKeys& keys, const char* bytes, bool descending, TWorkerPool& pool) {
     const std::size_t n = keys.size();

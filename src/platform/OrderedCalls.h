@@ -96,7 +96,7 @@ private:
 
 // Runs work(item) and then done(item) for every item added: done on the calling thread, in the
 // order the items were added; work on the calling thread too while the calls are quick, and on
-// the worker pool once they have taken a while (a slow mount, a cold disk, many files), a bounded
+// the workers given once they have taken a while (a slow mount, a cold disk, many files), a bounded
 // number of batches at a time. work may run on any thread and must touch nothing but its item;
 // an exception it throws is raised by the Add or Finish that delivers its item, as one done
 // throws is raised right away; either way the remaining items are dropped.
