@@ -2,6 +2,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "LatenessProbe.h"
@@ -21,6 +22,12 @@ class TMainFormProbe;
 //                           "shown" is the time to the first file found in the list
 //   time ROWS               the date-first toggle
 //   copy ENTRIES            the copy command's file dialog, shown with ENTRIES listed, then closed
+//   parent ROWS             the parent folder chosen in the folder list (Up, Return)
+//   abandon FOLDER BY ROWS  FOLDER chosen in the folder list and its scan, once under way, left by
+//                           BY: "parent" (the parent folder chosen as above), "mask MASK" (the mask
+//                           command answered with MASK) or "close" (the close box); the answer's
+//                           input_to_shown is from that input to the window showing the new state
+//                           (the new folder's or mask's caption, or the window gone)
 //   block MS                the GUI thread held for MS milliseconds (the probe's own check)
 //   idle SECONDS            CPU time and wake-ups of the idle event loop
 //   quit
@@ -52,6 +59,10 @@ private:
     void Idle(double seconds);
     bool Listed(int rows) const;
     bool FileDialogListed(int entries);
+    void ChooseFolder(const std::string& name);
+    void ChooseParent();
+    bool Abandon(std::istringstream& words);
+    void LeaveWhenUnderWay();
     void Reply(const std::string& line);
 
     TBenchDialogs& Dialogs;
@@ -69,4 +80,10 @@ private:
     double TriggeredAt = 0;
     double EndedAt = 0;
     double ShownAt = 0;
+    // Leaving a scan: the input that leaves it, once it is under way, and the new state it shows.
+    std::function<void()> LeavingInput;
+    std::function<bool()> NewStateShown;
+    double BusySince = 0;
+    double LeftAt = 0;
+    bool LeftWhileBusy = false;
 };

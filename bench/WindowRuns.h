@@ -16,12 +16,16 @@ struct TWindowPlan {
     // Runs while the listed window waits, before the actions: references taken in the same run,
     // and commands of its own.
     std::function<void(TWindowProcess& window)> Between;
+    // Then scans of Folder left by the parent folder, the mask command and the close box; Folder
+    // is right below the root.
+    bool Leaving = false;
 };
 
 // The answers of one run, each empty when it did not come.
 struct TWindowRun {
     double Spawned = 0;
     TFigures Started, Idle, Activated0, Activated1, MaskIn, MaskOut, TimeOn, TimeOff, Dialog;
+    TFigures Up, UpAgain, LeftByParent, LeftByMask, LeftByClose;
     bool Ok = true;
     std::string Failure; // the first answer that was wrong
 
@@ -37,6 +41,10 @@ bool CheckRuns(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::s
 // The lateness of each action on one folder: the median over the runs of each run's worst, with
 // the goal of one frame (16 ms).
 void LatenessFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label);
+
+// The leaving figures: from the input that leaves a scan to the window showing the new state,
+// with the goal of 100 ms, and the lateness of the same actions.
+void LeavingFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label);
 
 // The median of one figure of one answer over the runs.
 double MedianOf(const std::vector<TWindowRun>& runs, TFigures TWindowRun::*answer,
