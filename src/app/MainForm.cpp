@@ -10,6 +10,7 @@
 #include "app/SettingsView.h"
 #include "commands/FileCommands.h"
 #include "filelist/ListCommands.h"
+#include "filelist/LiveUpdate.h"
 #include "gui/AboutBox.h"
 #include "gui/AppIcon.h"
 #include "gui/BusyWork.h"
@@ -225,6 +226,9 @@ void TMainForm::CreateParts() {
     Commands = std::make_unique<TFileCommands>(List, *Listing, CurDir, Dialogs, *Memos, Settings);
     Output = std::make_unique<TOutputCommands>(
         List, CurDir, Dialogs, [this]() -> const TIniFile& { return *Ini; }, Settings);
+    Live = std::make_unique<TLiveUpdate>(*Listing, List, CurDir, *Memos, *this, [this] {
+        return FormState == TFormState::Running && !Closed;
+    });
 }
 
 void TMainForm::ConnectHandlers() {

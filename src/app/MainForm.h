@@ -25,6 +25,7 @@ class TFormLayout;
 class TIdleHook;
 class TIniFile;
 class TListCommands;
+class TLiveUpdate;
 class TMemoLoader;
 class TNavigator;
 class TOutputCommands;
@@ -140,4 +141,5 @@ private:
     std::unique_ptr<TNavigator> Nav;
     std::unique_ptr<TFileCommands> Commands;
     std::unique_ptr<TOutputCommands> Output;
+    std::unique_ptr<TLiveUpdate> Live; // the list following the watch: gone before the rest
 };

@@ -65,6 +65,7 @@ TFolderWatch::~TFolderWatch() {
 
 bool TFolderWatch::Watch(const TNativePath& dir) {
     std::lock_guard<std::mutex> lock(Lock);
+    ++Takes;
     if (Unbroken(dir.Str())) {
         Names.clear();
         return true;
@@ -113,6 +114,7 @@ bool TFolderWatch::SamePlace() const {
 
 TFolderWatch::TChanges TFolderWatch::TakeChanges() {
     std::lock_guard<std::mutex> lock(Lock);
+    ++Takes;
     TChanges changes;
     changes.Complete = Unbroken(Path); // takes the reports still waiting
     if (changes.Complete) {
@@ -122,6 +124,33 @@ TFolderWatch::TChanges TFolderWatch::TakeChanges() {
         Arm();
     }
     return changes;
+}
+
+TFolderWatch::TChanges TFolderWatch::TakeSome(std::size_t most) {
+    std::lock_guard<std::mutex> lock(Lock);
+    TChanges changes;
+    changes.Complete = Unbroken(Path);
+    if (!changes.Complete)
+        return changes;
+    for (auto at = Names.begin(); at != Names.end() && changes.Names.size() < most;)
+        changes.Names.push_back(std::move(Names.extract(at++).value()));
+    return changes;
+}
+
+uint64_t TFolderWatch::Generation() {
+    std::lock_guard<std::mutex> lock(Lock);
+    return Takes;
+}
+
+void TFolderWatch::GiveUp() {
+    std::lock_guard<std::mutex> lock(Lock);
+    Lost = true;
+    Names.clear();
+}
+
+void TFolderWatch::SetOnChange(std::function<void()> changed) {
+    std::lock_guard<std::mutex> lock(Lock);
+    OnChange = std::move(changed);
 }
 
 void TFolderWatch::Run() {
@@ -144,10 +173,14 @@ void TFolderWatch::Run() {
 // Takes every report waiting in the queue; the lock is held.
 void TFolderWatch::ReadEvents() {
     alignas(inotify_event) char buffer[64 * 1024];
+    bool reported = false;
     for (;;) {
         const ssize_t got = read(Queue, buffer, sizeof buffer);
-        if (got <= 0)
+        if (got <= 0) {
+            if (OnChange && !Lost && reported)
+                OnChange();
             return;
+        }
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -161,6 +194,7 @@ void TFolderWatch::ReadEvents() {
                 continue;
             }
             Names.insert(std::string(event->name, strnlen(event->name, event->len)));
+            reported = true;
             if (Names.size() > MostNames) {
                 Lost = true;
                 Names.clear();

@@ -279,8 +279,9 @@ TEST_F(BusyWorkTest, ACancelledCopyLeavesTheTargetAsItWas) {
     // The copy waits after its first block until the window's cancel button was clicked.
     TGate clicked;
     Pool.SetStepHook([&](int count) {
-        if (count == 1)
+        if (count == 1) {
             EXPECT_TRUE(clicked.Wait());
+        }
     });
     bool shown = false;
     WhileBusy([&] {

@@ -125,7 +125,7 @@ protected:
     std::string Slow, Root;
 };
 
-void PrintTo(const std::vector<std::string>& names, std::ostream* out) {
+[[maybe_unused]] void PrintTo(const std::vector<std::string>& names, std::ostream* out) {
     for (const std::string& n : names)
         *out << n << ' ';
 }
