@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QtGui/qevent.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -116,6 +117,8 @@ void TWindowActions::Run(TAction action) {
     QTimer::singleShot(0, this, [this] {
         Triggered = true;
         TriggeredAt = Now();
+        UpdatesAt = Form->Live().Updates();
+        Failed = false;
         if (Current.Trigger)
             Current.Trigger();
         Check();
@@ -137,10 +140,11 @@ void TWindowActions::Check() {
         char line[512];
         std::snprintf(line, sizeof line,
                       "%s time=%.6f end_at=%.6f lateness=%.6f shown=%.6f rows=%d memos=%d "
-                      "boxes=%d timeout=%d",
+                      "boxes=%d timeout=%d updates=%ld failed=%d",
                       Current.Name.c_str(), EndedAt - TriggeredAt, EndedAt, Probe.Worst(),
                       ShownAt > 0 ? ShownAt - TriggeredAt : 0.0, Form->List().FileCount(),
-                      VisibleMemosFilled(*Form) ? 1 : 0, Dialogs.Unexpected(), timedOut ? 1 : 0);
+                      VisibleMemosFilled(*Form) ? 1 : 0, Dialogs.Unexpected(), timedOut ? 1 : 0,
+                      Form->Live().Updates() - UpdatesAt, Failed ? 1 : 0);
         Finish();
         Reply(line);
     });
@@ -250,7 +254,14 @@ bool TWindowActions::Command(const std::string& line) {
                  if (TFileChooser* dialog = ShownFileDialog())
                      dialog->reject();
              }});
-    else if (verb == "block")
+    else if (verb == "save")
+        Run(SaveAction(rows));
+    else if (verb == "churn") {
+        int churnRows = 0;
+        if (!(words >> churnRows))
+            return false;
+        Run(ChurnAction(number, churnRows));
+    } else if (verb == "block")
         Run({"blocked", [rows] { usleep(static_cast<useconds_t>(rows) * 1000); },
              [] { return true; }, nullptr});
     else if (verb == "idle")
@@ -285,4 +296,49 @@ void TWindowActions::Idle(double seconds) {
         Reply(line);
     });
     end->start(static_cast<int>(seconds * 1000));
+}
+
+// The second visible row's file gets a text of its own; the action ends when its memo shows it.
+TWindowActions::TAction TWindowActions::SaveAction(int rows) {
+    auto text = std::make_shared<std::string>("saved " + std::to_string(++Saves) + " memo");
+    auto file = std::make_shared<TFileRow>();
+    return {"saved",
+            [this, text, file] {
+                const TFileList& list = Form->List();
+                *file = list.Row(std::min(list.TopRow() + 1, list.RowCount() - 1));
+                const std::string path = Form->CurDir().Native.Str() + "/" + file->Native;
+                const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                if (fd < 0 ||
+                    write(fd, text->data(), text->size()) != static_cast<ssize_t>(text->size()))
+                    Failed = true;
+                if (fd >= 0)
+                    close(fd);
+            },
+            [this, rows, text, file] {
+                const TFileList& list = Form->List();
+                const int row = list.RowOfFile(file->Name, file->Native, false);
+                return row >= 0 && list.Cell(fcMemo, row).rfind(*text, 0) == 0 && Listed(rows);
+            },
+            nullptr};
+}
+
+// Files spread over the list change while the window shows it; the action ends once the changes
+// have ended and the list shows every file with its memo again.
+TWindowActions::TAction TWindowActions::ChurnAction(double seconds, int rows) {
+    return {
+        "churned",
+        [this, seconds] {
+            const TFileList& list = Form->List();
+            std::vector<std::string> names;
+            const int step = std::max(1, list.RowCount() / 200);
+            for (int row = 0; row < list.RowCount(); row += step)
+                names.push_back(list.Row(row).Native);
+            Churn = std::make_unique<TFolderChurn>(Form->CurDir().Native.Str(), std::move(names),
+                                                   seconds, 100);
+        },
+        [this, rows] { return Churn && Churn->Done() && !Form->Live().Pending() && Listed(rows); },
+        [this] {
+            Failed = Failed || !Churn->Ok();
+            Churn.reset();
+        }};
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "FolderChurn.h"
 #include "LatenessProbe.h"
 #include "WindowDialogs.h"
 
@@ -19,6 +20,10 @@ class TMainFormProbe;
 //   mask MASK ROWS          the mask box answered with MASK
 //   time ROWS               the date-first toggle
 //   copy ENTRIES            the copy command's file dialog, shown with ENTRIES listed, then closed
+//   save ROWS               a visible file written anew, as the editor saves it, until its new
+//                           memo shows (the window shown, not active)
+//   churn SECONDS ROWS      100 changes a second to the folder for SECONDS (FolderChurn.h),
+//                           until the list shows the folder as it is again
 //   block MS                the GUI thread held for MS milliseconds (the probe's own check)
 //   idle SECONDS            CPU time and wake-ups of the idle event loop
 //   quit
@@ -50,6 +55,8 @@ private:
     void Idle(double seconds);
     bool Listed(int rows) const;
     bool FileDialogListed(int entries);
+    TAction SaveAction(int rows);
+    TAction ChurnAction(double seconds, int rows);
     void Reply(const std::string& line);
 
     TBenchDialogs& Dialogs;
@@ -67,4 +74,8 @@ private:
     double TriggeredAt = 0;
     double EndedAt = 0;
     double ShownAt = 0;
+    long UpdatesAt = 0; // the window's live updates when the action was triggered
+    std::unique_ptr<TFolderChurn> Churn;
+    int Saves = 0;
+    bool Failed = false; // a change the action made to the folder failed
 };

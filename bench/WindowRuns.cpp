@@ -14,6 +14,9 @@ namespace {
 constexpr double LatenessGoal = 0.016;
 // Between switching away and back: time enough for a change to be noticed.
 constexpr useconds_t AwayMicroseconds = 500000;
+constexpr int ChurnSeconds = 3;
+// From a save to its memo shown.
+constexpr double SaveGoal = 0.6;
 
 std::string Number(int n) {
     return std::to_string(n);
@@ -26,7 +29,7 @@ bool Good(const TFigures& f, int rows) {
         return it != f.end() && it->second == value;
     };
     return is("answered", 1) && is("rows", rows) && is("memos", 1) && is("boxes", 0) &&
-           is("timeout", 0);
+           is("timeout", 0) && is("failed", 0);
 }
 
 class TRunSteps {
@@ -45,6 +48,17 @@ public:
 private:
     TWindowRun& Result;
 };
+
+// While the window is shown and another program is active: a save, then a folder that changes
+// all the time.
+void LiveActions(TWindowProcess& window, TWindowRun& r, int rows) {
+    TRunSteps steps(r);
+    const std::string all = " " + Number(rows);
+    window.Ask("leave", "left");
+    steps.Note(r.Saved, window.Ask("save" + all, "saved"), rows, "save");
+    steps.Note(r.Churned, window.Ask("churn " + Number(ChurnSeconds) + all, "churned"), rows,
+               "changes 100 a second");
+}
 
 void Actions(TBenchRun& run, const TWindowPlan& plan, TWindowProcess& window, TWindowRun& r) {
     TRunSteps steps(r);
@@ -69,6 +83,8 @@ void Actions(TBenchRun& run, const TWindowPlan& plan, TWindowProcess& window, TW
         r.Ok = false;
         r.Failure = "the folder change";
     }
+    if (plan.Live)
+        LiveActions(window, r, rows);
 }
 
 } // namespace
@@ -144,13 +160,30 @@ void LatenessFigures(TBenchRun& run, const std::vector<TWindowRun>& runs,
         {"mask change", &TWindowRun::MaskIn, &TWindowRun::MaskOut},
         {"date-first toggle", &TWindowRun::TimeOn, &TWindowRun::TimeOff},
         {"file dialog", &TWindowRun::Dialog, &TWindowRun::Dialog},
+        {"100 changes a second", &TWindowRun::Churned, &TWindowRun::Churned},
     };
+    const bool live = !runs.empty() && !runs[0].Churned.empty();
     for (const auto& a : actions)
-        run.Table.Ratio(std::string("lateness ") + a.Name + " " + label, worst(a.First, a.Second),
-                        "ms", LatenessGoal, "one frame", 1);
+        if (a.First != &TWindowRun::Churned || live)
+            run.Table.Ratio(std::string("lateness ") + a.Name + " " + label,
+                            worst(a.First, a.Second), "ms", LatenessGoal, "one frame", 1);
     char shown[64];
     std::snprintf(shown, sizeof shown, "shown after %.2f ms, then its folder listed",
                   MedianOf(runs, &TWindowRun::Dialog, "shown") * 1000);
     run.Table.Info("file dialog " + label, MedianOf(runs, &TWindowRun::Dialog, "time"), "ms",
                    shown);
+}
+
+void LiveFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label) {
+    run.Table.Ratio("live update: save to memo shown " + label,
+                    MedianOf(runs, &TWindowRun::Saved, "time"), "ms", SaveGoal, "goal", 1);
+    // The changes go on for ChurnSeconds: an update at most every 0.5 s, one more at the end.
+    double most = 0;
+    for (const TWindowRun& r : runs)
+        most = std::max(most, r.Churned.count("updates") ? r.Churned.at("updates") : -1);
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "at most %d allowed, %.0f seen", ChurnSeconds * 2 + 1,
+                  most);
+    run.Table.Check("live updates under 100 changes a second " + label,
+                    most >= 1 && most <= ChurnSeconds * 2 + 1, detail);
 }

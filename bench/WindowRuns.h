@@ -16,12 +16,14 @@ struct TWindowPlan {
     // Runs while the listed window waits, before the actions: references taken in the same run,
     // and commands of its own.
     std::function<void(TWindowProcess& window)> Between;
+    bool Live = false; // after the actions, a save and a folder changing all the time
 };
 
 // The answers of one run, each empty when it did not come.
 struct TWindowRun {
     double Spawned = 0;
     TFigures Started, Idle, Activated0, Activated1, MaskIn, MaskOut, TimeOn, TimeOff, Dialog;
+    TFigures Saved, Churned; // with Live
     bool Ok = true;
     std::string Failure; // the first answer that was wrong
 
@@ -37,6 +39,10 @@ bool CheckRuns(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::s
 // The lateness of each action on one folder: the median over the runs of each run's worst, with
 // the goal of one frame (16 ms).
 void LatenessFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label);
+
+// The time from a save to its memo shown, against its goal, and that a folder changing all the
+// time was followed at most twice a second.
+void LiveFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label);
 
 // The median of one figure of one answer over the runs.
 double MedianOf(const std::vector<TWindowRun>& runs, TFigures TWindowRun::*answer,
