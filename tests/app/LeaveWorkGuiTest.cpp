@@ -125,11 +125,6 @@ protected:
     std::string Slow, Root;
 };
 
-[[maybe_unused]] void PrintTo(const std::vector<std::string>& names, std::ostream* out) {
-    for (const std::string& n : names)
-        *out << n << ' ';
-}
-
 bool InParent(const TMainFormProbe& probe) {
     return probe.CurDir().Dos.Str() == "C:\\memo\\" && probe.List().FileCount() == 2;
 }

@@ -173,7 +173,7 @@ TEST_F(WindowManagerTest, MessageBoxTitlesAreWhole) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         QRect frame, client;
-        QString shownTitle;
+        QString shownTitle, seen = "no box";
         QTimer::singleShot(0, Form.get(), [&] {
             QWidget* box = nullptr;
             if (WaitUntil(
@@ -186,12 +186,21 @@ TEST_F(WindowManagerTest, MessageBoxTitlesAreWhole) {
                 frame = box->frameGeometry();
                 client = box->geometry();
                 shownTitle = box->windowTitle();
+            } else if (box) {
+                // What the box was when the window manager did not frame it, for the failure.
+                seen = QString("box visible %1, active %2, frame %3,%4 %5x%6")
+                           .arg(box->isVisible())
+                           .arg(box->isActiveWindow())
+                           .arg(box->frameGeometry().x())
+                           .arg(box->frameGeometry().y())
+                           .arg(box->frameGeometry().width())
+                           .arg(box->frameGeometry().height());
             }
             if (box)
                 static_cast<QDialog*>(box)->reject();
         });
         c.Open();
-        ASSERT_FALSE(frame.isNull()) << "no decorated box";
+        ASSERT_FALSE(frame.isNull()) << "no decorated box: " << seen.toStdString();
         const int bar = client.top() - frame.top();
         EXPECT_GE(frame.width(), text + 4 * bar) << frame.width() << " for " << text;
         if (std::string(c.Name) != "confirm") {
