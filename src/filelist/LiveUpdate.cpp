@@ -81,7 +81,9 @@ void TLiveUpdate::Round() {
     if (!Due || Task.Running())
         return;
     if (Blocked()) {
-        Timer.start(Retry);
+        // A window out of sight waits for longer: a folder may change for hours meanwhile.
+        const bool shown = Window.isVisible() && !Window.isMinimized();
+        Timer.start(shown ? Retry : Spacing);
         return;
     }
     Due = false;
