@@ -25,6 +25,7 @@ namespace {
 
 constexpr int TailMs = 200;
 constexpr double TimeoutSeconds = 600;
+constexpr double SettleSeconds = 1.5;
 
 double CpuSeconds(long& switches) {
     rusage usage{};
@@ -254,6 +255,8 @@ bool TWindowActions::Command(const std::string& line) {
                  if (TFileChooser* dialog = ShownFileDialog())
                      dialog->reject();
              }});
+    else if (verb == "settle")
+        Run(SettleAction(rows));
     else if (verb == "save")
         Run(SaveAction(rows));
     else if (verb == "churn") {
@@ -298,6 +301,19 @@ void TWindowActions::Idle(double seconds) {
     end->start(static_cast<int>(seconds * 1000));
 }
 
+// Changes made just before (by the driver) are followed to their end: the list stays settled for
+// longer than a live update waits.
+TWindowActions::TAction TWindowActions::SettleAction(int rows) {
+    auto unsettled = std::make_shared<double>(Now());
+    return {"settled", nullptr,
+            [this, rows, unsettled] {
+                if (!Listed(rows) || Form->Live().Pending())
+                    *unsettled = Now();
+                return Now() - *unsettled > SettleSeconds;
+            },
+            nullptr};
+}
+
 // The second visible row's file gets a text of its own; the action ends when its memo shows it.
 TWindowActions::TAction TWindowActions::SaveAction(int rows) {
     auto text = std::make_shared<std::string>("saved " + std::to_string(++Saves) + " memo");
@@ -317,7 +333,8 @@ TWindowActions::TAction TWindowActions::SaveAction(int rows) {
             [this, rows, text, file] {
                 const TFileList& list = Form->List();
                 const int row = list.RowOfFile(file->Name, file->Native, false);
-                return row >= 0 && list.Cell(fcMemo, row).rfind(*text, 0) == 0 && Listed(rows);
+                return row >= 0 && list.Cell(fcMemo, row).rfind(*text, 0) == 0 && Listed(rows) &&
+                       !Form->Live().Pending();
             },
             nullptr};
 }

@@ -20,6 +20,7 @@ class TMainFormProbe;
 //   mask MASK ROWS          the mask box answered with MASK
 //   time ROWS               the date-first toggle
 //   copy ENTRIES            the copy command's file dialog, shown with ENTRIES listed, then closed
+//   settle ROWS             until the list has stayed settled for 1.5 s, ROWS files listed
 //   save ROWS               a visible file written anew, as the editor saves it, until its new
 //                           memo shows (the window shown, not active)
 //   churn SECONDS ROWS      100 changes a second to the folder for SECONDS (FolderChurn.h),
@@ -55,6 +56,7 @@ private:
     void Idle(double seconds);
     bool Listed(int rows) const;
     bool FileDialogListed(int entries);
+    TAction SettleAction(int rows);
     TAction SaveAction(int rows);
     TAction ChurnAction(double seconds, int rows);
     void Reply(const std::string& line);

@@ -42,6 +42,10 @@ public:
         if (Result.Ok && !Good(into, rows)) {
             Result.Ok = false;
             Result.Failure = step;
+            for (const char* key : {"rows", "memos", "boxes", "timeout", "failed"})
+                if (into.count(key))
+                    Result.Failure +=
+                        " " + std::string(key) + "=" + Number(static_cast<int>(into.at(key)));
         }
     }
 
@@ -55,6 +59,8 @@ void LiveActions(TWindowProcess& window, TWindowRun& r, int rows) {
     TRunSteps steps(r);
     const std::string all = " " + Number(rows);
     window.Ask("leave", "left");
+    TFigures settled;
+    steps.Note(settled, window.Ask("settle" + all, "settled"), rows, "settle");
     steps.Note(r.Saved, window.Ask("save" + all, "saved"), rows, "save");
     steps.Note(r.Churned, window.Ask("churn " + Number(ChurnSeconds) + all, "churned"), rows,
                "changes 100 a second");
