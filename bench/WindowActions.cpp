@@ -316,7 +316,9 @@ TWindowActions::TAction TWindowActions::SettleAction(int rows) {
 
 // The second visible row's file gets a text of its own; the action ends when its memo shows it.
 TWindowActions::TAction TWindowActions::SaveAction(int rows) {
-    auto text = std::make_shared<std::string>("saved " + std::to_string(++Saves) + " memo");
+    // Its own in every run: the folder is the same for the next window process.
+    auto text = std::make_shared<std::string>("saved " + std::to_string(getpid()) + "." +
+                                              std::to_string(++Saves) + " memo");
     auto file = std::make_shared<TFileRow>();
     return {"saved",
             [this, text, file] {
