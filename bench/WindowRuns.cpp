@@ -1,6 +1,7 @@
 #include "WindowRuns.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,13 +184,25 @@ void LatenessFigures(TBenchRun& run, const std::vector<TWindowRun>& runs,
 void LiveFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label) {
     run.Table.Ratio("live update: save to memo shown " + label,
                     MedianOf(runs, &TWindowRun::Saved, "time"), "ms", SaveGoal, "goal", 1);
-    // The changes go on for ChurnSeconds: an update at most every 0.5 s, one more at the end.
-    double most = 0;
-    for (const TWindowRun& r : runs)
-        most = std::max(most, r.Churned.count("updates") ? r.Churned.at("updates") : -1);
+    // An update at most every 0.5 s from the trigger to the answer (the action and its tail of
+    // 200 ms), the first one included.
+    bool ok = !runs.empty();
+    double seen = 0, allowed = 0;
+    for (const TWindowRun& r : runs) {
+        const TFigures& f = r.Churned;
+        if (!f.count("updates") || !f.count("time")) {
+            ok = false;
+            continue;
+        }
+        const double most = std::floor((f.at("time") + 0.2) / 0.5) + 1;
+        ok = ok && f.at("updates") >= 1 && f.at("updates") <= most;
+        if (f.at("updates") - most >= seen - allowed) {
+            seen = f.at("updates");
+            allowed = most;
+        }
+    }
     char detail[96];
-    std::snprintf(detail, sizeof detail, "at most %d allowed, %.0f seen", ChurnSeconds * 2 + 1,
-                  most);
-    run.Table.Check("live updates under 100 changes a second " + label,
-                    most >= 1 && most <= ChurnSeconds * 2 + 1, detail);
+    std::snprintf(detail, sizeof detail, "%.0f seen, at most %.0f allowed (closest run)", seen,
+                  allowed);
+    run.Table.Check("live updates under 100 changes a second " + label, ok, detail);
 }
