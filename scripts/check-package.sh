@@ -2,7 +2,7 @@
 # Checks a built package (default: the one scripts/package.sh made): lintian finds no error and no
 # warning, it depends on what opens a memo and recommends a text editor, the menu entry, the
 # AppStream metadata and the manual pages it holds pass their own validators, and its dependencies
-# and licence are what the package promises.
+# (the ring library among them) and licence are what the package promises.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deb=${1:-$(ls build-deb/vellitor_*_amd64.deb)}
@@ -29,6 +29,8 @@ if echo "$depends" | grep -q 'qt6-wayland'; then
     echo "Depends holds qt6-wayland: $depends" >&2
     exit 1
 fi
+# The rings that read many files at once come from the library's own package.
+echo "$depends" | grep -qw 'liburing2' || { echo "Depends lacks liburing2: $depends" >&2; exit 1; }
 echo "$recommends" | grep -q 'qt6-wayland' || { echo "Recommends lacks qt6-wayland" >&2; exit 1; }
 grep -qx 'License: MIT' "$dir"/usr/share/doc/vellitor/copyright ||
     { echo "the copyright file names no MIT licence" >&2; exit 1; }

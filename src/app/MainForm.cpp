@@ -33,13 +33,9 @@
 // the mask command and the exit leave a listing instead of waiting for it.
 template <typename F> void TMainForm::OnTriggered(QAction* action, F handler) {
     connect(action, &QAction::triggered, this, [this, action, handler] {
-        if (IsBusy()) {
-            if (action == MMVMask || action == MMFExit)
-                LeaveBusy();
-            AfterBusy(this, [this, handler] { Guard(handler); });
-            return;
-        }
-        Guard(handler);
+        if (action == MMVMask || action == MMFExit)
+            LeaveBusy();
+        WhenListFree(this, [this, handler] { Guard(handler); });
     });
 }
 
@@ -91,7 +87,7 @@ void TMainForm::RelistLater() {
     AfterBusy(this, [this] {
         if (Closed || FormState == TFormState::Closing || !Listing->Stale())
             return;
-        if (IsBusy() || QApplication::activeModalWidget()) {
+        if (QApplication::activeModalWidget()) {
             QTimer::singleShot(ProgressMs, this, [this] { RelistLater(); });
             return;
         }
@@ -283,17 +279,10 @@ void TMainForm::ConnectMenu() {
 void TMainForm::closeEvent(QCloseEvent* event) {
     // Closing inside work off the GUI thread would save and end in the middle of it. The close box
     // leaves a listing under way; other closes, and other work, are waited for.
-    if (IsBusy()) {
+    if (!CloseAfterWork.Pass()) {
         if (event->spontaneous())
             LeaveBusy();
         event->ignore();
-        if (!CloseDeferred) {
-            CloseDeferred = true;
-            AfterBusy(this, [this] {
-                CloseDeferred = false;
-                close();
-            });
-        }
         return;
     }
     if (!Closed) {

@@ -6,6 +6,7 @@
 
 #include "app/FormState.h"
 #include "filelist/FileList.h"
+#include "gui/BusyGate.h"
 #include "gui/Guard.h"
 #include "nav/CurrentDir.h"
 #include "platform/FolderWatch.h"
@@ -92,6 +93,7 @@ private:
     void NoteRestoredFrame();
     bool LeavesListing(QObject* receiver, QEvent* input) const;
     void RelistLater();
+    void ActivateNow();
     QMargins KnownFrame() const;
 
     TMainFormEnv Env;
@@ -106,9 +108,9 @@ private:
     TDosPath HelpFileName;
     bool ActivationHook = false;
     bool Closed = false;
-    // A close or an activation that came while work ran off the GUI thread, to be handled after.
-    bool CloseDeferred = false;
-    bool ActivationDeferred = false;
+    // A close or an activation that came while work ran off the GUI thread, handled after it.
+    TBusyGate CloseAfterWork{this, [this] { close(); }};
+    TBusyGate ActivationAfterWork{this, [this] { ActivateNow(); }};
     TAboutBox* AboutBox = nullptr;
     TPrintForm* PrintForm = nullptr;
     // The frame's widths around the window in its normal state (a maximised frame differs).

@@ -11,7 +11,6 @@
 #include "filelist/ListCommands.h"
 #include "gui/AboutBox.h"
 #include "gui/Application.h"
-#include "gui/BusyWork.h"
 #include "gui/DirListBox.h"
 #include "gui/DriveTabs.h"
 #include "gui/FileGrid.h"
@@ -84,16 +83,7 @@ void TMainForm::FormCreate() {
         if (s != Qt::ApplicationActive || FormState != TFormState::Running)
             return;
         // A refresh must not start inside a scan: it follows once the scan is done.
-        if (IsBusy()) {
-            if (!std::exchange(ActivationDeferred, true))
-                AfterBusy(this, [this] {
-                    ActivationDeferred = false;
-                    if (FormState == TFormState::Running)
-                        Guard([this] { AppActivate(); });
-                });
-            return;
-        }
-        Guard([this] { AppActivate(); });
+        ActivationAfterWork.Call();
     });
     ActivationHook = true;
     HelpFileName = NativeToDos(HelpFilePath(DosToNative(Env.ExePath)));
@@ -113,6 +103,11 @@ void TMainForm::FormClose() {
     }
     Ini.reset();
     CloseHelpViewer();
+}
+
+void TMainForm::ActivateNow() {
+    if (FormState == TFormState::Running)
+        Guard([this] { AppActivate(); });
 }
 
 void TMainForm::AppActivate() {

@@ -1,6 +1,7 @@
 #include "filelist/FileList.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -222,7 +223,21 @@ std::string TFileList::Cell(int col, int row) const {
     }
 }
 
+TFileList::TReadLease::TReadLease(TFileList& list) : List(&list) {
+    ++List->Readers;
+}
+
+TFileList::TReadLease::~TReadLease() {
+    --List->Readers;
+}
+
+void TFileList::RefuseWhileLeased() const {
+    if (Readers > 0)
+        throw std::logic_error("the file list was changed while work under way reads it");
+}
+
 void TFileList::SetCell(int col, int row, std::string value) {
+    RefuseWhileLeased();
     if (row < 0 || row >= RowCount())
         return;
     TStoredRow& r = Rows[static_cast<std::size_t>(row)];
@@ -244,6 +259,7 @@ void TFileList::SetCell(int col, int row, std::string value) {
 }
 
 void TFileList::SetShownMemo(int row, std::string memo, const std::string& written) {
+    RefuseWhileLeased();
     if (row < 0 || row >= RowCount())
         return;
     SetMemo(Rows[static_cast<std::size_t>(row)], std::move(memo), written);
@@ -286,6 +302,7 @@ void TFileList::SetVisibleRows(int rows) {
 }
 
 void TFileList::ClearList() {
+    RefuseWhileLeased();
     // Fresh containers give back the memory of a large listing.
     AboutToChangeRows();
     std::vector<TStoredRow>(1).swap(Rows);
@@ -300,6 +317,7 @@ void TFileList::ClearList() {
 }
 
 int TFileList::AppendEntry(const TFoundFile& found, bool timeFirst) {
+    RefuseWhileLeased();
     SetLayout(timeFirst);
     const TStoredRow row = MakeRow(found);
     if (IsEmpty()) {
@@ -312,6 +330,7 @@ int TFileList::AppendEntry(const TFoundFile& found, bool timeFirst) {
 }
 
 int TFileList::MergeEntry(const TFoundFile& found, bool timeFirst, bool descending) {
+    RefuseWhileLeased();
     SetLayout(timeFirst);
     const int count = IsEmpty() ? 0 : RowCount();
     int at = 0;
@@ -332,6 +351,7 @@ int TFileList::MergeEntry(const TFoundFile& found, bool timeFirst, bool descendi
 }
 
 int TFileList::DeleteRow(int row) {
+    RefuseWhileLeased();
     if (row < 0 || row >= RowCount())
         return row;
     ForgetRow(Rows[static_cast<std::size_t>(row)]);
@@ -469,6 +489,7 @@ std::vector<int> TFileList::SortedOrder(bool descending) const {
 }
 
 void TFileList::SortRows(bool descending) {
+    RefuseWhileLeased();
     const int n = RowCount();
     if (n < 2)
         return;
@@ -500,6 +521,7 @@ void TFileList::SortRows(bool descending) {
 }
 
 void TFileList::ReverseRows() {
+    RefuseWhileLeased();
     if (IsEmpty())
         return;
     if (RowCount() > 1) {
@@ -514,6 +536,7 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
                                  bool timeFirst, bool descending,
                                  const std::function<void()>& onFound,
                                  std::vector<TSubDir>* subdirs, const TReadAlong* memos) {
+    RefuseWhileLeased();
     TResult listed;
     InUpdate(*this, [&] {
         ClearList();
@@ -547,6 +570,7 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
 
 void TFileList::RefreshList(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                             bool descending, const std::function<void()>& onStep) {
+    RefuseWhileLeased();
     ApplyRefresh(PlanRefresh(nativeDir, mask, descending, onStep), timeFirst, descending);
 }
 
@@ -638,6 +662,7 @@ TRefreshPlan TFileList::PlanResync(const TNativePath& nativeDir,
 }
 
 void TFileList::ApplyRefresh(TRefreshPlan plan, bool timeFirst, bool descending) {
+    RefuseWhileLeased();
     Shared = plan.Shared;
     InUpdate(*this, [&] {
         SetLayout(timeFirst);
@@ -651,6 +676,7 @@ void TFileList::ApplyRefresh(TRefreshPlan plan, bool timeFirst, bool descending)
 }
 
 void TFileList::TakeRows(TFileList& built) {
+    RefuseWhileLeased();
     AboutToChangeRows();
     Rows.swap(built.Rows);
     Bytes.swap(built.Bytes);
@@ -716,6 +742,7 @@ void TFileList::MergeFresh(std::vector<TFoundFile> fresh, bool descending) {
 }
 
 void TFileList::ReorderInfo(bool timeFirst) {
+    RefuseWhileLeased();
     SetLayout(timeFirst);
 }
 
@@ -730,6 +757,7 @@ void TFileList::SetLayout(bool timeFirst) {
 }
 
 void TFileList::ClearMemos(const std::function<bool(const std::string& name)>& which) {
+    RefuseWhileLeased();
     int first = -1, last = -1;
     for (int i = 0; i < RowCount(); ++i) {
         TStoredRow& row = Rows[static_cast<std::size_t>(i)];

@@ -51,6 +51,22 @@ public:
     void BeginUpdate();
     void EndUpdate();
 
+    // Held while work under way reads the rows on a worker (a refresh's plan) or will replace
+    // them (a scan): any change of rows or cells meanwhile is a fault and throws
+    // std::logic_error. The view's place (selection, top row) is not the rows and may move.
+    class TReadLease {
+    public:
+        explicit TReadLease(TFileList& list);
+        ~TReadLease();
+        TReadLease(const TReadLease&) = delete;
+        TReadLease& operator=(const TReadLease&) = delete;
+
+    private:
+        TFileList* List;
+    };
+    [[nodiscard]] TReadLease Lease() { return TReadLease(*this); }
+    bool Leased() const { return Readers > 0; }
+
     int RowCount() const { return static_cast<int>(Rows.size()); }
     bool IsEmpty() const { return Rows[0].NameLength == 0; }
     // The number of files: 0 for the empty list.
@@ -156,6 +172,7 @@ private:
         uint32_t Memo = 0;
     };
 
+    void RefuseWhileLeased() const;
     // Announce before and report after each change of rows; CellsChanged after a change of cells.
     void AboutToChangeRows();
     void RowsReplaced();
@@ -208,4 +225,5 @@ private:
     bool TopPending = false;
     bool Shared = false;
     uint64_t ListingNumber = 0;
+    int Readers = 0; // leases held
 };

@@ -103,19 +103,25 @@ bool TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
     FolderNames.clear();
     FoldersLost = subdirs == nullptr;
     ScanLeft = false;
-    const bool listed = RunLeavable(
-        [job](TTaskContext& task) {
-            // Set before the folder is read, so that every change after the reading is reported.
-            job->Watch = std::make_unique<TFolderWatch>();
-            job->Watch->Watch(job->Dir);
-            task.StopIfCancelled();
-            job->Built.ScanDirectory(
-                job->Dir, job->Mask, job->TimeFirst, job->Descending, [&] { task.Step(); },
-                job->WithSubDirs ? &job->SubDirs : nullptr);
-            if (job->WithSubDirs)
-                SortSubDirs(job->SubDirs);
-        },
-        [this](int found) { ShowCount(found); });
+    bool listed = false;
+    {
+        // The rows stay as they are (cleared) until the listing's come in one step.
+        const TFileList::TReadLease lease = List.Lease();
+        listed = RunLeavable(
+            [job](TTaskContext& task) {
+                // Set before the folder is read, so that every change after the reading is
+                // reported.
+                job->Watch = std::make_unique<TFolderWatch>();
+                job->Watch->Watch(job->Dir);
+                task.StopIfCancelled();
+                job->Built.ScanDirectory(
+                    job->Dir, job->Mask, job->TimeFirst, job->Descending, [&] { task.Step(); },
+                    job->WithSubDirs ? &job->SubDirs : nullptr);
+                if (job->WithSubDirs)
+                    SortSubDirs(job->SubDirs);
+            },
+            [this](int found) { ShowCount(found); });
+    }
     if (!listed) {
         FoldersLost = true;
         ScanLeft = true;
@@ -151,7 +157,9 @@ bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
     TRefreshPlan plan;
     bool foldersChanged = false;
     const bool foldersDue = subdirs && (FoldersLost || !FolderNames.empty());
-    if (!List.InLineAfter(changes) || foldersDue)
+    if (!List.InLineAfter(changes) || foldersDue) {
+        // The plan reads the rows on the worker.
+        const TFileList::TReadLease lease = List.Lease();
         RunBusy([&] {
             changes = Watch->TakeChanges();
             NoteFolderChanges(changes);
@@ -159,6 +167,7 @@ bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
             if (subdirs)
                 foldersChanged = SyncSubDirs(*subdirs, plan);
         });
+    }
     List.ApplyRefresh(std::move(plan), timeFirst, descending);
     UpdateCaption();
     SelectPendingFile();

@@ -6,53 +6,24 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <memory>
 #include <vector>
 
 #include "gui/GuiTasks.h"
+#include "gui/HeldInput.h"
 #include "gui/WaitCursor.h"
 
 namespace {
 
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::Shortcut:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The window system's input waits in its own queue while the loop runs without user input; this
-// holds back what reaches the objects another way (posted or sent by the program or a test), and
-// what waits for the end of the work, in one line.
+// Every input reaches the objects through this filter while work runs: what must not run in the
+// middle of it is held in one line and handed on after it (THeldInput).
 class TBusyState : public QObject {
 public:
-    struct THeld {
-        QPointer<QObject> Receiver;
-        std::unique_ptr<QEvent> Event; // or, when empty, Then
-        std::function<void()> Then;
-    };
-
     // One wait for work, as its loop runs.
     struct TRun {
         QEventLoop* Loop = nullptr;
@@ -62,8 +33,12 @@ public:
         QPointer<QWidget> Answering; // a window that takes input meanwhile (a progress window)
     };
 
+    TBusyState() {
+        Held.Paused = [this] { return Depth > 0; };
+    }
+
     int Depth = 0;
-    std::vector<THeld> Held;
+    THeldInput Held;
     TRun* Current = nullptr; // the innermost wait
     std::function<bool(QObject*, QEvent*)> Leaves;
 
@@ -80,42 +55,77 @@ public:
     }
 
     void Enter() {
-        if (Depth++ == 0)
-            QCoreApplication::instance()->installEventFilter(this);
+        ++Depth;
+        Filter(true);
     }
 
     void Leave() {
-        if (--Depth > 0)
-            return;
-        QCoreApplication::instance()->removeEventFilter(this);
-        for (THeld& held : std::exchange(Held, {})) {
-            if (!held.Receiver)
-                continue;
-            if (held.Event)
-                Replay(held.Receiver, std::move(held.Event));
-            else
-                QMetaObject::invokeMethod(held.Receiver, std::move(held.Then),
-                                          Qt::QueuedConnection);
-        }
+        if (--Depth == 0)
+            Held.Resume();
+    }
+
+    // In the line even when nothing is busy: it never runs inside work that starts meanwhile.
+    void After(QObject* context, std::function<void()> then) {
+        Held.Hold(context, std::move(then));
+        if (Depth == 0)
+            Held.Resume();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (Depth == 0 || !IsUserInput(event->type()))
+        if (Depth == 0 && Held.Empty()) {
+            Filter(false);
             return false;
+        }
+        if (!THeldInput::IsUserInput(event->type()))
+            return false;
+        // Input while a box that replayed input opened is up is the box's own.
+        if (Depth == 0 && Held.Replaying())
+            return false;
+        // Input while held input is handed on waits behind it.
+        if (Depth == 0)
+            return Held.HoldsInput() && Held.Hold(watched, event);
         const bool leavable = Current && Current->Leavable;
+        QObject* to = Addressee(watched, event);
         // The menus open while the window waits: what their commands do waits in turn.
-        if (leavable && InMenu(watched))
+        if (leavable && InMenu(to))
             return false;
-        if (Current && Current->Answering && Within(watched, Current->Answering))
+        if (Current && Current->Answering && Within(to, Current->Answering))
             return false;
-        Held.push_back({watched, std::unique_ptr<QEvent>(event->clone()), {}});
-        if (leavable && Leaves && Leaves(watched, event))
+        Held.Hold(watched, event);
+        if (leavable && Leaves && Leaves(to, event))
             LeaveCurrent();
         return true;
     }
 
 private:
+    // The window system hands input to a window, which passes it on to a widget: what is let
+    // through or leaves the wait is told by that widget (under the pointer, or the keyboard's).
+    static QObject* Addressee(QObject* watched, QEvent* event) {
+        if (!qobject_cast<QWindow*>(watched))
+            return watched;
+        if (event->isSinglePointEvent()) {
+            const auto* pointer = static_cast<QSinglePointEvent*>(event);
+            if (QWidget* under = QApplication::widgetAt(pointer->globalPosition().toPoint()))
+                return under;
+        }
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup->focusWidget() ? popup->focusWidget() : popup;
+        if (QWidget* focus = QApplication::focusWidget())
+            return focus;
+        return watched;
+    }
+
+    void Filter(bool on) {
+        if (on == Filtering)
+            return;
+        Filtering = on;
+        if (on)
+            QCoreApplication::instance()->installEventFilter(this);
+        else
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
     static bool Within(QObject* watched, QObject* window) {
         for (QObject* o = watched; o; o = o->parent())
             if (o == window)
@@ -130,33 +140,7 @@ private:
         return false;
     }
 
-    // Keys typed ahead while a command waited go to what the command opened, when it opened a
-    // box; the rest to where they were sent.
-    static void Replay(QObject* receiver, std::unique_ptr<QEvent> event) {
-        if (!IsKey(event->type())) {
-            QCoreApplication::postEvent(receiver, event.release());
-            return;
-        }
-        QPointer<QObject> to(receiver);
-        std::shared_ptr<QEvent> key(std::move(event));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [to, key] {
-                QObject* target = to;
-                QWidget* modal = QApplication::activeModalWidget();
-                auto* widget = qobject_cast<QWidget*>(target);
-                if (modal && (!widget || !modal->isAncestorOf(widget)) && widget != modal)
-                    target = QApplication::focusWidget() ? QApplication::focusWidget() : modal;
-                if (target)
-                    QCoreApplication::sendEvent(target, key.get());
-            },
-            Qt::QueuedConnection);
-    }
-
-    static bool IsKey(QEvent::Type type) {
-        return type == QEvent::KeyPress || type == QEvent::KeyRelease ||
-               type == QEvent::InputMethod;
-    }
+    bool Filtering = false;
 };
 
 TBusyState& State() {
@@ -201,10 +185,10 @@ bool WaitForWork(const std::function<void(TTaskContext&)>& work,
             QMetaObject::invokeMethod(
                 &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
-    // The input a wait can be left by is let in; the rest is held.
+    // All input comes in, to be held or let through by the filter: the window system's own queue
+    // would hand it to the window it was typed in, past a box a held command opens.
     if (!run.Task.Done() && !run.Left)
-        loop.exec(leavable || answering ? QEventLoop::AllEvents
-                                        : QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     ticker.stop();
     state.Current = outer;
     const bool left = run.Left;
@@ -272,9 +256,5 @@ bool IsBusy() {
 }
 
 void AfterBusy(QObject* context, std::function<void()> then) {
-    TBusyState& state = State();
-    if (state.Depth > 0)
-        state.Held.push_back({context, nullptr, std::move(then)});
-    else
-        QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
+    State().After(context, std::move(then));
 }

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 
-#include "gui/BusyWork.h"
-
 // A zero timer fires once the window system's queue has been worked off, and input is handled
 // between two firings, which is what an idle event is.
 TIdleHook::TIdleHook(QObject* parent) : QObject(parent) {
@@ -29,17 +27,8 @@ void TIdleHook::Fire() {
         return;
     // Work off the GUI thread keeps the loop running, but the program is not idle: the handler
     // waits for the work's end.
-    if (IsBusy()) {
-        if (!Deferred) {
-            Deferred = true;
-            AfterBusy(this, [this] {
-                Deferred = false;
-                if (Handler)
-                    Timer.start();
-            });
-        }
+    if (!AfterWork.Pass())
         return;
-    }
     bool done = true;
     ++CallCount;
     THandler handler = Handler; // the handler may replace or clear the slot

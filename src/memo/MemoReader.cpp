@@ -10,6 +10,7 @@
 #include "platform/AsciiText.h"
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
+#include "platform/FileSearch.h"
 #include "platform/OrderedCalls.h"
 
 namespace {
@@ -374,6 +375,28 @@ std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int
     }
     std::string memo = BuildMemo(read, 0, true, limit, skipTags);
     return file.IsNoFile() ? " " : memo;
+}
+
+std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int limit,
+                       bool skipTags, std::string_view head) {
+    static_assert(ChunkSize == ReadAlongHead, "a head is the memo's first read");
+    if (limit <= 0)
+        return "";
+    const bool whole = head.size() < ChunkSize;
+    bool beyond = false;
+    std::string memo = BuildMemo(
+        [&](char* buffer, size_t size) -> long {
+            if (head.empty()) {
+                beyond = !whole;
+                return 0;
+            }
+            const size_t n = std::min(size, head.size());
+            std::memcpy(buffer, head.data(), n);
+            head.remove_prefix(n);
+            return static_cast<long>(n);
+        },
+        0, true, limit, skipTags);
+    return beyond ? ReadMemoAt(folder, nativeName, limit, skipTags) : memo;
 }
 
 void ReadMemos(const TFolder& folder, size_t count, int limit,

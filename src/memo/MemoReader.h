@@ -50,6 +50,10 @@ TShownMemo ReadShownMemo(const TNativePath& nativePath, int limit, bool skipTags
 // status call: for files listed as regular (see TReadOnlyFile::OpenIn), from any thread.
 std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int limit,
                        bool skipTags);
+// The same from the file's first bytes, read already as a read-along's head is (a head shorter
+// than ReadAlongHead is the whole file); the file is read again only for a memo that needs more.
+std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int limit,
+                       bool skipTags, std::string_view head);
 
 // One file of a folder whose memo is wanted.
 struct TMemoFile {

@@ -2,12 +2,17 @@
 
 #include <QPrinter>
 
+#include "gui/BusyWork.h"
 #include "gui/Dialogs.h"
 #include "nav/CurrentDir.h"
+#include "output/ListenerRelay.h"
 #include "output/OutputList.h"
 #include "output/PrintForm.h"
+#include "output/PrintSystemText.h"
 #include "output/QtPrinter.h"
 #include "platform/Cp932.h"
+#include "platform/PrintSystem.h"
+#include "platform/Task.h"
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
@@ -23,12 +28,54 @@ TOutputSettings TOutputCommands::PrintSettings() const {
     return LoadPrintSettings(Ini(), Settings.Font().Name, Settings.Font().Size);
 }
 
+bool TOutputCommands::PrintSystemAnswers() {
+    TPrintSystemAnswer answer;
+    RunBusy(
+        [&answer](TTaskContext& task) {
+            answer = AskPrintSystem(PrintSystemBoundMs, [&task] { return task.Cancelled(); });
+        },
+        {});
+    if (answer.State != TPrintSystemAnswer::Silent)
+        return true; // none at all: the dialog still prints to a file
+    Dialogs.ShowError(Sjis("印刷できません\n") + PrintSystemFailure(answer));
+    return false;
+}
+
 void TOutputCommands::MMLPrintClick() {
+    // Qt asks the print system for its default printer as the printer is made.
+    if (!PrintSystemAnswers())
+        return;
     QPrinter printer(QPrinter::HighResolution);
     if (Dialogs.ChoosePrinter(printer)) {
         TQtPrinter device(printer);
-        ::OutputList(Source(), PrintSettings(), {}, &device, PrintForm);
+        Output(&device, {});
     }
+}
+
+// The rows are read and the pages made on a worker; the progress window is told on the GUI
+// thread, its end only once the work is over (the export's end waits for OK).
+void TOutputCommands::Output(TQtPrinter* device, const TOutputTarget& target) {
+    const TListSource source = Source();
+    const TOutputSettings settings = PrintSettings();
+    TListenerRelay relay;
+    auto tell = [this, &relay](bool final) {
+        if (PrintForm)
+            relay.Deliver(*PrintForm, final);
+    };
+    try {
+        RunAnswering(
+            PrintForm,
+            [&](TTaskContext& task) {
+                if (device)
+                    device->SetCancelled([&task] { return task.Cancelled(); });
+                ::OutputList(source, settings, target, device, PrintForm ? &relay : nullptr, &task);
+            },
+            [&tell](int) { tell(false); });
+    } catch (...) {
+        tell(true);
+        throw;
+    }
+    tell(true);
 }
 
 void TOutputCommands::MMLFileClick() {
@@ -42,9 +89,8 @@ void TOutputCommands::MMLFileClick() {
 }
 
 void TOutputCommands::OutputList(const TChosenFile& target) {
-    const TOutputSettings settings = PrintSettings();
     TOutputTarget file;
     file.Name = target.Dos.Str();
     file.Native = target.Native;
-    ::OutputList(Source(), settings, file, nullptr, PrintForm);
+    Output(nullptr, file);
 }

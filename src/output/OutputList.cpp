@@ -8,11 +8,12 @@
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "platform/OrderedCalls.h"
+#include "platform/Task.h"
 
 namespace {
 
 // The export reads its memos many at once, relative to the folder, and writes the lines in order.
-void ExportRows(const TListSource& source, TListOutput& output) {
+void ExportRows(const TListSource& source, TListOutput& output, TTaskContext* task) {
     const TFileList& list = *source.List;
     if (source.ListedMemos) {
         // The lines are made many at once, a block of rows each, and written in order.
@@ -29,8 +30,11 @@ void ExportRows(const TListSource& source, TListOutput& output) {
                 }
             },
             [&](TLines& block) {
-                for (const std::string& line : block.Text)
+                for (const std::string& line : block.Text) {
                     output.WriteExported(line);
+                    if (task)
+                        task->Step();
+                }
             });
         for (int i = 0; i < list.RowCount(); i += 256)
             calls.Add({i, std::min(i + 256, list.RowCount()), {}});
@@ -53,21 +57,26 @@ void ExportRows(const TListSource& source, TListOutput& output) {
         [&](size_t, std::string&& memo) {
             output.ExportLine(waiting.front().Name, waiting.front().Info, memo);
             waiting.pop_front();
+            if (task)
+                task->Step();
         });
 }
 
 } // namespace
 
 void OutputList(const TListSource& source, const TOutputSettings& settings,
-                const TOutputTarget& target, TPrinter* printer, TOutputListener* listener) {
+                const TOutputTarget& target, TPrinter* printer, TOutputListener* listener,
+                TTaskContext* task) {
     TListOutput output(listener);
     output.BeginOutput(settings, target, source.Dir, source.MemoLength, printer);
     try {
         if (output.Exports()) {
-            ExportRows(source, output);
+            ExportRows(source, output, task);
         } else {
             const TFileList& list = *source.List;
             for (int i = 0; i < list.RowCount(); ++i) {
+                if (task)
+                    task->Step();
                 const TFileRow& row = list.Row(i);
                 // The native name reaches files whose names CP932 can't hold.
                 output.OutputLine(row.Name, row.Info, source.Logical && IsHtmlFile(row.Name),

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 
 class TFileList;
+class TTaskContext;
 
 // The list to output and how its memos are read.
 struct TListSource {
@@ -19,5 +20,8 @@ struct TListSource {
 
 // Prints (printer given) or exports every row of the list, from row 0 to the last; an empty list
 // still gives its one line. Errors are raised after the output is closed and the listener told.
+// With a task, each row is one step of it and a cancel stops the output as an error does
+// (TTaskCancelled): no export replaces its target, no page goes to a printer.
 void OutputList(const TListSource& source, const TOutputSettings& settings,
-                const TOutputTarget& target, TPrinter* printer, TOutputListener* listener);
+                const TOutputTarget& target, TPrinter* printer, TOutputListener* listener,
+                TTaskContext* task = nullptr);

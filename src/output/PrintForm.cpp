@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "gui/AppIcon.h"
+#include "gui/BusyWork.h"
 #include "gui/PixelFont.h"
 #include "gui/QtText.h"
 
@@ -31,6 +32,13 @@ TPrintForm::TPrintForm(QWidget* parent)
     OKButton->hide();
     connect(OKButton, &QPushButton::clicked, this, &TPrintForm::OKButtonClick);
 
+    CancelButton = new QPushButton(UiText("中止"), this);
+    CancelButton->setObjectName("PrintCancel");
+    CancelButton->setGeometry(192, 16, 57, 25);
+    CancelButton->setFont(PixelFont("ＭＳ 明朝", 16));
+    CancelButton->hide();
+    connect(CancelButton, &QPushButton::clicked, this, &TPrintForm::CancelButtonClick);
+
     BasePanel = new QFrame(this);
     BasePanel->setGeometry(8, 52, 245, 57);
     BasePanel->setFrameShape(QFrame::Panel);
@@ -43,6 +51,20 @@ TPrintForm::TPrintForm(QWidget* parent)
 
 void TPrintForm::OKButtonClick() {
     reject();
+}
+
+// The output stops at its next row, or the print system's wait at its next quarter second.
+void TPrintForm::CancelButtonClick() {
+    if (Working)
+        CancelBusy();
+}
+
+// The close box and Escape cancel too while the rows are produced.
+void TPrintForm::reject() {
+    if (Working)
+        CancelButtonClick();
+    else
+        QDialog::reject();
 }
 
 void TPrintForm::SetStatus(const std::string& text) {
@@ -62,6 +84,8 @@ void TPrintForm::SetDir(const std::string& text) {
 
 void TPrintForm::Started(bool) {
     OKButton->hide();
+    CancelButton->show();
+    Working = true;
     setModal(false);
     move(186, 173);
     show();
@@ -81,6 +105,8 @@ void TPrintForm::DrawNow() {
 }
 
 void TPrintForm::Finished(bool exporting) {
+    Working = false;
+    CancelButton->hide();
     hide();
     if (!exporting)
         return;
@@ -90,5 +116,7 @@ void TPrintForm::Finished(bool exporting) {
 }
 
 void TPrintForm::Aborted() {
+    Working = false;
+    CancelButton->hide();
     hide();
 }

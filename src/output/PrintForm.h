@@ -9,12 +9,14 @@ class QLabel;
 class QPushButton;
 
 // The progress window of printing and export, made once at start-up and reused. It shows itself
-// while the rows are produced; after an export it waits modally for OK, after printing it closes.
+// while the rows are produced, with a button (and its close box) that cancels them; after an
+// export it waits modally for OK, after printing it closes.
 class TPrintForm : public QDialog, public TOutputListener {
 public:
     explicit TPrintForm(QWidget* parent = nullptr);
 
     void OKButtonClick();
+    void CancelButtonClick();
 
     void SetStatus(const std::string& text) override;
     void SetPages(const std::string& text) override;
@@ -29,10 +31,15 @@ public:
     QLabel* AppIcon = nullptr;
     QLabel* PrintStat = nullptr;
     QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr; // in OK's place while the rows are produced
     QFrame* BasePanel = nullptr;
     QLabel* PrintPages = nullptr;
     QLabel* PrintDir = nullptr;
 
+    // The close box and Escape: a cancel while the rows are produced.
+    void reject() override;
+
 private:
     void DrawNow();
+    bool Working = false;
 };

@@ -3,17 +3,20 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QPageRanges>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "gui/QtText.h"
 #include "output/OutputError.h"
+#include "output/PrintSystemText.h"
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/ErrorText.h"
-#include "platform/PrintSystem.h"
+#include "platform/Task.h"
 
 namespace {
 
@@ -40,18 +43,105 @@ bool IsWholePdf(const TAtomicFile& file) {
            std::memcmp(xref, "xref", sizeof xref) == 0;
 }
 
+// The print dialog's choices as the print system takes them, as Qt itself would hand them over.
+std::vector<std::pair<std::string, std::string>> JobOptions(QPrinter& printer) {
+    std::vector<std::pair<std::string, std::string>> options;
+    options.emplace_back("media", printer.pageLayout().pageSize().key().toStdString());
+    if (printer.copyCount() > 1) {
+        options.emplace_back("copies", std::to_string(printer.copyCount()));
+        if (printer.collateCopies())
+            options.emplace_back("Collate", "True");
+    }
+    const bool portrait = printer.pageLayout().orientation() == QPageLayout::Portrait;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        options.emplace_back("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", portrait ? "two-sided-long-edge" : "two-sided-short-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        options.emplace_back("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        options.emplace_back("sides", "two-sided-short-edge");
+        break;
+    }
+    // The rest of the dialog's printer options, as name and value in turn.
+    constexpr auto CupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    const QStringList more = printer.printEngine()->property(CupsOptions).toStringList();
+    for (qsizetype i = 0; i + 1 < more.size(); i += 2)
+        options.emplace_back(more[i].toStdString(), more[i + 1].toStdString());
+    return options;
+}
+
 } // namespace
+
+TQtPrinter::TQtPrinter(QPrinter& printer) : Printer(printer) {}
 
 TQtPrinter::~TQtPrinter() {
     if (Painter.isActive())
         Painter.end();
+    StopSpool();
     StopFile();
 }
 
 void TQtPrinter::BeginDoc(const std::string& title) {
-    StartFile();
+    if (Printer.outputFormat() == QPrinter::NativeFormat)
+        WriteForThePrintSystem();
+    if (ForPrintSystem)
+        StartSpool();
+    else
+        StartFile();
     Printer.setDocName(ToQt(title));
+    Job.Title = Cp932ToUtf8(title);
     Page = 1;
+}
+
+// The printer becomes a PDF writer with the same page, resolution and range, for good: going back
+// would ask the print system on this thread. What only the print system does (copies, sides, the
+// printer's options) goes with each job.
+void TQtPrinter::WriteForThePrintSystem() {
+    Job.Printer = Printer.printerName().toStdString();
+    Job.Options = JobOptions(Printer);
+    const QPageLayout layout = Printer.pageLayout();
+    const int dpi = Printer.resolution();
+    const QPrinter::PrintRange range = Printer.printRange();
+    const QPageRanges ranges = Printer.pageRanges();
+    Printer.setOutputFormat(QPrinter::PdfFormat);
+    Printer.setResolution(dpi);
+    Printer.setPageLayout(layout);
+    Printer.setCopyCount(1);
+    Printer.setPrintRange(range);
+    Printer.setPageRanges(ranges);
+    ForPrintSystem = true;
+}
+
+void TQtPrinter::StartSpool() {
+    StopSpool();
+    Spool = std::make_unique<QTemporaryDir>();
+    if (!Spool->isValid()) {
+        Spool.reset();
+        throw EOutputError(Sjis("印刷を開始できません"));
+    }
+    Printer.setOutputFileName(Spool->filePath("list.pdf"));
+}
+
+void TQtPrinter::StopSpool() noexcept {
+    Spool.reset();
+}
+
+// The document goes to the print system; a refusal, a silence past the bound or a print system
+// that is not there is reported with the printer, a cancel takes the job back.
+void TQtPrinter::SubmitSpool() {
+    Job.File = TNativePath(QFile::encodeName(Spool->filePath("list.pdf")).toStdString());
+    const TPrintSystemAnswer answer = SubmitPrintJob(Job, PrintSystemBoundMs, Cancelled);
+    StopSpool();
+    if (answer.State == TPrintSystemAnswer::Cancelled)
+        throw TTaskCancelled();
+    const std::string failure = PrintSystemFailure(answer);
+    if (!failure.empty())
+        throw EOutputError(Utf8ToCp932(Job.Printer) + Sjis(" に印刷できません\n") + failure);
 }
 
 // The job reaches the printer only once something is drawn: a job with nothing on it sends
@@ -70,15 +160,21 @@ void TQtPrinter::Draws() {
 
 void TQtPrinter::EndDoc() {
     if (!Painter.isActive()) {
+        StopSpool();
         StopFile();
         return;
     }
     const bool ended = Painter.end();
-    if (!File.IsOpen()) {
-        if (FileName.isEmpty() && Printer.outputFormat() == QPrinter::NativeFormat)
-            CheckTaken();
+    if (Spool) {
+        if (!ended || Printer.printerState() == QPrinter::Error) {
+            StopSpool();
+            throw EOutputError(Sjis("印刷を続けられません"));
+        }
+        SubmitSpool();
         return;
     }
+    if (!File.IsOpen())
+        return;
     if (!ended || Printer.printerState() == QPrinter::Error || !IsWholePdf(File))
         FailFile(WriteFailure());
     Printer.setOutputFileName(FileName);
@@ -86,17 +182,19 @@ void TQtPrinter::EndDoc() {
         FailFile(published.Error());
 }
 
-// Qt hands the job to the print system as the painter ends and tells nothing of the answer.
-void TQtPrinter::CheckTaken() const {
-    const std::string refusal = PrintSystemRefusal();
-    if (!refusal.empty())
-        throw EOutputError(FromQt(Printer.printerName()) + Sjis(" に印刷できません\n") +
-                           Utf8ToCp932(refusal));
-}
-
+// The pages drawn still go to the printer, unless the job was cancelled.
 void TQtPrinter::AbortDoc() noexcept {
-    if (Painter.isActive())
+    const bool drawn = Painter.isActive();
+    if (drawn)
         Painter.end();
+    if (Spool && drawn && !WasCancelled()) {
+        try {
+            SubmitSpool();
+        } catch (...) {
+            // The first error is the one reported.
+        }
+    }
+    StopSpool();
     StopFile();
 }
 

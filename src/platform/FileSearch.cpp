@@ -15,6 +15,7 @@
 #include "platform/DirectoryProbe.h"
 #include "platform/DosPath.h"
 #include "platform/FileMask.h"
+#include "platform/FileRing.h"
 #include "platform/LocalTimes.h"
 #include "platform/OrderedCalls.h"
 #include "platform/PosixFile.h"
@@ -85,6 +86,49 @@ void LookAt(int dirFd, const TFileMask& mask, bool dirs, TEntry& entry, TLocalTi
     entry.File.Time = times ? times->PackDos(st.st_mtime) : PackDosDateTime(st.st_mtime);
 }
 
+// The read-along of every listed file of a batch. The heads of the plain files come through this
+// thread's ring, many at once, where there is one; a link is left to the read-along, which follows
+// it only after a status.
+void ReadAlongAll(int dirFd, const TReadAlong& readAlong, TEntry* entries, size_t count) {
+    TFileRing* ring = TFileRing::ForThisThread();
+    thread_local std::vector<char> heads;
+    std::array<const char*, TFileRing::MaxFiles> names;
+    std::array<TEntry*, TFileRing::MaxFiles> files;
+    std::array<long, TFileRing::MaxFiles> got;
+    size_t waiting = 0;
+    auto readWaiting = [&] {
+        heads.resize(waiting * ReadAlongHead);
+        const bool read = ring && ring->ReadHeads(dirFd, names.data(), waiting, heads.data(),
+                                                  ReadAlongHead, got.data());
+        for (size_t k = 0; k < waiting; ++k) {
+            TFoundFile& file = files[k]->File;
+            if (!read || got[k] < 0) {
+                file.Read = readAlong(file, nullptr);
+                continue;
+            }
+            const std::string_view head(heads.data() + k * ReadAlongHead,
+                                        static_cast<size_t>(got[k]));
+            file.Read = readAlong(file, &head);
+        }
+        waiting = 0;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        TEntry& entry = entries[i];
+        if (!entry.Regular)
+            continue;
+        if (!ring || entry.MaybeLink || entry.File.Size == 0) {
+            entry.File.Read = readAlong(entry.File, nullptr);
+            continue;
+        }
+        names[waiting] = entry.File.Native.c_str();
+        files[waiting++] = &entry;
+        if (waiting == names.size())
+            readWaiting();
+    }
+    if (waiting > 0)
+        readWaiting();
+}
+
 } // namespace
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
@@ -138,7 +182,7 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
         [fd, &matcher, dirs, &times, readAlong](TEntry& entry) {
             LookAt(fd, matcher, dirs, entry, &times);
             if (entry.Regular && readAlong)
-                entry.File.Read = (*readAlong)(entry.File);
+                entry.File.Read = (*readAlong)(entry.File, nullptr);
         },
         [&](TEntry& entry) {
             if (entry.Failure != 0 && failure == 0)
@@ -149,6 +193,12 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
                 found(std::move(entry.File));
             else if (entry.Dir)
                 subdirs->push_back({std::move(entry.File.Name), std::move(entry.File.Native)});
+        },
+        [fd, &matcher, dirs, &times, readAlong](TEntry* entries, size_t count) {
+            for (size_t i = 0; i < count; ++i)
+                LookAt(fd, matcher, dirs, entries[i], &times);
+            if (readAlong)
+                ReadAlongAll(fd, *readAlong, entries, count);
         });
     for (;;) {
         errno = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,9 +29,15 @@ struct TFoundFile {
     std::string Read;   // what the search's read-along gave for the file, if it was given one
 };
 
+// How many of a file's first bytes a read-along may be handed.
+constexpr size_t ReadAlongHead = 4096;
+
 // Work done on a listed file right after its status, on the same thread (the file's memo, while its
-// name is fresh in the system's caches); it must touch nothing but what it is given.
-using TReadAlong = std::function<std::string(const TFoundFile& file)>;
+// name is fresh in the system's caches); it must touch nothing but what it is given. head, when
+// given, holds the file's first bytes as one read of up to ReadAlongHead bytes gave them, from the
+// file opened as TReadOnlyFile::OpenIn opens it, a shorter head being the whole file; it is given
+// for files of many at once, and where it is not, the read-along reads the file itself.
+using TReadAlong = std::function<std::string(const TFoundFile& file, const std::string_view* head)>;
 
 // Packs a time as DOS date and time in local time; times outside 1980..2107 are clamped.
 uint32_t PackDosDateTime(int64_t unixSeconds);

@@ -71,19 +71,27 @@ bool TPace::CalledSerially() {
     if (spent < SerialTime || SerialCalls < MinSerialCalls)
         return false;
     PerCall = spent / static_cast<double>(SerialCalls);
+    Resize();
     return true;
 }
 
 void TPace::Took(size_t count, double seconds) {
-    if (count > 0)
-        PerCall = seconds / static_cast<double>(count);
+    if (count == 0)
+        return;
+    Batches[NextBatch] = seconds / static_cast<double>(count);
+    NextBatch = (NextBatch + 1) % Recent;
+    Resize();
 }
 
-size_t TPace::BatchSize() const {
-    if (PerCall <= 0)
-        return MaxBatch;
-    const double calls = BatchTime / PerCall;
-    return calls >= static_cast<double>(MaxBatch) ? MaxBatch
+void TPace::Resize() {
+    double perCall = 0;
+    for (double batch : Batches)
+        if (batch > 0 && (perCall <= 0 || batch < perCall))
+            perCall = batch;
+    if (perCall <= 0)
+        perCall = PerCall;
+    const double calls = perCall > 0 ? BatchTime / perCall : static_cast<double>(MaxBatch);
+    Size = calls >= static_cast<double>(MaxBatch) ? MaxBatch
                                                   : std::max<size_t>(1, static_cast<size_t>(calls));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -75,12 +76,20 @@ public:
     bool CalledSerially();
     // A batch of count items took seconds.
     void Took(size_t count, double seconds);
-    size_t BatchSize() const;
+    size_t BatchSize() const { return Size; }
 
 private:
+    // A batch's time is also the time its thread waited for a processor: on a busy machine the
+    // calls would seem slow, batches would shrink to one call and the hand-offs would cost more
+    // than the calls. The quickest of the last few batches tells what the calls themselves take.
+    static constexpr size_t Recent = 16;
     TClock::time_point Start;
     size_t SerialCalls = 0;
-    double PerCall = 0; // seconds, as last measured
+    double PerCall = 0;                   // seconds, as measured on the calling thread
+    std::array<double, Recent> Batches{}; // seconds a call, of the last batches; 0 for none
+    size_t NextBatch = 0;
+    size_t Size = MaxBatch; // of the next batch: asked for every item, so worked out beforehand
+    void Resize();
 };
 
 } // namespace OrderedCallsParts
@@ -95,9 +104,16 @@ template <class TItem> class TOrderedCalls {
 public:
     using TWork = std::function<void(TItem&)>;
     using TDone = std::function<void(TItem&)>;
+    // Work on a whole batch at once, for work that goes faster many items together.
+    using TWorkAll = std::function<void(TItem* items, size_t count)>;
 
     TOrderedCalls(TWork work, TDone done, TWorkerPool& pool = TWorkerPool::Shared())
-        : Work(std::move(work)), Done(std::move(done)), Queue(pool),
+        : TOrderedCalls(std::move(work), std::move(done), nullptr, pool) {}
+    // The same, a batch on the pool taken by workAll, which must do what work does to each item;
+    // when it throws, none of the batch's items is delivered.
+    TOrderedCalls(TWork work, TDone done, TWorkAll workAll,
+                  TWorkerPool& pool = TWorkerPool::Shared())
+        : Work(std::move(work)), WorkAll(std::move(workAll)), Done(std::move(done)), Queue(pool),
           MaxQueued(8 * static_cast<size_t>(pool.Threads())) {}
 
     void Add(TItem item) {
@@ -108,7 +124,7 @@ public:
             return;
         }
         if (!Filling) {
-            Filling = std::make_shared<TItemBatch>(Work);
+            Filling = std::make_shared<TItemBatch>(Work, WorkAll);
             Filling->Items.reserve(Pace.BatchSize());
         }
         Filling->Items.push_back(std::move(item));
@@ -129,16 +145,22 @@ public:
 private:
     class TItemBatch : public OrderedCallsParts::TBatch {
     public:
-        explicit TItemBatch(const TWork& work) : Work(work) {}
+        TItemBatch(const TWork& work, const TWorkAll& workAll) : Work(work), WorkAll(workAll) {}
         std::vector<TItem> Items;
         size_t Worked = 0; // the items before a failure
 
     private:
         void WorkOnAll() override {
+            if (WorkAll) {
+                WorkAll(Items.data(), Items.size());
+                Worked = Items.size();
+                return;
+            }
             for (; Worked < Items.size(); ++Worked)
                 Work(Items[Worked]);
         }
         const TWork& Work;
+        const TWorkAll& WorkAll;
     };
 
     void Post() {
@@ -158,6 +180,7 @@ private:
     }
 
     TWork Work;
+    TWorkAll WorkAll;
     TDone Done;
     OrderedCallsParts::TPace Pace;
     std::shared_ptr<TItemBatch> Filling;

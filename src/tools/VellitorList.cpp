@@ -192,10 +192,13 @@ int Run(const TOptions& o) {
     // Listed in full before anything is written: a folder that can't be listed leaves no output.
     // Each memo is read as the export reads it, right after the file's status on the same thread.
     const TFolder folder(source.NativeDir);
-    const TReadAlong memos = [&folder, &o](const TFoundFile& file) -> std::string {
+    const TReadAlong memos = [&folder, &o](const TFoundFile& file,
+                                           const std::string_view* head) -> std::string {
         if (file.Size == 0)
             return "";
-        return ReadMemoAt(folder, file.Native, o.Length, o.Logical && IsHtmlFile(file.Name));
+        const bool skipTags = o.Logical && IsHtmlFile(file.Name);
+        return head ? ReadMemoAt(folder, file.Native, o.Length, skipTags, *head)
+                    : ReadMemoAt(folder, file.Native, o.Length, skipTags);
     };
     TFileList list;
     if (TResult listed = list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend, {},

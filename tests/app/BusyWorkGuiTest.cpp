@@ -1,9 +1,16 @@
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <atomic>
@@ -18,6 +25,9 @@
 #include "gui/BusyWork.h"
 #include "gui/FileGrid.h"
 #include "gui/IdleHook.h"
+#include "gui/QtDialogs.h"
+#include "output/OutputCommands.h"
+#include "output/PrintForm.h"
 #include "platform/FileIo.h"
 #include "support/GuiMainFormFixture.h"
 
@@ -265,7 +275,8 @@ TEST_F(BusyWorkTest, FileCommandsKeepTheWindowAnswering) {
 }
 
 // A copy of a large file shows its progress in a window whose cancel button stops it: the target
-// is left byte for byte as it was, no temporary stays beside it, and no message is shown.
+// is left byte for byte as it was, no temporary stays beside it, and no message is shown. The
+// click comes to the button, or to its window as the window system hands it on.
 TEST_F(BusyWorkTest, ACancelledCopyLeavesTheTargetAsItWas) {
     Temp.MakeDir("other");
     std::string big(64 << 20, '\0');
@@ -273,36 +284,291 @@ TEST_F(BusyWorkTest, ACancelledCopyLeavesTheTargetAsItWas) {
         big[i] = static_cast<char>('a' + i % 23);
     Temp.Write("memo/big.txt", big);
     const std::string old = "old target\r\n\x82\xa0";
-    Temp.Write("other/target.txt", old);
     StartForm();
     ASSERT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
-    // The copy waits after its first block until the window's cancel button was clicked.
+    const struct {
+        const char* What;
+        std::function<void(QProgressDialog&)> Click;
+    } cases[] = {
+        {"button",
+         [](QProgressDialog& window) {
+             QTest::mouseClick(window.findChild<QPushButton*>(), Qt::LeftButton);
+         }},
+        {"window system",
+         [](QProgressDialog& window) {
+             QElapsedTimer waited;
+             waited.start();
+             while (!(window.isVisible() && window.windowHandle()) && waited.elapsed() < 10000)
+                 QApplication::processEvents(QEventLoop::AllEvents, 5);
+             ASSERT_TRUE(window.windowHandle()) << "the progress window never showed";
+             auto* button = window.findChild<QPushButton*>();
+             QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                               button->mapTo(&window, button->rect().center()));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Temp.Write("other/target.txt", old);
+        // The copy waits after its first block until the window's cancel button was clicked.
+        TGate clicked;
+        Pool.SetStepHook([&](int count) {
+            if (count == 1) {
+                EXPECT_TRUE(clicked.Wait());
+            }
+        });
+        bool shown = false;
+        WhileBusy([&] {
+            auto* window = Form->findChild<QProgressDialog*>("copyProgress");
+            shown = window != nullptr;
+            if (window)
+                c.Click(*window);
+            clicked.Open();
+        });
+        Dialogs.Files = {std::string("C:\\other\\target.txt")};
+        Probe().Commands().MMFCopyClick();
+        Pool.SetStepHook({});
+        EXPECT_TRUE(shown);
+        std::string now;
+        ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("other/target.txt")), now));
+        EXPECT_TRUE(now == old) << "the target changed";
+        std::vector<std::string> beside;
+        for (const auto& entry : std::filesystem::directory_iterator(Temp.Join("other")))
+            beside.push_back(entry.path().filename().string());
+        EXPECT_EQ(beside, (std::vector<std::string>{"target.txt"}));
+        EXPECT_TRUE(Dialogs.Of("message").empty());
+        EXPECT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
+    }
+}
+
+// A change of the list planted in the window's loop while a scan or a refresh works on it is
+// refused, and the listing ends as it would have without it.
+TEST_F(BusyWorkTest, TheListCannotBeChangedWhileWorkReadsIt) {
+    MakeFiles(20);
+    StartForm();
+    const struct {
+        const char* What;
+        std::function<void()> Work;
+    } cases[] = {
+        {"scan", [&] { Probe().Listing().ScanDirectory(); }},
+        {"refresh",
+         [&] {
+             Temp.Write("memo/new.txt", "new");
+             Probe().Listing().RefreshList();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        int refused = 0;
+        // The work waits until the changes have been tried.
+        TGate tried;
+        Pool.SetStartHook([&](const std::string& name) {
+            if (name == "busy") {
+                EXPECT_TRUE(tried.Wait());
+            }
+        });
+        WhileBusy([&] {
+            for (const auto& change : std::vector<std::function<void()>>{
+                     [&] { Probe().List().SetCell(fcMemo, 0, "planted"); },
+                     [&] { Probe().List().ClearList(); }, [&] { Probe().List().ReverseRows(); }}) {
+                try {
+                    change();
+                } catch (const std::logic_error&) {
+                    ++refused;
+                }
+            }
+            tried.Open();
+        });
+        c.Work();
+        Pool.SetStartHook({});
+        EXPECT_EQ(refused, 3);
+        EXPECT_FALSE(Probe().List().Leased());
+        EXPECT_EQ(Names().front(), "f1000.txt");
+        EXPECT_NE(Probe().List().Cell(fcMemo, 0), "planted");
+    }
+    EXPECT_EQ(Probe().List().FileCount(), 21);
+}
+
+// A drop target that notes what it was handed and whether work was under way then.
+class TDropTarget : public QWidget {
+public:
+    TDropTarget() { setAcceptDrops(true); }
+    std::vector<std::string> Seen;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override { Note("enter", e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { Note("move", e); }
+    void dropEvent(QDropEvent* e) override {
+        Note("drop " + e->mimeData()->text().toStdString(), e);
+    }
+
+private:
+    void Note(const std::string& what, QDropEvent* e) {
+        Seen.push_back(what + (IsBusy() ? " inside" : ""));
+        e->acceptProposedAction();
+    }
+};
+
+// A drag and drop that comes while the folder is read is handled after the scan, not inside it,
+// with what the drop carried though the drag is gone.
+TEST_F(BusyWorkTest, ADropDuringAScanIsHandledAfterIt) {
+    MakeFiles(20);
+    StartForm();
+    TDropTarget target;
+    target.show();
+    std::vector<std::string> inside;
+    bool taken = false;
+    // The folder's reading waits until the drop has come.
+    TGate dropped;
+    Pool.SetStartHook([&](const std::string& name) {
+        if (name == "busy") {
+            EXPECT_TRUE(dropped.Wait());
+        }
+    });
+    WhileBusy([&] {
+        auto data = std::make_unique<QMimeData>();
+        data->setText("dropped");
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&target, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&target, &move);
+        QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QCoreApplication::sendEvent(&target, &drop);
+        taken = drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+        data.reset(); // the drag ends
+        ProcessEvents();
+        inside = target.Seen;
+        dropped.Open();
+    });
+    Probe().Listing().ScanDirectory();
+    EXPECT_TRUE(inside.empty());
+    EXPECT_TRUE(taken) << "the drop was refused while the folder was read";
+    ProcessEvents();
+    EXPECT_EQ(target.Seen, (std::vector<std::string>{"enter", "move", "drop dropped"}));
+    EXPECT_EQ(Probe().List().FileCount(), 20);
+}
+
+// A command chosen while work runs waits for it, and the keys typed after it go, in order, to the
+// box the command opens: the rename box gets the new name and its Return. The command comes from
+// the menu's action with the keys posted to the list, or from the keyboard (Alt+F R) as the window
+// system delivers it.
+TEST_F(BusyWorkTest, KeysTypedAheadOfACommandGoToTheBoxItOpens) {
+    auto postTo = [](QWidget* to, const std::string& name) {
+        for (const char c : name) {
+            const QString text(QChar::fromLatin1(c));
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, 0, {}, text));
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, 0, {}, text));
+        }
+        QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
+        QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}));
+    };
+    const struct {
+        const char* What;
+        std::function<void(TMainForm&, QWidget* grid)> Type;
+    } cases[] = {
+        {"action, keys posted",
+         [&](TMainForm& form, QWidget* grid) {
+             form.findChild<QAction*>("MMFRename")->trigger();
+             postTo(grid, "new.txt");
+         }},
+        {"keyboard",
+         [](TMainForm& form, QWidget*) {
+             QWindow* window = form.windowHandle();
+             QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+             QTest::keyClick(window, Qt::Key_R);
+             for (const char c : std::string("new.txt"))
+                 QTest::keyClick(window, c);
+             QTest::keyClick(window, Qt::Key_Return);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Temp.Write("memo/a.txt", "a");
+        TQtDialogs real;
+        Form = std::make_unique<TMainForm>(TMainFormEnv{&real, TDosPath("C:\\app\\vellitor.exe")});
+        real.SetOwner(Form.get());
+        Form->Start();
+        ASSERT_EQ(Names(), (std::vector<std::string>{"a.txt"}));
+        TFileGrid* grid = Probe().FileGrid();
+        Form->activateWindow();
+        grid->setFocus();
+        TGate typed;
+        WhileBusy([&] {
+            c.Type(*Form, grid);
+            ProcessEvents();
+            typed.Open();
+        });
+        // A box the keys never reach is closed, so that the test ends.
+        std::vector<QString> closed;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                auto* edit = box->findChild<QLineEdit*>();
+                closed.push_back(edit ? edit->text() : box->windowTitle());
+                box->close();
+            }
+        });
+        closer.start(3000);
+        RunBusy([&] { EXPECT_TRUE(typed.Wait()); }); // the long work the command waits for
+        QElapsedTimer waited;
+        waited.start();
+        while (Names() != std::vector<std::string>{"new.txt"} && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        closer.stop();
+        EXPECT_TRUE(closed.empty()) << "a box was left open: " << closed.front().toStdString();
+        EXPECT_EQ(Names(), (std::vector<std::string>{"new.txt"}));
+        EXPECT_EQ(access(Memo("new.txt").c_str(), F_OK), 0);
+        Form.reset();
+        unlink(Memo("new.txt").c_str());
+    }
+}
+
+// The export's cancel in its progress window leaves the old file byte for byte and nothing beside
+// it, and tells nothing; the window goes without waiting for OK.
+TEST_F(BusyWorkTest, ACancelledExportLeavesTheTargetAsItWas) {
+    MakeFiles(300);
+    Temp.MakeDir("other");
+    const std::string old = "old list\r\n\x82\xa0";
+    Temp.Write("other/list.txt", old);
+    StartForm();
+    TPrintForm printForm(Form.get());
+    int modals = 0;
+    printForm.ExecModal = [&modals] { ++modals; };
+    Probe().Output().SetPrintForm(&printForm);
+    // The lines wait at the tenth until the cancel button was clicked.
     TGate clicked;
     Pool.SetStepHook([&](int count) {
-        if (count == 1) {
+        if (count == 10) {
             EXPECT_TRUE(clicked.Wait());
         }
     });
-    bool shown = false;
-    WhileBusy([&] {
-        auto* window = Form->findChild<QProgressDialog*>("copyProgress");
-        shown = window != nullptr;
-        if (window)
-            QTest::mouseClick(window->findChild<QPushButton*>(), Qt::LeftButton);
+    QString status;
+    QTimer clicker;
+    clicker.setInterval(10);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* cancel = printForm.findChild<QPushButton*>("PrintCancel");
+        if (!IsBusy() || !cancel || !cancel->isVisible())
+            return;
+        clicker.stop();
+        status = printForm.PrintStat->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
         clicked.Open();
     });
-    Dialogs.Files = {std::string("C:\\other\\target.txt")};
-    Probe().Commands().MMFCopyClick();
-    EXPECT_TRUE(shown);
+    clicker.start();
+    Dialogs.Files = {std::string("C:\\other\\list.txt")};
+    Probe().MMLFile()->trigger();
+    clicker.stop();
+    EXPECT_EQ(status, QString::fromUtf8("一覧出力中"));
     std::string now;
-    ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("other/target.txt")), now));
+    ASSERT_TRUE(ReadWholeFile(TNativePath(Temp.Join("other/list.txt")), now));
     EXPECT_TRUE(now == old) << "the target changed";
     std::vector<std::string> beside;
     for (const auto& entry : std::filesystem::directory_iterator(Temp.Join("other")))
         beside.push_back(entry.path().filename().string());
-    EXPECT_EQ(beside, (std::vector<std::string>{"target.txt"}));
-    EXPECT_TRUE(Dialogs.Of("message").empty());
-    EXPECT_EQ(Names(), (std::vector<std::string>{"big.txt"}));
+    EXPECT_EQ(beside, (std::vector<std::string>{"list.txt"}));
+    EXPECT_TRUE(Dialogs.Of("error").empty());
+    EXPECT_EQ(modals, 0);
+    EXPECT_FALSE(printForm.isVisible());
 }
 
 } // namespace

@@ -61,7 +61,8 @@ protected:
                 row = i;
         EXPECT_GE(row, 0);
         dirs->setCurrentRow(row);
-        QElapsedTimer sinceBusy;
+        QElapsedTimer& sinceBusy = SinceBusy;
+        sinceBusy.invalidate();
         auto* timer = new QTimer;
         timer->setInterval(1);
         QObject::connect(timer, &QTimer::timeout, [timer, &leave, &sinceBusy] {
@@ -123,6 +124,7 @@ protected:
     }
 
     std::string Slow, Root;
+    QElapsedTimer SinceBusy; // from the start of the slow folder's scan
 };
 
 bool InParent(const TMainFormProbe& probe) {
@@ -169,8 +171,11 @@ TEST_F(LeaveWorkTest, TheMaskCommandLeavesTheScan) {
     StartInMemo();
     Dialogs.Calls.clear();
     Dialogs.Inputs = {std::string("*.txt")};
-    const qint64 ms = EnterSlowFolder([&] { Probe().MMVMask()->trigger(); },
-                                      [&] { return !Dialogs.Of("input").empty(); });
+    // Taken as the box opens: what the answer starts runs before the window's loop looks again.
+    qint64 ms = -1;
+    Dialogs.WhileOpen = [&] { ms = SinceBusy.elapsed(); };
+    EnterSlowFolder([&] { Probe().MMVMask()->trigger(); },
+                    [&] { return !Dialogs.Of("input").empty(); });
     ASSERT_GE(ms, 0) << "the mask box never opened";
     RecordProperty("left_ms", static_cast<int>(ms));
     RecordProperty("scan_ms", static_cast<int>(scan));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,45 @@ TEST(FileListTest, ReorderInfoAndClearMemos) {
     EXPECT_EQ(list.Cell(fcMemo, 1), "m1");
     list.ClearMemos();
     EXPECT_EQ(list.Cell(fcMemo, 1), "");
+}
+
+// While a lease is held every change of rows or cells is refused and leaves the rows as they
+// were; the view's place still moves, and once the lease goes the changes are taken again.
+TEST(FileListTest, ALeasedListRefusesEveryChange) {
+    TFileList list;
+    Fill(list, {"a.txt", "b.txt", "c.txt"});
+    TFileList other;
+    Fill(other, {"x.txt"});
+    const struct {
+        const char* What;
+        std::function<void()> Change;
+    } cases[] = {
+        {"set cell", [&] { list.SetCell(fcMemo, 0, "memo"); }},
+        {"shown memo", [&] { list.SetShownMemo(0, "memo", ""); }},
+        {"clear", [&] { list.ClearList(); }},
+        {"append", [&] { list.AppendEntry(Found("d.txt"), false); }},
+        {"merge", [&] { list.MergeEntry(Found("d.txt"), false, false); }},
+        {"delete", [&] { list.DeleteRow(0); }},
+        {"sort", [&] { list.SortRows(true); }},
+        {"reverse", [&] { list.ReverseRows(); }},
+        {"apply refresh", [&] { list.ApplyRefresh({}, false, false); }},
+        {"take rows", [&] { list.TakeRows(other); }},
+        {"reorder info", [&] { list.ReorderInfo(true); }},
+        {"clear memos", [&] { list.ClearMemos(); }},
+    };
+    {
+        const TFileList::TReadLease lease = list.Lease();
+        EXPECT_TRUE(list.Leased());
+        for (const auto& c : cases)
+            EXPECT_THROW(c.Change(), std::logic_error) << c.What;
+        list.Select(2);
+        EXPECT_EQ(list.Selected(), 2);
+    }
+    EXPECT_FALSE(list.Leased());
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(Names(other), (std::vector<std::string>{"x.txt"}));
+    list.SetCell(fcMemo, 0, "memo");
+    EXPECT_EQ(list.Cell(fcMemo, 0), "memo");
 }
 
 } // namespace

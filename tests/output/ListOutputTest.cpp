@@ -15,6 +15,7 @@
 #include "filelist/FileList.h"
 #include "memo/MemoReader.h"
 #include "output/ListOutput.h"
+#include "output/ListenerRelay.h"
 #include "output/OutputError.h"
 #include "output/OutputList.h"
 #include "output/OutputListener.h"
@@ -265,6 +266,34 @@ TEST_F(ListOutputTest, ExportReportsItsProgress) {
                                          "status " + Sjis("一覧出力完了"),
                                          "finished export"};
     EXPECT_EQ(listener.Events, expected);
+}
+
+// What a worker's output tells reaches the window in order, its end only once the output is
+// over; a call handed on that runs the event loop (and so the next progress call) while the
+// worker tells more hands on nothing out of turn.
+TEST_F(ListOutputTest, TheRelayHandsOnInOrderAndTheEndOnlyOnceOver) {
+    TListenerRelay relay;
+    struct TNesting : TRecordingListener {
+        TListenerRelay* Relay = nullptr;
+        void Started(bool exporting) override {
+            TRecordingListener::Started(exporting);
+            Relay->SetPages("q");
+            Relay->Deliver(*this, false);
+        }
+    } window;
+    window.Relay = &relay;
+    relay.SetStatus("s");
+    relay.Started(true);
+    relay.SetPages("p");
+    relay.Deliver(window, false);
+    EXPECT_EQ(window.Events, (std::vector<std::string>{"status s", "started export", "pages p"}));
+    relay.Finished(true);
+    relay.SetDir("late");
+    relay.Deliver(window, false);
+    EXPECT_EQ(window.Events.size(), 4u) << "the end was handed on before the output was over";
+    relay.Deliver(window, true);
+    EXPECT_EQ(window.Events, (std::vector<std::string>{"status s", "started export", "pages p",
+                                                       "pages q", "finished export", "dir late"}));
 }
 
 TEST_F(ListOutputTest, TargetThatCanNotBeCreatedFailsBeforeAnythingIsShown) {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -14,20 +15,28 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "filelist/FileList.h"
+#include "gui/BusyWork.h"
 #include "gui/QtDialogs.h"
+#include "output/OutputCommands.h"
 #include "output/OutputError.h"
 #include "output/OutputList.h"
+#include "output/PrintForm.h"
 #include "output/QtPrinter.h"
 #include "platform/Cp932.h"
 #include "platform/ErrorText.h"
+#include "platform/PrintSystem.h"
 #include "support/CupsServer.h"
 #include "support/FaultTools.h"
 #include "support/GuiMainFormFixture.h"
@@ -134,6 +143,161 @@ TEST_F(PrintSystemWindowTest, TheWindowReportsARefusedPrint) {
     Probe().MMLPrint()->trigger();
     EXPECT_TRUE(Dialogs.Of("error").empty());
     EXPECT_EQ(Cups.JobTitles(queue).size(), 1u);
+}
+
+// A flag one thread waits for and another sets; a wait gives up after 20 s, so that a fault fails
+// the test instead of hanging it.
+class TGate {
+public:
+    void Open() {
+        std::lock_guard<std::mutex> lock(Lock);
+        IsOpen = true;
+        Changed.notify_all();
+    }
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(Lock);
+        return Changed.wait_for(lock, std::chrono::seconds(20), [this] { return IsOpen; });
+    }
+
+private:
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool IsOpen = false;
+};
+
+// A print server that stops answering, before the print dialog would ask it or while the pages
+// are made, is reported within the bound, naming the print system (and the printer), while the
+// window's timers go on; the dialog is not opened on a server that does not answer.
+TEST_F(PrintSystemWindowTest, AStoppedPrintSystemIsReportedWithinTheBoundWhileTheWindowAnswers) {
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(Temp.Write("memo/m" + std::to_string(100 + i) + ".txt", "memo"));
+    StartForm();
+    const std::string system = "印刷システム (CUPS: " + Cups.SocketPath() + ") が " +
+                               std::to_string(PrintSystemBoundMs / 1000) +
+                               " 秒待っても応答しません";
+    const struct {
+        const char* Name;
+        bool WhileMakingPages; // else before the command
+        std::string Message;
+        size_t Dialogs; // print dialogs opened
+    } cases[] = {
+        {"stopped before the command", false, "印刷できません\n" + system, 0},
+        {"stopped while the pages are made", true,
+         std::string(TCupsServer::PdfQueue) + " に印刷できません\n" + system, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Cups.Resume();
+        ASSERT_TRUE(Cups.Running()) << "cupsd ended; its log ends: " << Cups.LogTail();
+        Dialogs.Calls.clear();
+        Dialogs.Printers = {true};
+        Dialogs.PrinterSetup = [](QPrinter& printer) {
+            printer.setPrinterName(TCupsServer::PdfQueue);
+        };
+        if (c.WhileMakingPages)
+            Pool.SetStepHook([this](int count) {
+                if (count == 1)
+                    Cups.Stop();
+            });
+        else
+            Cups.Stop();
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(100);
+        QElapsedTimer waited;
+        waited.start();
+        Probe().MMLPrint()->trigger();
+        const qint64 took = waited.elapsed();
+        timer.stop();
+        Pool.SetStepHook({});
+        const auto errors = Dialogs.Of("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(Cp932ToUtf8(errors[0].Text), c.Message)
+            << "cupsd " << (Cups.Running() ? "runs" : "ended")
+            << "; its log ends: " << Cups.LogTail();
+        EXPECT_EQ(Dialogs.Of("print").size(), c.Dialogs);
+        // Generous: the bound, and a loaded machine's slack; the timer fired all along.
+        EXPECT_LT(took, 3 * PrintSystemBoundMs);
+        EXPECT_GT(ticks, PrintSystemBoundMs / 100 / 4) << "the window did not answer";
+    }
+}
+
+// The progress window's cancel during a long print ends it at once: no job reaches the queue and
+// nothing is reported; the window is gone.
+TEST_F(PrintSystemWindowTest, ACancelDuringALongPrintEndsItAndSubmitsNothing) {
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(Temp.Write("memo/m" + std::to_string(100 + i) + ".txt", "memo"));
+    StartForm();
+    TPrintForm printForm(Form.get());
+    Probe().Output().SetPrintForm(&printForm);
+    Dialogs.Printers = {true};
+    Dialogs.PrinterSetup = [](QPrinter& printer) { printer.setPrinterName(TCupsServer::PdfQueue); };
+    // The rows wait at the tenth until the cancel button was clicked.
+    TGate clicked;
+    Pool.SetStepHook([&](int count) {
+        if (count == 10) {
+            EXPECT_TRUE(clicked.Wait());
+        }
+    });
+    QString pagesShown;
+    QTimer clicker;
+    clicker.setInterval(10);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* cancel = printForm.findChild<QPushButton*>("PrintCancel");
+        // The count is drawn as the pages go: the first is under way.
+        if (!IsBusy() || !cancel || !cancel->isVisible() ||
+            printForm.PrintPages->text() != QString::fromUtf8("ページ : 1"))
+            return;
+        clicker.stop();
+        pagesShown = printForm.PrintPages->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        clicked.Open();
+    });
+    clicker.start();
+    Probe().MMLPrint()->trigger();
+    clicker.stop();
+    Pool.SetStepHook({});
+    EXPECT_EQ(pagesShown, QString::fromUtf8("ページ : 1"));
+    EXPECT_TRUE(Dialogs.Of("error").empty());
+    EXPECT_FALSE(printForm.isVisible());
+    EXPECT_TRUE(Cups.JobTitles(TCupsServer::PdfQueue).empty());
+}
+
+// A cancel while the print system keeps silent over the job's hand-over ends the print at once,
+// not at the bound, and tells nothing.
+TEST_F(PrintSystemWindowTest, ACancelWhileThePrintSystemIsSilentEndsThePrintAtOnce) {
+    ASSERT_TRUE(Temp.Write("memo/a.txt", "memo"));
+    StartForm();
+    TPrintForm printForm(Form.get());
+    Probe().Output().SetPrintForm(&printForm);
+    Dialogs.Printers = {true};
+    Dialogs.PrinterSetup = [](QPrinter& printer) { printer.setPrinterName(TCupsServer::PdfQueue); };
+    // The pages are made; the hand-over finds the print system stopped.
+    std::atomic<bool> stopped{false};
+    Pool.SetStepHook([&](int) {
+        Cups.Stop();
+        stopped = true;
+    });
+    QElapsedTimer sinceClick;
+    QTimer clicker;
+    clicker.setInterval(10);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* cancel = printForm.findChild<QPushButton*>("PrintCancel");
+        if (!stopped || !IsBusy() || !cancel || !cancel->isVisible())
+            return;
+        clicker.stop();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        sinceClick.start();
+    });
+    clicker.start();
+    Probe().MMLPrint()->trigger();
+    clicker.stop();
+    Pool.SetStepHook({});
+    ASSERT_TRUE(sinceClick.isValid()) << "the cancel button was not there";
+    EXPECT_LT(sinceClick.elapsed(), PrintSystemBoundMs / 2);
+    EXPECT_TRUE(Dialogs.Of("error").empty());
+    EXPECT_FALSE(printForm.isVisible());
 }
 
 // Types into a spin box as a user does: its text selected, the digits, then Tab.
@@ -254,7 +418,9 @@ TEST_F(PrintSystemWindowTest, APrintToAFileThatCannotBeWrittenNamesItsFileAndCau
     ASSERT_TRUE(Temp.MakeDir("out"));
     StartForm();
     TQtDialogs real(Form.get());
-    std::optional<TOtherUser> user;
+    // The pages are made on a worker: the user is switched there.
+    std::atomic<bool> otherUser{false};
+    Pool.SetStartHook([&](const std::string&) { TOtherUser::OnThisThread(otherUser); });
     std::optional<TFileSizeLimit> limit;
     const struct {
         const char* Name;
@@ -264,7 +430,7 @@ TEST_F(PrintSystemWindowTest, APrintToAFileThatCannotBeWrittenNamesItsFileAndCau
         std::function<void()> After; // once the dialog is closed, before the print
     } cases[] = {
         {"a folder the user may not write", "locked/list.pdf", "C:\\locked\\list.pdf", EACCES,
-         [&] { user.emplace(); }},
+         [&] { otherUser = true; }},
         {"a folder removed meanwhile", "gone/list.pdf", "C:\\gone\\list.pdf", ENOENT,
          [&] { ASSERT_EQ(rmdir(Temp.Join("gone").c_str()), 0); }},
         {"a file-size limit", "out/list.pdf", "C:\\out\\list.pdf", EFBIG,
@@ -285,7 +451,7 @@ TEST_F(PrintSystemWindowTest, APrintToAFileThatCannotBeWrittenNamesItsFileAndCau
             c.After();
         };
         Probe().MMLPrint()->trigger();
-        user.reset();
+        otherUser = false;
         limit.reset();
         EXPECT_EQ(offered, previous);
         const auto errors = Dialogs.Of("error");

@@ -153,7 +153,8 @@ TEST_F(VellitorListTest, WritesTheSameBytesAsTheExportCommand) {
 }
 
 // Thousands of files of every kind, so that the reads run on the worker pool: the lister, which
-// reads each memo along with its file's status, writes what the export writes reading them after.
+// reads each memo along with its file's status, writes what the export writes reading them after,
+// whether the files' heads come through rings or not. Some memos need more than a head holds.
 TEST_F(VellitorListTest, ARandomFolderGivesTheExportsBytes) {
     std::mt19937 random(21);
     const std::vector<std::string> parts = {
@@ -165,6 +166,8 @@ TEST_F(VellitorListTest, ARandomFolderGivesTheExportsBytes) {
                                             "\x82\xA0\x82\xA2 \x83J\x83i",
                                             "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E UTF-8",
                                             std::string(5000, 'w'),
+                                            std::string(4093, 'h'),
+                                            "<" + std::string(4200, 't') + "> after a long tag",
                                             "<unclosed tag and more text"};
     for (int i = 0; i < 2500; ++i) {
         std::string name;
@@ -181,15 +184,21 @@ TEST_F(VellitorListTest, ARandomFolderGivesTheExportsBytes) {
     ASSERT_EQ(symlink("nothing", (Files.Path() + "/broken.txt").c_str()), 0);
     ASSERT_EQ(mkfifo((Files.Path() + "/fifo.txt").c_str(), 0644), 0);
 
-    TRun plain = Run({Files.Path()});
-    EXPECT_EQ(plain.Exit, 0) << plain.Err;
-    EXPECT_EQ(plain.Out, Exported("*.*", false, false, true, 64, 16, 26));
-    TRun options = Run({"--mask", "*.htm", "--length", "300", "--descend", "--time-first",
-                        "--no-logical", Files.Path()});
-    EXPECT_EQ(options.Exit, 0) << options.Err;
-    EXPECT_EQ(options.Out, Exported("*.htm", true, true, false, 300, 16, 26));
-    TRun none = Run({"--length", "0", Files.Path()});
-    EXPECT_EQ(none.Out, Exported("*.*", false, false, true, 0, 16, 26));
+    const std::string plainList = Exported("*.*", false, false, true, 64, 16, 26);
+    const std::string optionsList = Exported("*.htm", true, true, false, 300, 16, 26);
+    const std::string noMemos = Exported("*.*", false, false, true, 0, 16, 26);
+    for (const char* rings : {"VELLITOR_IO_URING=1", "VELLITOR_IO_URING=0"}) {
+        Env = {rings};
+        TRun plain = Run({Files.Path()});
+        EXPECT_EQ(plain.Exit, 0) << plain.Err;
+        EXPECT_EQ(plain.Out, plainList) << rings;
+        TRun options = Run({"--mask", "*.htm", "--length", "300", "--descend", "--time-first",
+                            "--no-logical", Files.Path()});
+        EXPECT_EQ(options.Exit, 0) << options.Err;
+        EXPECT_EQ(options.Out, optionsList) << rings;
+        TRun none = Run({"--length", "0", Files.Path()});
+        EXPECT_EQ(none.Out, noMemos) << rings;
+    }
 }
 
 // The lister, the export and so the window list what the directory search's mask rule takes,

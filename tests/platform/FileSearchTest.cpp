@@ -13,6 +13,7 @@
 #include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
+#include "platform/FileRing.h"
 #include "platform/FileSearch.h"
 #include "support/FaultTools.h"
 #include "support/TempDir.h"
@@ -338,35 +339,55 @@ TEST_F(LargeFolderTest, FilesComeInTheDirectorysOrderWithTheirOwnStatus) {
 }
 
 // The read along a file's status runs wherever the status ran and comes back with that very file,
-// for every listed file and for nothing else.
+// for every listed file and for nothing else; the head it is given, through a ring or not, is the
+// start of that file, up to its end or ReadAlongHead bytes.
 TEST_F(LargeFolderTest, TheReadAlongComesWithItsOwnFile) {
     ASSERT_EQ(symlink("memo1.txt", Temp.Join("link.txt").c_str()), 0);
     ASSERT_EQ(symlink("nothing", Temp.Join("broken.txt").c_str()), 0);
-    std::atomic<int> reads{0};
-    const TReadAlong readAlong = [&](const TFoundFile& f) {
-        ++reads;
-        std::string bytes;
-        return ReadWholeFile(TNativePath(Temp.Join(f.Native)), bytes)
-                   ? f.Native + ":" + std::to_string(f.Size) + ":" + bytes
-                   : std::string("unread");
-    };
-    std::vector<std::string> names;
-    int wrong = 0;
-    std::vector<TSubDir> subdirs;
-    const TResult listed = FindFiles(
-        TNativePath(Temp.Path()), "*.*",
-        [&](TFoundFile&& f) {
-            names.push_back(f.Native);
+    ASSERT_TRUE(Temp.Write("large.txt", std::string(ReadAlongHead, 'a') + "beyond the head"));
+    ASSERT_TRUE(Temp.Write("exact.txt", std::string(ReadAlongHead, 'e')));
+    for (const bool rings : {false, true}) {
+        TFileRing::Allow(rings);
+        const size_t before = TFileRing::FilesRead();
+        std::atomic<int> reads{0}, heads{0};
+        const TReadAlong readAlong = [&](const TFoundFile& f, const std::string_view* head) {
+            ++reads;
             std::string bytes;
-            ReadWholeFile(TNativePath(Temp.Join(f.Native)), bytes);
-            wrong += f.Read != f.Native + ":" + std::to_string(f.Size) + ":" + bytes;
-        },
-        nullptr, &subdirs, &readAlong);
-    EXPECT_TRUE(listed);
-    EXPECT_EQ(names, ReaddirOrder("*.*"));
-    EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(reads.load(), Files + 1); // the link to a file too, no folder, no broken link
-    ASSERT_EQ(subdirs.size(), 1u);
+            if (head) {
+                ++heads;
+                bytes = *head;
+            } else if (ReadWholeFile(TNativePath(Temp.Join(f.Native)), bytes)) {
+                bytes.resize(std::min(bytes.size(), ReadAlongHead));
+            } else {
+                return std::string("unread");
+            }
+            return f.Native + ":" + std::to_string(f.Size) + ":" + bytes;
+        };
+        std::vector<std::string> names;
+        int wrong = 0;
+        std::vector<TSubDir> subdirs;
+        const TResult listed = FindFiles(
+            TNativePath(Temp.Path()), "*.*",
+            [&](TFoundFile&& f) {
+                names.push_back(f.Native);
+                std::string bytes;
+                ReadWholeFile(TNativePath(Temp.Join(f.Native)), bytes);
+                bytes.resize(std::min(bytes.size(), ReadAlongHead));
+                wrong += f.Read != f.Native + ":" + std::to_string(f.Size) + ":" + bytes;
+            },
+            nullptr, &subdirs, &readAlong);
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(names, ReaddirOrder("*.*"));
+        EXPECT_EQ(wrong, 0) << rings;
+        // The link to a file too, no folder, no broken link.
+        EXPECT_EQ(reads.load(), Files + 3);
+        ASSERT_EQ(subdirs.size(), 1u);
+        // Heads come only through a ring, and do when the kernel gives rings.
+        const size_t throughRings = TFileRing::FilesRead() - before;
+        EXPECT_EQ(throughRings > 0, rings && TFileRing::Usable());
+        EXPECT_LE(static_cast<size_t>(heads.load()), throughRings);
+    }
+    TFileRing::Allow(true);
 }
 
 // The search goes on after the folder went as it did file by file: what is gone is no failure.

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 
 namespace {
 
@@ -34,6 +35,7 @@ TCupsServer::TCupsServer() : Socket(Dir.Join("cups.sock")) {}
 TCupsServer::~TCupsServer() {
     if (!Daemon)
         return;
+    Resume();
     Daemon->terminate();
     if (!Daemon->waitForFinished(10000))
         Daemon->kill();
@@ -46,11 +48,23 @@ TCupsServer::~TCupsServer() {
     cupsSetServer(nullptr);
 }
 
-bool TCupsServer::Fail(const std::string& why) {
-    Why = why;
+void TCupsServer::Stop() {
+    if (Daemon && Daemon->state() == QProcess::Running && !Stopped)
+        Stopped = kill(static_cast<pid_t>(Daemon->processId()), SIGSTOP) == 0;
+}
+
+void TCupsServer::Resume() {
+    if (Stopped && kill(static_cast<pid_t>(Daemon->processId()), SIGCONT) == 0)
+        Stopped = false;
+}
+
+std::string TCupsServer::LogTail() const {
     QFile log(QString::fromStdString(Dir.Join("log/error_log")));
-    if (log.open(QIODevice::ReadOnly))
-        Why += "; cupsd's log ends: " + log.readAll().right(600).toStdString();
+    return log.open(QIODevice::ReadOnly) ? log.readAll().right(600).toStdString() : "";
+}
+
+bool TCupsServer::Fail(const std::string& why) {
+    Why = why + "; cupsd's log ends: " + LogTail();
     return false;
 }
 

@@ -24,6 +24,15 @@ public:
     bool Start();
     const std::string& Failure() const { return Why; }
 
+    // Stops cupsd where it is, as a print server that no longer answers (its socket still takes
+    // connections), and lets it go on; it is let go on before it is ended.
+    void Stop();
+    void Resume();
+    const std::string& SocketPath() const { return Socket; }
+    // Whether cupsd still runs, and the end of its log: for a test's failure.
+    bool Running() const { return Daemon && Daemon->state() == QProcess::Running; }
+    std::string LogTail() const;
+
     // Runs a CUPS tool on this server; its standard output, or an empty string when it failed.
     std::string Run(const QString& program, const QStringList& arguments);
     // The title of every job the queue has had, oldest first (UTF-8).
@@ -39,6 +48,7 @@ private:
     std::string Socket;
     std::unique_ptr<QProcess> Daemon;
     bool HadServer = false;
+    bool Stopped = false;
     QByteArray OldServer;
     std::string Why;
 };

@@ -35,6 +35,13 @@ TOtherUser::TOtherUser() {
     }
 }
 
+void TOtherUser::OnThisThread(bool other) {
+    if (geteuid() == 0) {
+        setfsgid(other ? Nobody : 0);
+        setfsuid(other ? Nobody : 0);
+    }
+}
+
 TOtherUser::~TOtherUser() {
     if (Switched) {
         setfsuid(0);

@@ -14,6 +14,9 @@ public:
     ~TOtherUser();
     TOtherUser(const TOtherUser&) = delete;
     TOtherUser& operator=(const TOtherUser&) = delete;
+    // The same for the calling thread alone, until called again: a worker of the window's pool
+    // switches at the start of its work.
+    static void OnThisThread(bool other);
 
 private:
     bool Switched = false;

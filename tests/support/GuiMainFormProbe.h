@@ -41,7 +41,9 @@ public:
     // Nothing of a listing or of the memos is still to come: what the benchmark waits for after an
     // action. Work handed to other threads counts until its result is in the list, and so does work
     // on a worker the window waits for (its loop runs meanwhile, so the old rows still show).
-    bool Settled() const { return !IsBusy() && !F.ActivationDeferred && !F.Idle->IsSet(); }
+    bool Settled() const {
+        return !IsBusy() && !F.ActivationAfterWork.Waiting() && !F.Idle->IsSet();
+    }
 
     QMenu* MMFile() const { return F.MMFile; }
     QMenu* MMList() const { return F.MMList; }
