@@ -72,7 +72,7 @@ void TLiveUpdate::LookAgain(std::vector<std::string> names) {
 }
 
 bool TLiveUpdate::Blocked() const {
-    return !Running() || IsBusy() || QApplication::activeModalWidget() ||
+    return !Running() || IsBusy() || List.Leased() || QApplication::activeModalWidget() ||
            QApplication::activePopupWidget() || QGuiApplication::mouseButtons() != Qt::NoButton ||
            !Window.isVisible() || Window.isMinimized();
 }
