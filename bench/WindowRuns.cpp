@@ -186,7 +186,7 @@ void LiveFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std:
                     MedianOf(runs, &TWindowRun::Saved, "time"), "ms", SaveGoal, "goal", 1);
     // An update at most every 0.5 s from the trigger to the answer (the action and its tail of
     // 200 ms), the first one included.
-    bool ok = !runs.empty();
+    bool ok = !runs.empty(), first = true;
     double seen = 0, allowed = 0;
     for (const TWindowRun& r : runs) {
         const TFigures& f = r.Churned;
@@ -196,9 +196,10 @@ void LiveFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std:
         }
         const double most = std::floor((f.at("time") + 0.2) / 0.5) + 1;
         ok = ok && f.at("updates") >= 1 && f.at("updates") <= most;
-        if (f.at("updates") - most >= seen - allowed) {
+        if (first || f.at("updates") - most > seen - allowed) {
             seen = f.at("updates");
             allowed = most;
+            first = false;
         }
     }
     char detail[96];
