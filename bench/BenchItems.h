@@ -43,6 +43,13 @@ void BenchMemos(TBenchRun& run, const std::string& folder);
 // vellitor-list as a whole process against the limit loops, warm and cold.
 void BenchLister(TBenchRun& run, const std::string& folder, int count);
 void BenchListerCold(TBenchRun& run, const std::string& folder, int count);
+// The find in memos of a listed folder against ripgrep, warm or cold; returns the files found,
+// -1 when they are not ripgrep's.
+int BenchFind(TBenchRun& run, const std::string& folder, int count, bool cold);
+// The find in the window: the first file found shown, the lateness until all are.
+void BenchFindWindow(TBenchRun& run, const std::string& folder, int count, int matches);
+// Drops the page cache, where the run may; false where it can't.
+bool DropPageCache();
 // The window's start-up, idle CPU and memory, and the GUI thread's lateness in its actions.
 void BenchWindow(TBenchRun& run, const std::string& emptyFolder, const std::string& largeFolder,
                  const std::string& hugeFolder);

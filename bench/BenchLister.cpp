@@ -11,16 +11,6 @@ namespace {
 constexpr int WarmRuns = 7;
 constexpr int ColdRuns = 5;
 
-// Written-back pages first: only clean ones can be dropped.
-bool DropPageCache() {
-    sync();
-    const int fd = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = write(fd, "3\n", 2) == 2;
-    return close(fd) == 0 && ok;
-}
-
 // The loop must see every file, and read as much of each as a memo may need.
 void CheckMinimal(TBenchRun& run, const std::vector<std::string>& loop, int count,
                   const std::string& label) {
@@ -68,6 +58,16 @@ void Report(TBenchRun& run, const std::string& name, const TListerTimes& t) {
 }
 
 } // namespace
+
+// Written-back pages first: only clean ones can be dropped.
+bool DropPageCache() {
+    sync();
+    const int fd = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = write(fd, "3\n", 2) == 2;
+    return close(fd) == 0 && ok;
+}
 
 int Cores() {
     const unsigned n = std::thread::hardware_concurrency();

@@ -119,7 +119,11 @@ int main(int argc, char** argv) {
     BenchLister(run, "f100k", LargeCount);
     if (run.Huge)
         BenchLister(run, "f1m", HugeCount);
+    const int found = BenchFind(run, "f100k", LargeCount, false);
     BenchWindow(run, "empty", "f100k", run.Huge ? "f1m" : "");
+    BenchFindWindow(run, "f100k", LargeCount, found);
+    if (run.Huge)
+        BenchFindWindow(run, "f1m", HugeCount, BenchFind(run, "f1m", HugeCount, false));
     if (run.Huge) {
         // Its cold figures, then the folder goes: nothing later needs it.
         BenchListerCold(run, "f1m", HugeCount);
@@ -130,6 +134,7 @@ int main(int argc, char** argv) {
     }
     BenchSlowMount(run, "empty", "slow");
     BenchListerCold(run, "f100k", LargeCount);
+    BenchFind(run, "f100k", LargeCount, true);
     run.Table.Footer();
     std::printf("%s\n", run.Table.AllOk() ? "all goals met" : "some goals not met");
     return run.Table.AllOk() ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "WindowActions.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -227,7 +228,7 @@ bool TWindowActions::Command(const std::string& line) {
     }
     double number = 0;
     std::string mask;
-    if (verb == "mask" && !(words >> mask))
+    if ((verb == "mask" || verb == "find") && !(words >> mask))
         return false;
     if (!(words >> number))
         return false;
@@ -244,6 +245,19 @@ bool TWindowActions::Command(const std::string& line) {
                  Form->MMVMask()->trigger();
              },
              listed, nullptr});
+    else if (verb == "find")
+        Run({"found",
+             [this, mask] {
+                 Dialogs.AnswerFind(mask);
+                 Window->findChild<QAction*>("MMVFind")->trigger();
+             },
+             [this, rows] {
+                 // Asked at every turn of the loop, also while the search runs.
+                 if (ShownAt == 0 && !Form->List().IsEmpty())
+                     ShownAt = Now();
+                 return Listed(rows);
+             },
+             nullptr});
     else if (verb == "copy")
         Run({"dialog",
              [this] {

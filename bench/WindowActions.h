@@ -18,6 +18,8 @@ class TMainFormProbe;
 //   leave                   the application is switched away from (the lateness counts from here)
 //   activate ROWS           ... and back to, ROWS files listed in the end
 //   mask MASK ROWS          the mask box answered with MASK
+//   find TEXT ROWS          the find in memos for TEXT (ASCII), ROWS files found in the end; its
+//                           "shown" is the time to the first file found in the list
 //   time ROWS               the date-first toggle
 //   copy ENTRIES            the copy command's file dialog, shown with ENTRIES listed, then closed
 //   settle ROWS             until the list has stayed settled for 1.5 s, ROWS files listed

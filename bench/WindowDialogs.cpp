@@ -9,7 +9,17 @@ void TBenchDialogs::AnswerMask(const std::string& mask) {
     MaskPending = true;
 }
 
+void TBenchDialogs::AnswerFind(const std::string& text) {
+    Find = text;
+    FindPending = true;
+}
+
 bool TBenchDialogs::InputQuery(const std::string& caption, const std::string&, std::string& value) {
+    if (FindPending && caption == Sjis("メモの検索")) {
+        FindPending = false;
+        value = Find;
+        return true;
+    }
     if (!MaskPending || caption != Sjis("ファイルマスクの変更"))
         return Tell(caption);
     MaskPending = false;

@@ -3,12 +3,15 @@
 #include "gui/QtDialogs.h"
 
 // The boxes of the window program. None may come up but those an action asks for: the mask box,
-// answered by script, and the file dialog, the real one. Any other box is counted and shown.
+// and the find box, answered by script, and the file dialog, the real one. Any other box is counted
+// and shown.
 class TBenchDialogs : public TDialogs {
 public:
     void SetOwner(QWidget* owner) { Real.SetOwner(owner); }
     // The next mask box gets this answer.
     void AnswerMask(const std::string& mask);
+    // The next find box gets this answer.
+    void AnswerFind(const std::string& text);
     // The next file dialog is the real one.
     void UseRealFileDialog() { RealFileDialog = true; }
     int Unexpected() const { return Asked; }
@@ -32,6 +35,8 @@ private:
     TQtDialogs Real;
     std::string Mask;
     bool MaskPending = false;
+    std::string Find;
+    bool FindPending = false;
     bool RealFileDialog = false;
     int Asked = 0;
 };

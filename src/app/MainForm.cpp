@@ -10,6 +10,7 @@
 #include "app/SettingsView.h"
 #include "commands/FileCommands.h"
 #include "filelist/ListCommands.h"
+#include "filelist/ListFilter.h"
 #include "filelist/LiveUpdate.h"
 #include "gui/AboutBox.h"
 #include "gui/AppIcon.h"
@@ -30,10 +31,10 @@
 #include "settings/WindowSettings.h"
 
 // While work runs that the list depends on, a command waits for it, in turn with the held input;
-// the mask command and the exit leave a listing instead of waiting for it.
+// the mask and find commands and the exit leave a listing instead of waiting for it.
 template <typename F> void TMainForm::OnTriggered(QAction* action, F handler) {
     connect(action, &QAction::triggered, this, [this, action, handler] {
-        if (action == MMVMask || action == MMFExit)
+        if (action == MMVMask || action == MMVFind || action == MMFExit)
             LeaveBusy();
         WhenListFree(this, [this, handler] { Guard(handler); });
     });
@@ -167,6 +168,7 @@ void TMainForm::CreateMenu() {
 
     MMView = menu("表示(&V)");
     MMVMask = item(MMView, "検索マスク(&K)...");
+    MMVFind = item(MMView, "メモの検索(&F)...", true);
     MMView->addSeparator()->setObjectName("MMV_1");
     MMVOrder = item(MMView, "逆順で表示(&R)", true);
     MMVTime = item(MMView, "日時を先に(&T)", true);
@@ -197,6 +199,7 @@ void TMainForm::CreateMenu() {
         {MMHTopic, "MMHTopic"}, {MMHAbout, "MMHAbout"}};
     for (auto [object, name] : names)
         object->setObjectName(name);
+    MMVFind->setObjectName("MMVFind");
     // Deleted after the menus, as it comes after them among the bar's children.
     auto* style = new TMenuStyle;
     style->setParent(menuBar());
@@ -222,6 +225,8 @@ void TMainForm::CreateParts() {
     Commands = std::make_unique<TFileCommands>(List, *Listing, CurDir, Dialogs, *Memos, Settings);
     Output = std::make_unique<TOutputCommands>(
         List, CurDir, Dialogs, [this]() -> const TIniFile& { return *Ini; }, Settings);
+    Filter = std::make_unique<TListFilter>(List, CurDir, Settings, Dialogs, *Memos, *Listing);
+    Listing->SetFilter(Filter.get());
     Live = std::make_unique<TLiveUpdate>(*Listing, List, CurDir, *Memos, *this, [this] {
         return FormState == TFormState::Running && !Closed;
     });
@@ -256,6 +261,12 @@ void TMainForm::ConnectMenu() {
     OnTriggered(MMLPrint, [this] { Output->MMLPrintClick(); });
     OnTriggered(MMLFile, [this] { Output->MMLFileClick(); });
     OnTriggered(MMVMask, [this] { Listing->MMVMaskClick(); });
+    // The check mark shows whether the filter is on, whatever Qt made of it.
+    connect(MMVFind, &QAction::triggered, this, [this] { MMVFind->setChecked(Filter->On()); });
+    OnTriggered(MMVFind, [this] {
+        Filter->MMVFindClick();
+        MMVFind->setChecked(Filter->On());
+    });
     // The check marks show the settings: a mark Qt toggled for a command that did not run goes
     // back to what they hold.
     auto onToggle = [this](QAction* action, auto handler) {
@@ -266,7 +277,11 @@ void TMainForm::ConnectMenu() {
     };
     onToggle(MMVOrder, [this] { Listing->MMVOrderClick(); });
     onToggle(MMVTime, [this] { Listing->MMVTimeClick(); });
-    onToggle(MMVLogical, [this] { Memos->MMVLogicalClick(); });
+    onToggle(MMVLogical, [this] {
+        Memos->MMVLogicalClick();
+        // HTML files read otherwise now: a filter searches again, once no work runs.
+        WhenListFree(this, [this] { Guard([this] { Filter->LogicalChanged(); }); });
+    });
     OnTriggered(MMCFont, [this] { Layout->MMCFontClick(); });
     OnTriggered(MMCLength, [this] { Memos->MMCLengthClick(); });
     OnTriggered(MMCPath, [this] { Nav->MMCPathClick(); });

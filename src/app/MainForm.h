@@ -26,6 +26,7 @@ class TFormLayout;
 class TIdleHook;
 class TIniFile;
 class TListCommands;
+class TListFilter;
 class TLiveUpdate;
 class TMemoLoader;
 class TNavigator;
@@ -130,7 +131,8 @@ private:
     QAction *MMFCreate = nullptr, *MMFDuplicate = nullptr, *MMFEdit = nullptr, *MMFRename = nullptr,
             *MMFDelete = nullptr, *MMFCopy = nullptr, *MMFMove = nullptr, *MMFExit = nullptr;
     QAction *MMLPrint = nullptr, *MMLFile = nullptr;
-    QAction *MMVMask = nullptr, *MMVOrder = nullptr, *MMVTime = nullptr, *MMVLogical = nullptr;
+    QAction *MMVMask = nullptr, *MMVFind = nullptr, *MMVOrder = nullptr, *MMVTime = nullptr,
+            *MMVLogical = nullptr;
     QAction *MMCFont = nullptr, *MMCLength = nullptr, *MMCPath = nullptr, *MMCName = nullptr,
             *MMCEditor = nullptr;
     QAction *MMHTopic = nullptr, *MMHAbout = nullptr;
@@ -143,5 +145,6 @@ private:
     std::unique_ptr<TNavigator> Nav;
     std::unique_ptr<TFileCommands> Commands;
     std::unique_ptr<TOutputCommands> Output;
+    std::unique_ptr<TListFilter> Filter;
     std::unique_ptr<TLiveUpdate> Live; // the list following the watch: gone before the rest
 };

@@ -206,6 +206,18 @@ TFileRow TFileList::Row(int row) const {
             r.Time};
 }
 
+TFoundFile TFileList::Found(int row) const {
+    TFoundFile found;
+    if (row < 0 || row >= RowCount())
+        return found;
+    const TStoredRow& r = Rows[static_cast<std::size_t>(row)];
+    found.Name = std::string(NameOf(static_cast<std::size_t>(row)));
+    found.Native = std::string(NativeOf(static_cast<std::size_t>(row)));
+    found.Size = r.Size;
+    found.Time = r.Time;
+    return found;
+}
+
 std::string TFileList::Cell(int col, int row) const {
     if (row < 0 || row >= RowCount())
         return {};
@@ -689,6 +701,45 @@ void TFileList::TakeRows(TFileList& built) {
     built.ClearList();
     RowsReplaced();
     KeepSelectionInRows();
+}
+
+void TFileList::AppendEntries(const std::vector<TFoundFile>& found, bool timeFirst) {
+    RefuseWhileLeased();
+    if (found.empty())
+        return;
+    SetLayout(timeFirst);
+    std::size_t from = 0;
+    if (IsEmpty()) {
+        Rows[0] = MakeRow(found[0]);
+        CellsChanged(0, 0);
+        from = 1;
+    }
+    if (from == found.size())
+        return;
+    ReserveRows(found.size() - from);
+    const int first = RowCount();
+    if (UpdateDepth > 0)
+        AboutToChangeRows();
+    else if (Observer)
+        Observer->RowsAboutToBeInserted(first, first + static_cast<int>(found.size() - from) - 1);
+    for (std::size_t i = from; i < found.size(); ++i)
+        Rows.push_back(MakeRow(found[i]));
+    if (UpdateDepth == 0 && Observer)
+        Observer->RowsInserted();
+}
+
+void TFileList::ReserveLike(const TFileList& other) {
+    RefuseWhileLeased();
+    Rows.reserve(other.Rows.size());
+    Bytes.reserve(other.Bytes.size());
+}
+
+void TFileList::GiveRows(TFileList& to) {
+    RefuseWhileLeased();
+    BeginUpdate();
+    AboutToChangeRows();
+    to.TakeRows(*this);
+    EndUpdate();
 }
 
 // One compaction pass: deleting vanished rows one by one would be quadratic.

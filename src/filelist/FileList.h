@@ -72,6 +72,9 @@ public:
     // The number of files: 0 for the empty list.
     int FileCount() const { return IsEmpty() ? 0 : RowCount(); }
     TFileRow Row(int row) const;
+    // A row as the listing found it: name, native name, size and time (no info text, no memo);
+    // cheap, for many rows.
+    TFoundFile Found(int row) const;
     // The info text is made when asked for, in the layout last given (ReorderInfo and the listing
     // calls); an empty name has none.
     std::string Cell(int col, int row) const;
@@ -148,6 +151,15 @@ public:
     // The rows of a list built apart (a scan on another thread) become this list's in one reset;
     // built is left empty. The selection and the top row stay within the rows.
     void TakeRows(TFileList& built);
+
+    // Appends files after the last row, as AppendEntry, heard of as one insertion.
+    void AppendEntries(const std::vector<TFoundFile>& found, bool timeFirst);
+    // This list's rows become another's (a list no view follows), this one left empty, in one
+    // reset.
+    void GiveRows(TFileList& to);
+    // Room for as many rows and names as other holds, so that a list growing a batch at a time
+    // toward that size never moves them all at once.
+    void ReserveLike(const TFileList& other);
 
     // Shows every info text in the layout timeFirst selects. No row changes; the view hears that
     // every info cell did.

@@ -5,6 +5,7 @@
 
 #include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
+#include "filelist/ListFilter.h"
 #include "gui/Application.h"
 #include "gui/BusyWork.h"
 #include "gui/Dialogs.h"
@@ -123,14 +124,9 @@ bool TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
             [this](int found) { ShowCount(found); });
     }
     if (!listed) {
-        FoldersLost = true;
-        ScanLeft = true;
-        UpdateCaption();
-        if (Relist)
-            Relist();
+        ListingLeft();
         return false;
     }
-    List.TakeRows(job->Built);
     Watch->SetOnChange({});
     OwnWatch = std::move(job->Watch);
     Watch = OwnWatch.get();
@@ -139,8 +135,24 @@ bool TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
         Wake(); // what changed while the folder was read
     if (subdirs)
         subdirs->swap(job->SubDirs);
+    if (Filter && Filter->On()) {
+        if (!Filter->Search(job->Built)) {
+            ListingLeft();
+            return false;
+        }
+    } else {
+        List.TakeRows(job->Built);
+    }
     UpdateCaption();
     return true;
+}
+
+void TListCommands::ListingLeft() {
+    FoldersLost = true;
+    ScanLeft = true;
+    UpdateCaption();
+    if (Relist)
+        Relist();
 }
 
 // Only the names the watch reported are looked at, where they tell everything; else the folder is
@@ -164,6 +176,8 @@ bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
             changes = Watch->TakeChanges();
             NoteFolderChanges(changes);
             plan = List.PlanResync(Dir.Native, changes, mask, descending, subdirs && FoldersLost);
+            if (Filter)
+                Filter->Sieve(plan);
             if (subdirs)
                 foldersChanged = SyncSubDirs(*subdirs, plan);
         });
@@ -241,8 +255,9 @@ void TListCommands::UpdateCaption() {
 }
 
 void TListCommands::ShowCount(int count) {
-    Caption(ApplicationTitle() + " - " + Dir.Dos.Str() + FindMask() + "  (" +
-            std::to_string(count) + " Files)");
+    Caption(ApplicationTitle() + " - " + Dir.Dos.Str() + FindMask() +
+            (Filter ? Filter->CaptionPart() : std::string()) + "  (" + std::to_string(count) +
+            " Files)");
 }
 
 void TListCommands::MMVMaskClick() {

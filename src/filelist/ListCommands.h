@@ -8,6 +8,7 @@
 
 class TDialogs;
 class TFileList;
+class TListFilter;
 class TMemoScheduler;
 class TSettings;
 struct TRefreshPlan;
@@ -33,6 +34,10 @@ public:
     void SetRelist(std::function<void()> relist) { Relist = std::move(relist); }
     // A scan was left and none has run since: the list shows nothing of the folder.
     bool Stale() const { return ScanLeft; }
+    // The filter the listing and the refresh go through, and the caption shows.
+    void SetFilter(TListFilter* filter) { Filter = filter; }
+    // A listing or a search was left: the list is empty and the folder is listed again later.
+    void ListingLeft();
 
     const std::string& FindMask() const;
     void SetFindMask(std::string mask);
@@ -101,4 +106,5 @@ private:
     std::function<void()> Relist;
     std::function<void()> Wake;
     bool ScanLeft = false;
+    TListFilter* Filter = nullptr;
 };

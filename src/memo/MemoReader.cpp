@@ -16,7 +16,7 @@
 namespace {
 
 // One read of the file's start; it is also the window that decides whether the text is UTF-8.
-constexpr size_t ChunkSize = 4096;
+constexpr size_t ChunkSize = MemoWindowBytes;
 // UTF-8 is converted in slices of at most this size, and of little more than the memo still has
 // room for, so a full memo stops the conversion early.
 constexpr size_t Utf8SliceSize = 512;
@@ -27,7 +27,7 @@ constexpr size_t AsciiPiece = 64;
 constexpr size_t MaxReserve = size_t{64} * 1024;
 // No more of a file than this is read: a text that is all tags or spaces so far would otherwise be
 // read to its end, each time its row is shown, however large the file.
-constexpr size_t MaxTextBytes = size_t{1024} * 1024;
+constexpr size_t MaxTextBytes = MemoTextBytes;
 
 constexpr unsigned char NoLead = 0x20;
 constexpr char EndOfText = 0x1A;
@@ -182,12 +182,8 @@ public:
         if (Reading.IsDone() || ascii == window.size())
             return !Reading.IsDone();
         window.remove_prefix(ascii);
-        // Bytes after a 0x1A are not text and may be anything.
-        const std::string_view text = window.substr(0, window.find(EndOfText));
-        const bool cutBySize = maybeMore && text.size() == window.size();
-        // The ASCII before it is valid UTF-8 and can't change the answer. Shift-JIS fails the test
-        // within a few bytes.
-        Utf8 = IsValidUtf8(text, cutBySize);
+        // The ASCII before it is valid UTF-8 and can't change the answer.
+        Utf8 = IsUtf8Start(window, maybeMore);
         if (Utf8)
             StartUtf8();
         return Feed(window);
@@ -308,6 +304,13 @@ struct TMemoItem {
 };
 
 } // namespace
+
+bool IsUtf8Start(std::string_view window, bool maybeMore) {
+    // Bytes after a 0x1A are not text and may be anything. Shift-JIS fails the test within a few
+    // bytes.
+    const std::string_view text = window.substr(0, window.find(EndOfText));
+    return IsValidUtf8(text, maybeMore && text.size() == window.size());
+}
 
 bool PutMemoChar(MemoBuilder& memo, unsigned char c) {
     return PutChar(memo, c);

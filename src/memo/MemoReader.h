@@ -28,6 +28,16 @@ bool SkipTag(unsigned char c, bool& inTag);
 // True when the file name's extension is ".htm" or ".html" in any case.
 bool IsHtmlFile(std::string_view name);
 
+// A memo is made from no more of a file than its first MiB.
+constexpr size_t MemoTextBytes = size_t{1024} * 1024;
+// The start of a text that tells whether it is UTF-8.
+constexpr size_t MemoWindowBytes = 4096;
+
+// True when a text whose first bytes are window (MemoWindowBytes of them, or the whole text)
+// reads as UTF-8 rather than Shift-JIS; maybeMore tells that the text may go on after them. A
+// byte order mark is looked for apart.
+bool IsUtf8Start(std::string_view window, bool maybeMore);
+
 // The memo of a file: its first text flattened onto one line of at most limit bytes; " " when the
 // file can't be opened or is not a regular file. Reads only as far as the memo needs, and never
 // past the file's first MiB: a tag still open there hides the rest, as an unclosed tag does. A

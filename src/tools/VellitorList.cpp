@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "filelist/FileList.h"
+#include "memo/FindText.h"
 #include "memo/MemoReader.h"
+#include "memo/MemoSearch.h"
 #include "output/OutputError.h"
 #include "output/OutputList.h"
 #include "platform/AddBackslash.h"
@@ -31,6 +33,9 @@ const char* const Usage =
     "\n"
     "  -o FILE          write to FILE instead (created or replaced)\n"
     "  --mask MASK      list the files matching MASK (default *.*)\n"
+    "  --grep TEXT      list only the files whose name or text holds TEXT, as the window's\n"
+    "                   find in memos does: ASCII letters in either case, the text searched\n"
+    "                   in the first MiB, HTML files without their tags (unless --no-logical)\n"
     "  --length N       memo width in bytes, N from 0 to 4096 (default 64)\n"
     "  --descend        names in descending order\n"
     "  --time-first     date and time before the size\n"
@@ -65,6 +70,7 @@ struct TOptions {
     std::string OutFile;
     bool ToFile = false;
     std::string Mask = "*.*";
+    std::string Grep; // CP932; empty for every file
     int Length = 64;
     bool Descend = false;
     bool TimeFirst = false;
@@ -128,6 +134,10 @@ TOptions ParseOptions(int argc, char** argv) {
                 throw EUsage("--mask needs a mask; *.* lists every file");
             if (!IsListableMask(o.Mask))
                 throw EUsage("--mask takes a file mask without folders");
+        } else if (arg == "--grep") {
+            o.Grep = Utf8ToCp932(value());
+            if (o.Grep.empty())
+                throw EUsage("--grep needs a text");
         } else if (arg == "--length") {
             o.Length = ParseWidth(arg, value());
         } else if (arg == "--descend") {
@@ -202,11 +212,26 @@ int Run(const TOptions& o) {
     };
     TFileList list;
     if (TResult listed = list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend, {},
-                                            nullptr, &memos);
+                                            nullptr, o.Grep.empty() ? &memos : nullptr);
         !listed)
         return FailOn(o.Dir, listed.Error());
     source.List = &list;
-    source.ListedMemos = true;
+    source.ListedMemos = o.Grep.empty();
+    // The files that hold the text, their memos read as the export reads them.
+    TFileList found;
+    if (!o.Grep.empty()) {
+        FindInFiles(
+            folder, list.IsEmpty() ? 0 : static_cast<size_t>(list.RowCount()), TFindText(o.Grep),
+            o.Logical,
+            [&list](size_t i) {
+                TFoundFile f = list.Found(static_cast<int>(i));
+                return TSearchFile{std::move(f.Name), std::move(f.Native), f.Size};
+            },
+            [&list, &found, &o](size_t i) {
+                found.AppendEntry(list.Found(static_cast<int>(i)), o.TimeFirst);
+            });
+        source.List = &found;
+    }
 
     TOutputSettings settings;
     settings.NameLen = o.NameLen;

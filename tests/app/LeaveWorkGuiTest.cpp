@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -202,6 +203,104 @@ TEST_F(LeaveWorkTest, TheCloseBoxLeavesTheScan) {
     const TEnd left{Probe().CurDir().Dos.Str(), {}, Ini()};
     EXPECT_EQ(left.Dir, expected.Dir);
     EXPECT_EQ(left.Ini, expected.Ini);
+}
+
+// A search in the slow folder (every file read waits) is left as its scan is: by the parent
+// folder, by the find command (which ends the filter) and by the close box.
+class LeaveSearchTest : public LeaveWorkTest {
+protected:
+    // Filters the slow folder for a text no file holds; once the window waits for the search,
+    // leave runs (when given). Returns the milliseconds from the start of that wait to the moment
+    // shown() held, or -1.
+    qint64 SearchSlowFolder(const std::function<void()>& leave,
+                            const std::function<bool()>& shown) {
+        EnterSlowFolder({}, [&] { return Probe().List().FileCount() == 3; });
+        Settle();
+        QElapsedTimer sinceBusy;
+        QTimer timer; // stopped with this call, whatever happened
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&timer, &leave, &sinceBusy] {
+            if (!IsBusy())
+                return;
+            timer.stop();
+            sinceBusy.start();
+            if (leave)
+                leave();
+        });
+        timer.start();
+        Dialogs.Inputs = {std::string("nowhere")};
+        Form->findChild<QAction*>("MMVFind")->trigger();
+        WaitFor([&] { return sinceBusy.isValid() && shown(); });
+        return sinceBusy.isValid() && shown() ? sinceBusy.elapsed() : -1;
+    }
+    bool Searched() const { return !IsBusy() && Probe().List().FileCount() == 0; }
+};
+
+TEST_F(LeaveSearchTest, TheParentFolderLeavesTheSearch) {
+    auto parent = [&] {
+        TDirListBox* dirs = Probe().DirList();
+        QCoreApplication::postEvent(dirs, new QKeyEvent(QEvent::KeyPress, Qt::Key_Up, {}));
+        QCoreApplication::postEvent(dirs, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Up, {}));
+        QCoreApplication::postEvent(dirs, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
+        QCoreApplication::postEvent(dirs, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}));
+    };
+    StartInMemo();
+    const qint64 search = SearchSlowFolder({}, [&] { return Searched(); });
+    ASSERT_GE(search, 0);
+    parent();
+    WaitFor([&] { return Probe().CurDir().Dos.Str() == "C:\\memo\\" && !IsBusy(); });
+    Settle();
+    // The filter holds in the parent folder, where no file holds the text either.
+    ASSERT_EQ(Probe().CurDir().Dos.Str(), "C:\\memo\\");
+    ASSERT_EQ(Probe().List().FileCount(), 0);
+    const TEnd expected = Closed();
+
+    StartInMemo();
+    const qint64 ms = SearchSlowFolder(
+        parent, [&] { return Probe().CurDir().Dos.Str() == "C:\\memo\\" && Searched(); });
+    ASSERT_GE(ms, 0) << "the parent folder never showed";
+    RecordProperty("left_ms", static_cast<int>(ms));
+    RecordProperty("search_ms", static_cast<int>(search));
+    EXPECT_LT(ms, search) << "the window waited for the search it left";
+    Settle();
+    EXPECT_EQ(Closed(), expected);
+}
+
+TEST_F(LeaveSearchTest, TheFindCommandLeavesTheSearchAndEndsTheFilter) {
+    StartInMemo();
+    const qint64 search = SearchSlowFolder({}, [&] { return Searched(); });
+    ASSERT_GE(search, 0);
+    Closed();
+
+    StartInMemo();
+    auto* find = Form->findChild<QAction*>("MMVFind");
+    const qint64 ms =
+        SearchSlowFolder([&] { find->trigger(); }, [&] { return Probe().List().FileCount() == 3; });
+    ASSERT_GE(ms, 0) << "the folder's files never came back";
+    RecordProperty("left_ms", static_cast<int>(ms));
+    RecordProperty("search_ms", static_cast<int>(search));
+    EXPECT_LT(ms, search) << "the command waited for the search it left";
+    Settle();
+    EXPECT_FALSE(find->isChecked());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"s1.txt", "s2.txt", "s3.htm"}));
+}
+
+TEST_F(LeaveSearchTest, TheCloseBoxLeavesTheSearch) {
+    StartInMemo();
+    const qint64 search = SearchSlowFolder({}, [&] { return Searched(); });
+    ASSERT_GE(search, 0);
+    const TEnd expected = Closed();
+
+    StartInMemo();
+    const qint64 ms = SearchSlowFolder(
+        [&] { QCoreApplication::postEvent(Form->windowHandle(), new QCloseEvent); },
+        [&] { return !Form->isVisible(); });
+    ASSERT_GE(ms, 0) << "the window never closed";
+    RecordProperty("left_ms", static_cast<int>(ms));
+    RecordProperty("search_ms", static_cast<int>(search));
+    EXPECT_LT(ms, search) << "the close waited for the search it left";
+    EXPECT_EQ(Probe().FormState(), TFormState::Closing);
+    EXPECT_EQ(Ini(), expected.Ini);
 }
 
 } // namespace

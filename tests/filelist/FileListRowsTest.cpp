@@ -284,3 +284,55 @@ TEST(FileListRowsTest, HundredThousandRowsTakeLittleHeap) {
 }
 
 } // namespace
+
+namespace {
+
+// Rows added a batch at a time and handed to another list, as the find in memos fills the window.
+struct TInserts : TFileListObserver {
+    std::vector<std::pair<int, int>> Inserted;
+    int Resets = 0, Announced = 0, Pending = 0;
+    void RowsAboutToBeInserted(int first, int last) override {
+        Inserted.emplace_back(first, last);
+        ++Pending;
+    }
+    void RowsInserted() override { --Pending; }
+    void AboutToReset() override { ++Announced; }
+    void Reset() override { ++Resets; }
+};
+
+} // namespace
+
+TEST(FileListRowsTest, ABatchIsOneInsertionAndGivenRowsOneReset) {
+    const uint32_t t = Pack(2001, 2, 3, 4, 5, 6);
+    const std::vector<TFoundFile> first = {Found("a.txt", 1, t), Found("b.txt", 2, t),
+                                           Found("c.txt", 3, t, "c\xC3\xA9.txt")};
+    TFileList one;
+    for (const TFoundFile& f : first)
+        one.AppendEntry(f, true);
+    TFileList list;
+    TInserts seen;
+    list.SetObserver(&seen);
+    list.AppendEntries(first, true);
+    list.AppendEntries({}, true);
+    list.AppendEntries({Found("d.txt", 4, t)}, true);
+    one.AppendEntry(Found("d.txt", 4, t), true);
+    // Row 0 takes the place of the empty row; the rest come in one insertion per batch.
+    EXPECT_EQ(seen.Inserted, (std::vector<std::pair<int, int>>{{1, 2}, {3, 3}}));
+    EXPECT_EQ(seen.Pending, 0);
+    ASSERT_EQ(list.RowCount(), one.RowCount());
+    for (int i = 0; i < one.RowCount(); ++i) {
+        EXPECT_EQ(list.Row(i).Name, one.Row(i).Name);
+        EXPECT_EQ(list.Row(i).Native, one.Row(i).Native);
+        EXPECT_EQ(list.Row(i).Info, one.Row(i).Info);
+    }
+
+    TFileList to;
+    to.ReserveLike(list);
+    list.GiveRows(to);
+    EXPECT_EQ(seen.Announced, 1);
+    EXPECT_EQ(seen.Resets, 1);
+    EXPECT_TRUE(list.IsEmpty());
+    ASSERT_EQ(to.RowCount(), 4);
+    EXPECT_EQ(to.Row(2).Native, "c\xC3\xA9.txt");
+    EXPECT_EQ(to.Row(3).Name, "d.txt");
+}

@@ -19,6 +19,7 @@
 #include "filelist/FileList.h"
 #include "output/OutputList.h"
 #include "platform/AddBackslash.h"
+#include "platform/Cp932.h"
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "support/BuiltProgram.h"
@@ -201,6 +202,30 @@ TEST_F(VellitorListTest, ARandomFolderGivesTheExportsBytes) {
     }
 }
 
+// --grep lists what the window's find in memos shows: the same lines as the plain list of a folder
+// holding only the files that hold the text.
+TEST_F(VellitorListTest, GrepListsOnlyTheFilesHoldingTheText) {
+    TTempDir dir;
+    const std::string kaimono = Cp932ToUtf8("\x94\x83\x82\xA2\x95\xA8"); // 買い物
+    ASSERT_TRUE(dir.Write("a.txt", "\x8D\xA1\x93\xFA\x82\xCC\x94\x83\x82\xA2\x95\xA8"));
+    ASSERT_TRUE(dir.Write("b.txt", "Shopping LIST"));
+    ASSERT_TRUE(dir.Write("c.htm", "<b>\x94\x83</b>\x82\xA2\x95\xA8"));
+    ASSERT_TRUE(dir.Write("d.txt", "utf-8 " + kaimono));
+    ASSERT_TRUE(dir.Write("list.txt", "nothing"));
+    TRun logical = Run({"--grep", kaimono, dir.Path()});
+    TRun tags = Run({"--grep", kaimono, "--no-logical", "--length", "20", dir.Path()});
+    TRun letters = Run({"--grep", "list", dir.Path()});
+    EXPECT_EQ(logical.Exit, 0) << logical.Err;
+    ASSERT_TRUE(std::filesystem::remove(dir.Join("b.txt")));
+    ASSERT_TRUE(std::filesystem::remove(dir.Join("list.txt")));
+    EXPECT_EQ(logical.Out, Run({dir.Path()}).Out);
+    ASSERT_TRUE(std::filesystem::remove(dir.Join("c.htm")));
+    EXPECT_EQ(tags.Out, Run({"--no-logical", "--length", "20", dir.Path()}).Out);
+    EXPECT_NE(letters.Out.find("b.txt"), std::string::npos);
+    EXPECT_NE(letters.Out.find("list.txt"), std::string::npos);
+    EXPECT_EQ(letters.Out.find("a.txt"), std::string::npos);
+}
+
 // The lister, the export and so the window list what the directory search's mask rule takes,
 // over names with periods anywhere.
 TEST_F(VellitorListTest, MasksListWhatTheDirectorySearchsRuleTakes) {
@@ -299,11 +324,11 @@ TEST_F(VellitorListTest, HelpTellsTheWholeUsage) {
     TRun version = Run({"--version"});
     EXPECT_EQ(version.Exit, 0);
     EXPECT_EQ(version.Out, "vellitor-list " VELLITOR_VERSION "\n");
-    for (const char* told :
-         {"-h, --help", "--version", "Shift-JIS", "CR LF", "N from 0 to 4096", "a?.txt",
-          "a?? matches a, ab and abc", "a?b matches abb, not a.b",
-          "*.? matches ab and a.b, not a.txt", "the name's last period", "either case", "*.*",
-          "Exit status", "0 the list was written", "1 the folder", "2 the options"})
+    for (const char* told : {"-h, --help", "--version", "Shift-JIS", "CR LF", "N from 0 to 4096",
+                             "a?.txt", "a?? matches a, ab and abc", "a?b matches abb, not a.b",
+                             "*.? matches ab and a.b, not a.txt", "the name's last period",
+                             "either case", "*.*", "Exit status", "0 the list was written",
+                             "1 the folder", "2 the options", "--grep TEXT", "first MiB"})
         EXPECT_NE(help.Out.find(told), std::string::npos) << told;
 }
 
