@@ -227,9 +227,10 @@ void TMainForm::CreateParts() {
         List, CurDir, Dialogs, [this]() -> const TIniFile& { return *Ini; }, Settings);
     Filter = std::make_unique<TListFilter>(List, CurDir, Settings, Dialogs, *Memos, *Listing);
     Listing->SetFilter(Filter.get());
-    Live = std::make_unique<TLiveUpdate>(*Listing, List, CurDir, *Memos, *this, [this] {
-        return FormState == TFormState::Running && !Closed;
-    });
+    Live =
+        std::make_unique<TLiveUpdate>(*Listing, List, CurDir, *Memos, Filter.get(), *this, [this] {
+            return FormState == TFormState::Running && !Closed;
+        });
 }
 
 void TMainForm::ConnectHandlers() {

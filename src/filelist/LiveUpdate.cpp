@@ -8,14 +8,37 @@
 
 #include "filelist/FileList.h"
 #include "filelist/ListCommands.h"
+#include "filelist/ListFilter.h"
 #include "gui/BusyWork.h"
+#include "memo/FindText.h"
 #include "memo/MemoScheduler.h"
+#include "memo/MemoSearch.h"
 #include "nav/CurrentDir.h"
 #include "platform/FolderWatch.h"
 
+namespace {
+
+// On the worker: a listed file that doesn't hold the filter's text is, for the list, not there.
+void Sieve(const TNativePath& dir, const std::string& text, bool logical,
+           std::vector<TLivePlan::TLookedAt>& looked) {
+    if (text.empty())
+        return;
+    const TFindText find(text);
+    const TFolder folder(dir);
+    for (TLivePlan::TLookedAt& entry : looked) {
+        const TFoundFile& f = entry.Found;
+        if (entry.Kind == TEntryKind::Listed &&
+            !FileHoldsText(folder, TSearchFile{f.Name, f.Native, f.Size}, find, logical))
+            entry.Kind = TEntryKind::Absent;
+    }
+}
+
+} // namespace
+
 TLiveUpdate::TLiveUpdate(TListCommands& listing, TFileList& list, const TCurrentDir& dir,
-                         TMemoScheduler& memos, QWidget& window, std::function<bool()> running)
-    : Listing(listing), List(list), Dir(dir), Memos(memos), Window(window),
+                         TMemoScheduler& memos, const TListFilter* filter, QWidget& window,
+                         std::function<bool()> running)
+    : Listing(listing), List(list), Dir(dir), Memos(memos), Filter(filter), Window(window),
       Running(std::move(running)) {
     Timer.setSingleShot(true);
     Timer.setTimerType(Qt::PreciseTimer);
@@ -111,6 +134,10 @@ void TLiveUpdate::Round() {
                        std::make_move_iterator(Again.end()));
     Again.clear();
     round.Mask = Listing.FindMask();
+    if (Filter && Filter->On()) {
+        round.Find = Filter->Text();
+        round.Logical = Filter->ReadsLogical();
+    }
     round.Listing = List.Listing();
     round.Generation = watch.Generation();
     round.Watch = &watch;
@@ -129,6 +156,7 @@ bool TLiveUpdate::Start(TRound round) {
         "live update",
         [shared, looked](TTaskContext&) {
             *looked = TLivePlan::LookAt(shared->Dir, shared->Names, shared->Mask);
+            Sieve(shared->Dir, shared->Find, shared->Logical, *looked);
         },
         [this, shared, looked](TTaskHandle& task) {
             try {
@@ -152,7 +180,7 @@ void TLiveUpdate::Finished(const TRound& round, std::vector<TLivePlan::TLookedAt
     // A refresh took the report meanwhile, or a box let a command change the list: what was looked
     // at may be older than the rows.
     if (Blocked() || BoxOpened || Listing.FolderWatch().Generation() != round.Generation ||
-        Listing.FindMask() != round.Mask) {
+        Listing.FindMask() != round.Mask || !SameFilter(round)) {
         LookAgain(round.Names);
         return;
     }
@@ -162,6 +190,12 @@ void TLiveUpdate::Finished(const TRound& round, std::vector<TLivePlan::TLookedAt
         return;
     }
     Apply(std::move(plan));
+}
+
+bool TLiveUpdate::SameFilter(const TRound& round) const {
+    const bool on = Filter && Filter->On();
+    return on ? round.Find == Filter->Text() && round.Logical == Filter->ReadsLogical()
+              : round.Find.empty();
 }
 
 // The current and the first visible file stay where the user sees them; a file the user chose

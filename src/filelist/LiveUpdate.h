@@ -17,6 +17,7 @@ class QWidget;
 class TFileList;
 class TFolderWatch;
 class TListCommands;
+class TListFilter;
 class TMemoScheduler;
 struct TCurrentDir;
 
@@ -34,8 +35,10 @@ public:
 
     // window is the one whose boxes hold updates back; running tells that the window has been
     // created and is not closing.
+    // filter, when on, holds back the files that don't hold its text.
     TLiveUpdate(TListCommands& listing, TFileList& list, const TCurrentDir& dir,
-                TMemoScheduler& memos, QWidget& window, std::function<bool()> running);
+                TMemoScheduler& memos, const TListFilter* filter, QWidget& window,
+                std::function<bool()> running);
     ~TLiveUpdate() override;
     TLiveUpdate(const TLiveUpdate&) = delete;
     TLiveUpdate& operator=(const TLiveUpdate&) = delete;
@@ -54,6 +57,8 @@ private:
     struct TRound {
         std::vector<std::string> Names;
         std::string Mask;
+        std::string Find; // the filter's text, empty while it is off
+        bool Logical = false;
         uint64_t Listing = 0, Generation = 0;
         const TFolderWatch* Watch = nullptr;
         TNativePath Dir;
@@ -63,6 +68,7 @@ private:
     void Arm();
     void LookAgain(std::vector<std::string> names);
     void Round();
+    bool SameFilter(const TRound& round) const;
     bool Blocked() const;
     bool Start(TRound round);
     void Finished(const TRound& round, std::vector<TLivePlan::TLookedAt> looked);
@@ -73,6 +79,7 @@ private:
     TFileList& List;
     const TCurrentDir& Dir;
     TMemoScheduler& Memos;
+    const TListFilter* Filter;
     QWidget& Window;
     std::function<bool()> Running;
     QTimer Timer;

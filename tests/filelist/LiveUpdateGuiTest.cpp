@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include "gui/FileGrid.h"
+#include "platform/Cp932.h"
 #include "support/GuiMainFormFixture.h"
+#include "support/GuiMenuAction.h"
 #include "support/GuiWait.h"
 
 namespace {
@@ -193,6 +195,25 @@ TEST_F(LiveUpdateTest, NothingChangesWhileABoxIsOpen) {
     box.hide();
     ASSERT_TRUE(Updated(before));
     EXPECT_EQ(Names(), Listed());
+}
+
+// With find in memos on, a file shows only while it holds the text.
+TEST_F(LiveUpdateTest, WithAFilterOnAFileShowsWhileItHoldsTheText) {
+    StartWithFiles();
+    Dialogs.Inputs = {Sjis("memo 1")};
+    TriggerAction(*Form, "MMVFind");
+    ASSERT_EQ(Names(),
+              (std::vector<std::string>{"m10.txt", "m12.txt", "m14.txt", "m16.txt", "m18.txt"}));
+    const long before = Updates();
+    Temp.Write("memo/a.txt", "memo 1 new");
+    Temp.Write("memo/b.txt", "another text");
+    Temp.Write("memo/m10.txt", "written over");
+    Temp.Write("memo/m20.txt", "memo 1 now");
+    ASSERT_TRUE(Updated(before));
+    const std::vector<std::string> holding = {"a.txt",   "m12.txt", "m14.txt",
+                                              "m16.txt", "m18.txt", "m20.txt"};
+    EXPECT_TRUE(WaitUntil([&] { return Names() == holding; }, LongMs))
+        << testing::PrintToString(Names());
 }
 
 // A file the report can't tell about (a second name of a listed file) is left to the refresh on
