@@ -131,7 +131,7 @@ bool TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
     OwnWatch = std::move(job->Watch);
     Watch = OwnWatch.get();
     Watch->SetOnChange(Wake);
-    if (Wake && !Watch->Quiet())
+    if (Wake)
         Wake(); // what changed while the folder was read
     if (subdirs)
         subdirs->swap(job->SubDirs);

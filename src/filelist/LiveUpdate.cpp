@@ -141,6 +141,7 @@ void TLiveUpdate::Round() {
     round.Listing = List.Listing();
     round.Generation = watch.Generation();
     round.Watch = &watch;
+    round.Place = watch.Place();
     round.Dir = Dir.Native;
     if (!Start(std::move(round)))
         Arm();
@@ -152,17 +153,28 @@ bool TLiveUpdate::Start(TRound round) {
     BoxOpened = false;
     auto shared = std::make_shared<TRound>(std::move(round));
     auto looked = std::make_shared<std::vector<TLivePlan::TLookedAt>>();
+    auto moved = std::make_shared<bool>(false);
     Task.Start(
         "live update",
-        [shared, looked](TTaskContext&) {
+        [shared, looked, moved](TTaskContext&) {
+            // A folder of the path renamed or replaced is not reported: the names may be another
+            // folder's now.
+            *moved = !TFolderWatch::SamePlace(shared->Dir, shared->Place);
+            if (*moved)
+                return;
             *looked = TLivePlan::LookAt(shared->Dir, shared->Names, shared->Mask);
             Sieve(shared->Dir, shared->Find, shared->Logical, *looked);
         },
-        [this, shared, looked](TTaskHandle& task) {
+        [this, shared, looked, moved](TTaskHandle& task) {
             try {
                 task.Finish();
             } catch (...) {
                 LookAgain(std::move(shared->Names));
+                return;
+            }
+            if (*moved) {
+                if (&Listing.FolderWatch() == shared->Watch)
+                    Listing.FolderWatch().GiveUp();
                 return;
             }
             Finished(*shared, std::move(*looked));

@@ -12,10 +12,10 @@
 
 #include "filelist/LivePlan.h"
 #include "gui/GuiTasks.h"
+#include "platform/FolderWatch.h"
 
 class QWidget;
 class TFileList;
-class TFolderWatch;
 class TListCommands;
 class TListFilter;
 class TMemoScheduler;
@@ -61,6 +61,7 @@ private:
         bool Logical = false;
         uint64_t Listing = 0, Generation = 0;
         const TFolderWatch* Watch = nullptr;
+        TFolderWatch::TPlace Place;
         TNativePath Dir;
     };
 

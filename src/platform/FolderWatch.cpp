@@ -129,12 +129,25 @@ TFolderWatch::TChanges TFolderWatch::TakeChanges() {
 TFolderWatch::TChanges TFolderWatch::TakeSome(std::size_t most) {
     std::lock_guard<std::mutex> lock(Lock);
     TChanges changes;
-    changes.Complete = Unbroken(Path);
+    if (Wd < 0)
+        return changes;
+    ReadEvents();
+    changes.Complete = !Lost;
     if (!changes.Complete)
         return changes;
     for (auto at = Names.begin(); at != Names.end() && changes.Names.size() < most;)
         changes.Names.push_back(std::move(Names.extract(at++).value()));
     return changes;
+}
+
+TFolderWatch::TPlace TFolderWatch::Place() {
+    std::lock_guard<std::mutex> lock(Lock);
+    return {Device, Inode};
+}
+
+bool TFolderWatch::SamePlace(const TNativePath& dir, TPlace place) {
+    unsigned long long device = 0, inode = 0;
+    return Identity(dir.Str(), device, inode) && device == place.Device && inode == place.Inode;
 }
 
 uint64_t TFolderWatch::Generation() {
