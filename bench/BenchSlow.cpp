@@ -25,12 +25,14 @@ void BenchSlowMount(TBenchRun& run, const std::string& emptyFolder, const std::s
     for (int r = 0; r < Runs; ++r) {
         empty.push_back(RunWindow(run, {emptyFolder, 0, env, false, false, {}}));
         slow.push_back(
-            RunWindow(run, {folder, SlowCount, env, false, true, [&](TWindowProcess&) {
+            RunWindow(run, {folder, SlowCount, env, false, true,
+                            [&](TWindowProcess&) {
                                 stats.push_back(TimeCommand(
                                     {run.Minimal, "-s", "-t", std::to_string(Cores()), dir}, env));
                                 if (r == 0)
                                     oneByOne.push_back(TimeCommand({run.Minimal, "-s", dir}, env));
-                            }}));
+                            },
+                            true}));
     }
     // Were the calls slowed at all, one after another would take at least this.
     const double statFloor = SlowCount * DelayMicroseconds / 1e6;
@@ -42,6 +44,7 @@ void BenchSlowMount(TBenchRun& run, const std::string& emptyFolder, const std::s
     if (!CheckRuns(run, slow, label) || !emptyOk)
         return;
     LatenessFigures(run, slow, label);
+    LeavingFigures(run, slow, label);
     std::vector<double> qtStarts, starts;
     for (const TWindowRun& r : empty)
         qtStarts.push_back(r.Startup());

@@ -150,14 +150,12 @@ void BenchWindow(TBenchRun& run, const std::string& emptyFolder, const std::stri
             };
         empty.push_back(RunWindow(run, emptyPlan));
         const std::string dir = run.Root + "/" + largeFolder;
-        large.push_back(
-            RunWindow(run, {largeFolder,
-                            LargeCount,
-                            {},
-                            true,
-                            true,
-                            [&headless, &run, dir](TWindowProcess&) { headless.Take(run, dir); },
-                            true}));
+        TWindowPlan largePlan{
+            largeFolder, LargeCount,
+            {},          true,
+            true,        [&headless, &run, dir](TWindowProcess&) { headless.Take(run, dir); }};
+        largePlan.Live = true;
+        large.push_back(RunWindow(run, largePlan));
     }
     CheckProbe(run, probeLateness);
     const bool emptyOk = CheckRuns(run, empty, "empty");

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QWindow>
 #include <QtGui/qevent.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -17,8 +18,10 @@
 #include "app/MainForm.h"
 #include "gui/Application.h"
 #include "gui/BusyWork.h"
+#include "gui/DirListBox.h"
 #include "gui/FileChooser.h"
 #include "gui/IdleHook.h"
+#include "gui/QtText.h"
 #include "platform/DosPath.h"
 #include "support/GuiMainFormProbe.h"
 
@@ -27,6 +30,8 @@ namespace {
 constexpr int TailMs = 200;
 constexpr double TimeoutSeconds = 600;
 constexpr double SettleSeconds = 1.5;
+// A scan is left this long after it started, so that it is waiting on the folder by then.
+constexpr double LeaveAfterSeconds = 0.1;
 
 double CpuSeconds(long& switches) {
     rusage usage{};
@@ -67,6 +72,12 @@ bool VisibleMemosFilled(const TMainFormProbe& form) {
         if (list.Cell(fcMemo, row).empty())
             return false;
     return last > list.TopRow();
+}
+
+// Keys as the window system delivers them, to the widget that has the focus.
+void PostKey(QWidget* to, int key) {
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, {}));
+    QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key, {}));
 }
 
 TFileChooser* ShownFileDialog() {
@@ -113,6 +124,9 @@ void TWindowActions::Run(TAction action) {
     Triggered = false;
     Ended = false;
     ShownAt = 0;
+    BusySince = 0;
+    LeftAt = 0;
+    LeftWhileBusy = false;
     if (!Probe.Running())
         Probe.Start();
     // From the event loop, as a click is handled: the action may run a loop of its own.
@@ -130,6 +144,7 @@ void TWindowActions::Run(TAction action) {
 void TWindowActions::Check() {
     if (!Busy || !Triggered || Ended || !Form)
         return;
+    LeaveWhenUnderWay();
     const bool timedOut = Now() - TriggeredAt > TimeoutSeconds;
     if (!timedOut && !Current.Done())
         return;
@@ -142,10 +157,12 @@ void TWindowActions::Check() {
         char line[512];
         std::snprintf(line, sizeof line,
                       "%s time=%.6f end_at=%.6f lateness=%.6f shown=%.6f rows=%d memos=%d "
-                      "boxes=%d timeout=%d updates=%ld failed=%d",
+                      "boxes=%d timeout=%d left_while_busy=%d input_to_shown=%.6f updates=%ld "
+                      "failed=%d",
                       Current.Name.c_str(), EndedAt - TriggeredAt, EndedAt, Probe.Worst(),
                       ShownAt > 0 ? ShownAt - TriggeredAt : 0.0, Form->List().FileCount(),
                       VisibleMemosFilled(*Form) ? 1 : 0, Dialogs.Unexpected(), timedOut ? 1 : 0,
+                      LeftWhileBusy ? 1 : 0, LeftAt > 0 && ShownAt > 0 ? ShownAt - LeftAt : -1.0,
                       Form->Live().Updates() - UpdatesAt, Failed ? 1 : 0);
         Finish();
         Reply(line);
@@ -154,6 +171,7 @@ void TWindowActions::Check() {
 
 void TWindowActions::Finish() {
     Busy = false;
+    LeavingInput = nullptr;
     QTimer::singleShot(0, this, [this] { NextCommand(); });
 }
 
@@ -226,6 +244,8 @@ bool TWindowActions::Command(const std::string& line) {
         });
         return true;
     }
+    if (verb == "abandon")
+        return Abandon(words);
     double number = 0;
     std::string mask;
     if ((verb == "mask" || verb == "find") && !(words >> mask))
@@ -278,7 +298,9 @@ bool TWindowActions::Command(const std::string& line) {
         if (!(words >> churnRows))
             return false;
         Run(ChurnAction(number, churnRows));
-    } else if (verb == "block")
+    } else if (verb == "parent")
+        Run({"parent", [this] { ChooseParent(); }, listed, nullptr});
+    else if (verb == "block")
         Run({"blocked", [rows] { usleep(static_cast<useconds_t>(rows) * 1000); },
              [] { return true; }, nullptr});
     else if (verb == "idle")
@@ -374,4 +396,79 @@ TWindowActions::TAction TWindowActions::ChurnAction(double seconds, int rows) {
             Failed = Failed || !Churn->Ok();
             Churn.reset();
         }};
+}
+
+void TWindowActions::ChooseFolder(const std::string& name) {
+    TDirListBox* dirs = Form->DirList();
+    for (int i = 0; i < dirs->count(); ++i)
+        if (dirs->item(i)->text() == ToQt(name))
+            dirs->setCurrentRow(i);
+    PostKey(dirs, Qt::Key_Return);
+}
+
+// The folder list's current line is the listed folder; the one above it is its parent.
+void TWindowActions::ChooseParent() {
+    PostKey(Form->DirList(), Qt::Key_Up);
+    PostKey(Form->DirList(), Qt::Key_Return);
+}
+
+bool TWindowActions::Abandon(std::istringstream& words) {
+    std::string folder, by, mask;
+    double rows = 0;
+    if (!(words >> folder >> by) || (by == "mask" && !(words >> mask)) || !(words >> rows))
+        return false;
+    const std::string here = Form->CurDir().Dos.Str();
+    const std::string inside = here + folder + "\\";
+    // The caption of a listing started: the folder and the mask, then the count.
+    auto captionOf = [this](const std::string& dir, const std::string& shownMask) {
+        return [this, caption = " - " + dir + shownMask + "  ("] {
+            return Window->Caption().find(caption) != std::string::npos;
+        };
+    };
+    if (by == "parent") {
+        LeavingInput = [this] { ChooseParent(); };
+        NewStateShown = captionOf(here, Form->Settings().FindMask());
+    } else if (by == "mask") {
+        LeavingInput = [this, mask] {
+            Dialogs.AnswerMask(mask);
+            Form->MMVMask()->trigger();
+        };
+        NewStateShown = captionOf(inside, mask);
+    } else if (by == "close") {
+        // The window system's close, as the close box asks for it.
+        LeavingInput = [this] {
+            QCoreApplication::postEvent(Window->windowHandle(), new QCloseEvent);
+        };
+        NewStateShown = [this] { return !Window->isVisible(); };
+    } else {
+        return false;
+    }
+    const int count = static_cast<int>(rows);
+    const bool closes = by == "close";
+    Run({"abandoned", [this, folder] { ChooseFolder(folder); },
+         [this, count, closes] { return ShownAt > 0 && (closes || Listed(count)); }, nullptr});
+    return true;
+}
+
+// Once the scan has been under way a while, the input that leaves it; then the moment the window
+// shows what that input asked for.
+void TWindowActions::LeaveWhenUnderWay() {
+    if (!LeavingInput)
+        return;
+    if (LeftAt == 0) {
+        if (!IsBusy())
+            return;
+        if (BusySince == 0)
+            BusySince = Now();
+        if (Now() - BusySince < LeaveAfterSeconds)
+            return;
+        LeftAt = Now();
+        LeftWhileBusy = true;
+        LeavingInput();
+        return;
+    }
+    if (ShownAt == 0 && NewStateShown()) {
+        ShownAt = Now();
+        LeavingInput = nullptr;
+    }
 }

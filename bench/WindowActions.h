@@ -2,6 +2,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "FolderChurn.h"
@@ -27,6 +28,12 @@ class TMainFormProbe;
 //                           memo shows (the window shown, not active)
 //   churn SECONDS ROWS      100 changes a second to the folder for SECONDS (FolderChurn.h),
 //                           until the list shows the folder as it is again
+//   parent ROWS             the parent folder chosen in the folder list (Up, Return)
+//   abandon FOLDER BY ROWS  FOLDER chosen in the folder list and its scan, once under way, left by
+//                           BY: "parent" (the parent folder chosen as above), "mask MASK" (the mask
+//                           command answered with MASK) or "close" (the close box); the answer's
+//                           input_to_shown is from that input to the window showing the new state
+//                           (the new folder's or mask's caption, or the window gone)
 //   block MS                the GUI thread held for MS milliseconds (the probe's own check)
 //   idle SECONDS            CPU time and wake-ups of the idle event loop
 //   quit
@@ -61,6 +68,10 @@ private:
     TAction SettleAction(int rows);
     TAction SaveAction(int rows);
     TAction ChurnAction(double seconds, int rows);
+    void ChooseFolder(const std::string& name);
+    void ChooseParent();
+    bool Abandon(std::istringstream& words);
+    void LeaveWhenUnderWay();
     void Reply(const std::string& line);
 
     TBenchDialogs& Dialogs;
@@ -82,4 +93,10 @@ private:
     std::unique_ptr<TFolderChurn> Churn;
     int Saves = 0;
     bool Failed = false; // a change the action made to the folder failed
+    // Leaving a scan: the input that leaves it, once it is under way, and the new state it shows.
+    std::function<void()> LeavingInput;
+    std::function<bool()> NewStateShown;
+    double BusySince = 0;
+    double LeftAt = 0;
+    bool LeftWhileBusy = false;
 };

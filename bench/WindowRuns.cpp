@@ -13,6 +13,8 @@ namespace {
 
 // One frame at 60 Hz.
 constexpr double LatenessGoal = 0.016;
+// The window shows what the input that leaves a scan asked for within this.
+constexpr double LeavingGoal = 0.100;
 // Between switching away and back: time enough for a change to be noticed.
 constexpr useconds_t AwayMicroseconds = 500000;
 constexpr int ChurnSeconds = 3;
@@ -94,6 +96,28 @@ void Actions(TBenchRun& run, const TWindowPlan& plan, TWindowProcess& window, TW
         LiveActions(window, r, rows);
 }
 
+// From the folder, which lies right below the root: to the root, then the folder's scan left by
+// each input in turn (the mask command leaves it for the same folder, one name in five).
+void Leaving(const TWindowPlan& plan, TWindowProcess& window, TWindowRun& r) {
+    TRunSteps steps(r);
+    const std::string folder = plan.Folder;
+    steps.Note(r.Up, window.Ask("parent 0", "parent"), 0, "parent folder");
+    steps.Note(r.LeftByParent, window.Ask("abandon " + folder + " parent 0", "abandoned"), 0,
+               "leaving by the parent folder");
+    steps.Note(
+        r.LeftByMask,
+        window.Ask("abandon " + folder + " mask *.htm " + Number(plan.Rows / 5), "abandoned"),
+        plan.Rows / 5, "leaving by the mask command");
+    steps.Note(r.UpAgain, window.Ask("parent 0", "parent"), 0, "parent folder again");
+    steps.Note(r.LeftByClose, window.Ask("abandon " + folder + " close 0", "abandoned"), 0,
+               "leaving by the close box");
+    for (const TFigures* f : {&r.LeftByParent, &r.LeftByMask, &r.LeftByClose})
+        if (r.Ok && (!f->count("left_while_busy") || f->at("left_while_busy") != 1)) {
+            r.Ok = false;
+            r.Failure = "a scan to leave (it ended before the input)";
+        }
+}
+
 } // namespace
 
 TWindowRun RunWindow(TBenchRun& run, const TWindowPlan& plan) {
@@ -117,6 +141,8 @@ TWindowRun RunWindow(TBenchRun& run, const TWindowPlan& plan) {
         plan.Between(window);
     if (plan.Actions)
         Actions(run, plan, window, r);
+    if (plan.Leaving && r.Ok)
+        Leaving(plan, window, r);
     if (window.Ask("quit", "quit").empty() || !window.Finish()) {
         r.Ok = false;
         if (r.Failure.empty())
@@ -206,4 +232,26 @@ void LiveFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std:
     std::snprintf(detail, sizeof detail, "%.0f seen, at most %.0f allowed (closest run)", seen,
                   allowed);
     run.Table.Check("live updates under 100 changes a second " + label, ok, detail);
+}
+
+void LeavingFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label) {
+    const struct {
+        const char* Name;
+        TFigures TWindowRun::*Answer;
+    } ways[] = {
+        {"the parent folder", &TWindowRun::LeftByParent},
+        {"the mask command", &TWindowRun::LeftByMask},
+        {"the close box", &TWindowRun::LeftByClose},
+    };
+    for (const auto& w : ways) {
+        run.Table.Ratio(std::string("scan left by ") + w.Name + " " + label,
+                        MedianOf(runs, w.Answer, "input_to_shown"), "ms", LeavingGoal,
+                        "goal: 100 ms", 1);
+        run.Table.Ratio(std::string("lateness leaving by ") + w.Name + " " + label,
+                        MedianOf(runs, w.Answer, "lateness"), "ms", LatenessGoal, "one frame", 1);
+    }
+    run.Table.Ratio("lateness parent folder " + label,
+                    std::max(MedianOf(runs, &TWindowRun::Up, "lateness"),
+                             MedianOf(runs, &TWindowRun::UpAgain, "lateness")),
+                    "ms", LatenessGoal, "one frame", 1);
 }

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Offsets into the byte block are 32 bits wide.
+constexpr std::size_t MaxBytes = UINT32_MAX;
+
 bool Before(std::string_view a, std::string_view b, bool descending) {
     int c = CompareNames(a, b);
     return descending ? c > 0 : c < 0;
@@ -674,17 +677,170 @@ TRefreshPlan TFileList::PlanResync(const TNativePath& nativeDir,
 }
 
 void TFileList::ApplyRefresh(TRefreshPlan plan, bool timeFirst, bool descending) {
+    TakeMerged(MergeRefresh(std::move(plan), timeFirst, descending));
+}
+
+TFileList::TMergedRows TFileList::MergeRefresh(TRefreshPlan plan, bool timeFirst,
+                                               bool descending) const {
+    TMergedRows merged;
+    merged.Shared = plan.Shared;
+    merged.TimeFirst = timeFirst;
+    merged.Listing = ListingNumber;
+    merged.BytesAt = Bytes.size();
+    merged.RowsAt = Rows.size();
+    if (plan.Gone.empty() && plan.Fresh.empty())
+        merged.Stamps = std::move(plan.Stamps);
+    else
+        MergeRows(plan, descending, merged);
+    return merged;
+}
+
+// One step whatever the size of the list: the rows are swapped in and the view hears one reset;
+// the selection and the top row keep their places, within the rows.
+void TFileList::TakeMerged(TMergedRows merged) {
     RefuseWhileLeased();
-    Shared = plan.Shared;
+    if (merged.Listing != ListingNumber || merged.BytesAt != Bytes.size() ||
+        merged.RowsAt != Rows.size())
+        throw std::logic_error("the file list changed while its refresh was merged");
+    Shared = merged.Shared;
     InUpdate(*this, [&] {
-        SetLayout(timeFirst);
-        for (const TRefreshPlan::TNewStamp& stamp : plan.Stamps)
+        SetLayout(merged.TimeFirst);
+        for (const TRefreshPlan::TNewStamp& stamp : merged.Stamps)
             if (stamp.Row < RowCount() &&
                 StoreStamp(static_cast<std::size_t>(stamp.Row), stamp.Found))
                 CellsChanged(stamp.Row, stamp.Row);
-        DropRows(plan.Gone);
-        MergeFresh(std::move(plan.Fresh), descending);
+        if (!merged.Replaced)
+            return;
+        AboutToChangeRows();
+        for (const uint32_t slot : merged.FreedMemos) {
+            std::string().swap(Memos[slot]);
+            FreeMemos.push_back(slot);
+        }
+        if (merged.Compacted) {
+            Bytes.swap(merged.Bytes);
+            Garbage = 0;
+        } else {
+            Bytes.insert(Bytes.end(), merged.Bytes.begin(), merged.Bytes.end());
+            Garbage += merged.FreedBytes;
+        }
+        // Where the rows of the files gone leave them, before the new files come in.
+        KeepSelectionWithin(static_cast<int>(merged.KeptRows));
+        Rows.swap(merged.Rows);
+        RowsReplaced();
+        KeepSelectionInRows();
     });
+}
+
+// The kept rows in their order with their new stamps, and the new files, sorted among themselves,
+// merged in: the rows that inserting each at its sorted place (after the names it ties with)
+// would give, in one pass. Their names go after the list's bytes, or, when those would be more
+// than half unused or need more room, into a block of their own with every kept name.
+void TFileList::MergeRows(TRefreshPlan& plan, bool descending, TMergedRows& merged) const {
+    std::vector<TFoundFile>& fresh = plan.Fresh;
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [descending](const TFoundFile& a, const TFoundFile& b) {
+                         return Before(a.Name, b.Name, descending);
+                     });
+    // A row's stamps in the order found: a later one compares with the earlier.
+    std::stable_sort(plan.Stamps.begin(), plan.Stamps.end(),
+                     [](const TRefreshPlan::TNewStamp& a, const TRefreshPlan::TNewStamp& b) {
+                         return a.Row < b.Row;
+                     });
+    const std::size_t listed = IsEmpty() ? 0 : Rows.size();
+    std::vector<TStoredRow>& out = merged.Rows;
+    out.reserve(listed + fresh.size());
+    std::vector<bool> isFresh;
+    isFresh.reserve(listed + fresh.size());
+    auto take = [&](const TFoundFile& found) {
+        const std::string native = found.Native.empty() ? Cp932ToUtf8(found.Name) : found.Native;
+        const bool shared = native == found.Name;
+        TStoredRow row;
+        row.Size = found.Size;
+        row.Time = found.Time;
+        row.NameAt = static_cast<uint32_t>(merged.Bytes.size());
+        row.NameLength = static_cast<uint32_t>(found.Name.size());
+        row.NativeAt = shared ? row.NameAt : row.NameAt + row.NameLength;
+        row.NativeLength = static_cast<uint32_t>(native.size());
+        merged.Bytes.insert(merged.Bytes.end(), found.Name.begin(), found.Name.end());
+        if (!shared)
+            merged.Bytes.insert(merged.Bytes.end(), native.begin(), native.end());
+        out.push_back(row);
+        isFresh.push_back(true);
+    };
+    std::size_t gone = 0, stamp = 0, next = 0;
+    for (std::size_t i = 0; i < listed; ++i) {
+        TStoredRow row = Rows[i];
+        for (; stamp < plan.Stamps.size() && static_cast<std::size_t>(plan.Stamps[stamp].Row) <= i;
+             ++stamp) {
+            const TFoundFile& found = plan.Stamps[stamp].Found;
+            if (static_cast<std::size_t>(plan.Stamps[stamp].Row) < i ||
+                SameEntryInfo(row.Size, row.Time, found.Size, found.Time))
+                continue;
+            row.Size = found.Size;
+            row.Time = found.Time;
+            if (row.Memo != 0)
+                merged.FreedMemos.push_back(std::exchange(row.Memo, 0) - 1);
+        }
+        bool isGone = false;
+        for (; gone < plan.Gone.size() && static_cast<std::size_t>(plan.Gone[gone]) <= i; ++gone)
+            isGone = isGone || static_cast<std::size_t>(plan.Gone[gone]) == i;
+        if (isGone) {
+            const bool shared = row.NativeAt == row.NameAt && row.NativeLength == row.NameLength;
+            merged.FreedBytes += row.NameLength + (shared ? 0 : row.NativeLength);
+            if (row.Memo != 0)
+                merged.FreedMemos.push_back(row.Memo - 1);
+            continue;
+        }
+        const std::string_view name(Bytes.data() + row.NameAt, row.NameLength);
+        for (; next < fresh.size() && Before(fresh[next].Name, name, descending); ++next)
+            take(fresh[next]);
+        out.push_back(row);
+        isFresh.push_back(false);
+    }
+    for (; next < fresh.size(); ++next)
+        take(fresh[next]);
+    merged.KeptRows = std::max<std::size_t>(out.size() - fresh.size(), 1);
+    if (out.empty()) {
+        out.emplace_back();
+        isFresh.push_back(false);
+    }
+    merged.Replaced = true;
+    const std::size_t total = Bytes.size() + merged.Bytes.size();
+    if (Garbage + merged.FreedBytes > total / 2 || total > Bytes.capacity() || total > MaxBytes) {
+        CompactMerged(merged, isFresh);
+        return;
+    }
+    for (std::size_t k = 0; k < out.size(); ++k)
+        if (isFresh[k]) {
+            out[k].NameAt += static_cast<uint32_t>(Bytes.size());
+            out[k].NativeAt += static_cast<uint32_t>(Bytes.size());
+        }
+}
+
+// Every name of the merged rows in one block of their own, in row order, with room to grow.
+void TFileList::CompactMerged(TMergedRows& merged, const std::vector<bool>& isFresh) const {
+    std::size_t need = 0;
+    for (const TStoredRow& r : merged.Rows) {
+        const bool shared = r.NativeAt == r.NameAt && r.NativeLength == r.NameLength;
+        need += r.NameLength + (shared ? 0 : r.NativeLength);
+    }
+    if (need > MaxBytes)
+        throw std::length_error("the names of the file list exceed 4 GiB");
+    std::vector<char> kept;
+    kept.reserve(std::min<std::size_t>(need + need / 8, MaxBytes));
+    for (std::size_t k = 0; k < merged.Rows.size(); ++k) {
+        TStoredRow& r = merged.Rows[k];
+        const char* from = isFresh[k] ? merged.Bytes.data() : Bytes.data();
+        const bool shared = r.NativeAt == r.NameAt && r.NativeLength == r.NameLength;
+        const auto at = static_cast<uint32_t>(kept.size());
+        kept.insert(kept.end(), from + r.NameAt, from + r.NameAt + r.NameLength);
+        if (!shared)
+            kept.insert(kept.end(), from + r.NativeAt, from + r.NativeAt + r.NativeLength);
+        r.NameAt = at;
+        r.NativeAt = shared ? at : at + r.NameLength;
+    }
+    merged.Bytes.swap(kept);
+    merged.Compacted = true;
 }
 
 void TFileList::TakeRows(TFileList& built) {
@@ -740,56 +896,6 @@ void TFileList::GiveRows(TFileList& to) {
     AboutToChangeRows();
     to.TakeRows(*this);
     EndUpdate();
-}
-
-// One compaction pass: deleting vanished rows one by one would be quadratic.
-void TFileList::DropRows(const std::vector<int>& gone) {
-    if (gone.empty())
-        return;
-    AboutToChangeRows();
-    std::size_t kept = 0, next = 0;
-    for (std::size_t i = 0; i < Rows.size(); ++i) {
-        if (next < gone.size() && static_cast<std::size_t>(gone[next]) == i) {
-            ++next;
-            ForgetRow(Rows[i]);
-            continue;
-        }
-        Rows[kept++] = Rows[i];
-    }
-    Rows.resize(std::max<std::size_t>(kept, 1));
-    if (kept == 0)
-        Rows[0] = TStoredRow{};
-    TrimStorage();
-    RowsReplaced();
-    KeepSelectionInRows();
-}
-
-// New files are sorted among themselves and merged in once, which gives the rows that inserting
-// each at its sorted place would, without moving the tail on every insert.
-void TFileList::MergeFresh(std::vector<TFoundFile> fresh, bool descending) {
-    if (fresh.empty())
-        return;
-    std::stable_sort(fresh.begin(), fresh.end(),
-                     [descending](const TFoundFile& a, const TFoundFile& b) {
-                         return Before(a.Name, b.Name, descending);
-                     });
-    AboutToChangeRows();
-    if (IsEmpty()) {
-        ForgetRow(Rows[0]);
-        Rows.clear();
-    }
-    const auto sorted = static_cast<std::ptrdiff_t>(Rows.size());
-    ReserveRows(fresh.size());
-    for (const TFoundFile& found : fresh)
-        Rows.push_back(MakeRow(found));
-    const char* bytes = Bytes.data();
-    std::inplace_merge(Rows.begin(), Rows.begin() + sorted, Rows.end(),
-                       [bytes, descending](const TStoredRow& a, const TStoredRow& b) {
-                           return Before(std::string_view(bytes + a.NameAt, a.NameLength),
-                                         std::string_view(bytes + b.NameAt, b.NameLength),
-                                         descending);
-                       });
-    RowsReplaced();
 }
 
 void TFileList::ReorderInfo(bool timeFirst) {
@@ -865,11 +971,15 @@ void TFileList::CellsChanged(int first, int last) {
 
 // When rows go, the selection and the top row stay within them, as a grid keeps them.
 void TFileList::KeepSelectionInRows() {
-    if (SelectedRow >= RowCount()) {
-        SelectedRow = RowCount() - 1;
+    KeepSelectionWithin(RowCount());
+}
+
+void TFileList::KeepSelectionWithin(int rows) {
+    if (SelectedRow >= rows) {
+        SelectedRow = rows - 1;
         Notify(Observer, UpdateDepth, SelectionPending, &TFileListObserver::SelectionChanged);
     }
-    int maxTop = std::max(0, RowCount() - Visible);
+    int maxTop = std::max(0, rows - Visible);
     if (Top > maxTop)
         SetTopRow(maxTop);
 }

@@ -130,7 +130,14 @@ public:
     // subdirs asks for the folder's subdirectories from the same read.
     TRefreshPlan PlanRefresh(const TNativePath& nativeDir, const std::string& mask, bool descending,
                              const std::function<void()>& onStep = {}, bool subdirs = false) const;
+    // MergeRefresh and TakeMerged.
     void ApplyRefresh(TRefreshPlan plan, bool timeFirst, bool descending);
+    // The rows a plan leaves, made apart from this list and changing nothing, so that it may run
+    // on the thread that made the plan, while nothing changes the rows; TakeMerged then makes
+    // them this list's in one step that costs in proportion to the changes, not to the rows.
+    struct TMergedRows;
+    TMergedRows MergeRefresh(TRefreshPlan plan, bool timeFirst, bool descending) const;
+    void TakeMerged(TMergedRows merged);
     // The plan of RefreshList from the native names of the entries changed since the list was
     // last in line with the directory, looking at those alone. False when they can't tell it
     // exactly: new names that CompareNames holds equal (the search's order decides between
@@ -184,6 +191,27 @@ private:
         uint32_t Memo = 0;
     };
 
+public:
+    // What MergeRefresh makes: the rows whole when rows come or go, else only the new stamps.
+    struct TMergedRows {
+        std::vector<TRefreshPlan::TNewStamp> Stamps; // when no row comes or goes
+        bool Replaced = false;                       // Rows replace the list's rows
+        std::vector<TStoredRow> Rows;
+        std::size_t KeptRows = 1; // the rows left of the list's own, at least one
+        // The new rows' names: appended to the list's bytes, or, when Compacted, all of them.
+        std::vector<char> Bytes;
+        bool Compacted = false;
+        std::size_t FreedBytes = 0;       // name bytes of the rows gone
+        std::vector<uint32_t> FreedMemos; // memo slots of the rows gone or changed
+        bool Shared = false;
+        bool TimeFirst = false;
+        // The list it was made from, which must be unchanged when it is taken.
+        uint64_t Listing = 0;
+        std::size_t BytesAt = 0;
+        std::size_t RowsAt = 0;
+    };
+
+private:
     void RefuseWhileLeased() const;
     // Announce before and report after each change of rows; CellsChanged after a change of cells.
     void AboutToChangeRows();
@@ -191,8 +219,9 @@ private:
     void InsertRowAt(int at, const TStoredRow& row);
     void CellsChanged(int first, int last);
     void KeepSelectionInRows();
-    void DropRows(const std::vector<int>& gone);
-    void MergeFresh(std::vector<TFoundFile> fresh, bool descending);
+    void KeepSelectionWithin(int rows);
+    void MergeRows(TRefreshPlan& plan, bool descending, TMergedRows& merged) const;
+    void CompactMerged(TMergedRows& merged, const std::vector<bool>& isFresh) const;
     void SetLayout(bool timeFirst);
 
     std::string_view NameOf(std::size_t row) const;

@@ -166,23 +166,28 @@ bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
     // the watch afresh, which takes long on a big folder: only "nothing changed" is asked here.
     TFolderWatch::TChanges changes;
     changes.Complete = Watch->Quiet();
-    TRefreshPlan plan;
     bool foldersChanged = false;
     const bool foldersDue = subdirs && (FoldersLost || !FolderNames.empty());
+    // The merged rows are made on the worker too: the GUI thread only swaps them in.
+    TFileList::TMergedRows merged;
     if (!List.InLineAfter(changes) || foldersDue) {
-        // The plan reads the rows on the worker.
+        // The plan and the merge read the rows on the worker.
         const TFileList::TReadLease lease = List.Lease();
         RunBusy([&] {
             changes = Watch->TakeChanges();
             NoteFolderChanges(changes);
-            plan = List.PlanResync(Dir.Native, changes, mask, descending, subdirs && FoldersLost);
+            TRefreshPlan plan =
+                List.PlanResync(Dir.Native, changes, mask, descending, subdirs && FoldersLost);
             if (Filter)
                 Filter->Sieve(plan);
             if (subdirs)
                 foldersChanged = SyncSubDirs(*subdirs, plan);
+            merged = List.MergeRefresh(std::move(plan), timeFirst, descending);
         });
+    } else {
+        merged = List.MergeRefresh({}, timeFirst, descending);
     }
-    List.ApplyRefresh(std::move(plan), timeFirst, descending);
+    List.TakeMerged(std::move(merged));
     UpdateCaption();
     SelectPendingFile();
     return foldersChanged;

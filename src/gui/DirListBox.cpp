@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
 
 #include "filelist/CompareNames.h"
 #include "gui/BusyWork.h"
@@ -118,11 +119,27 @@ void TDirListBox::Enter(const TDosPath& dir, const TNativePath& native) {
         Reload();
         throw EInOutError(EInOutError::FromErrno(entered.Error()));
     }
-    Dir = GetCurrentDir();
-    DirNative = GetCurrentDirNative();
+    Dir = EnteredDir();
+    DirNative = EnteredDirNative();
     ShowLevels();
+    ReadLater = false;
     emit Changed();
-    ReadPendingSubDirs();
+    if (std::exchange(ReadLater, false))
+        ReadWhenFree(DirNative);
+    else
+        ReadPendingSubDirs();
+}
+
+// Not while other work runs, nor once the window has gone or the folder was left.
+void TDirListBox::ReadWhenFree(const TNativePath& dir) {
+    AfterBusy(this, [this, dir] {
+        if (!PendingSubDirs || !(dir == DirNative) || !isVisible())
+            return;
+        if (IsBusy())
+            ReadWhenFree(dir);
+        else
+            ReadPendingSubDirs();
+    });
 }
 
 void TDirListBox::Reload() {

@@ -35,6 +35,9 @@ public:
     void ShowSubDirs(const TNativePath& dir, const std::vector<TSubDir>& subdirs);
     // Reads and shows them itself when still to come.
     void ReadPendingSubDirs();
+    // Called by the handler of Changed when its listing was left: the input that left it comes
+    // first, and the subdirectories are read after it, if the folder is still the one shown.
+    void ReadSubDirsLater() { ReadLater = true; }
     // The subdirectories shown, sorted by name; none while they are still to come.
     const std::vector<TSubDir>& SubDirs() const { return Shown; }
     // Shows these in place of the subdirectories of dir (native) shown now, brought up to date by
@@ -60,6 +63,7 @@ private:
     void Enter(const TDosPath& dir, const TNativePath& native);
     void Reload();
     void ShowLevels();
+    void ReadWhenFree(const TNativePath& dir);
     void AddSubDirLines(const std::vector<TSubDir>& subdirs);
     QListWidgetItem* AddLine(const QIcon& icon, const QString& text, const std::string& target,
                              const std::string& native, int level);
@@ -68,6 +72,7 @@ private:
     TDosPath Dir;
     TNativePath DirNative;
     bool PendingSubDirs = false;
+    bool ReadLater = false;
     std::vector<TSubDir> Shown;
     // The line whose entry is requested, while the owner handles the request.
     TDosPath RequestedPath;

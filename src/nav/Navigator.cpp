@@ -81,8 +81,10 @@ void TNavigator::DirListChange() {
     // One read of the folder gives the listing and the folder list's subdirectories.
     std::vector<TSubDir> subdirs;
     const bool collect = DirList.SubDirsPending();
-    if (!Listing.ScanDirectory(collect ? &subdirs : nullptr))
-        return; // left: what left it comes next
+    if (!Listing.ScanDirectory(collect ? &subdirs : nullptr)) {
+        DirList.ReadSubDirsLater(); // left: what left it comes next
+        return;
+    }
     if (collect)
         DirList.ShowSubDirs(Dir.Native, subdirs);
     Memos.ScheduleMemos();

@@ -690,6 +690,14 @@ TNativePath GetCurrentDirNative() {
     return TNativePath(GetCurrentDirNativeText());
 }
 
+TDosPath EnteredDir() {
+    return TDosPath(Drives().LastSet);
+}
+
+TNativePath EnteredDirNative() {
+    return TNativePath(Drives().LastSetNative);
+}
+
 TNativePath GetDriveCurrentDirNative(char letter) {
     return TNativePath(GetDriveCurrentDirNativeText(letter));
 }

@@ -95,6 +95,11 @@ TResult SetCurrentDirNative(const TNativePath& nativeDir);
 // The native path of GetCurrentDir(): the one entered (also through a link) while it is still the
 // process's current directory.
 TNativePath GetCurrentDirNative();
+// What the last SetCurrentDir or SetCurrentDirNative that succeeded entered, as GetCurrentDir and
+// GetCurrentDirNative give it right after, without asking the file system again (each asks it
+// twice, which a slow share makes long).
+TDosPath EnteredDir();
+TNativePath EnteredDirNative();
 // The native path of GetDriveCurrentDir(letter); empty for a drive without an entry.
 TNativePath GetDriveCurrentDirNative(char letter);
 

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
 #include "filelist/LivePlan.h"
 #include "platform/FolderWatch.h"
@@ -158,6 +161,36 @@ void ExpectSameList(const TFileList& synced, const TFileList& full) {
     EXPECT_EQ(synced.SharedFiles(), full.SharedFiles());
 }
 
+// The rows a scan of the folder gives now, in order (files whose names tie may stand in another
+// order than the search's), and each with the memo its file had before when its info text is the
+// same, else none.
+void ExpectScanRows(const TFileList& synced, const TFileList& before, const TNativePath& dir,
+                    const char* mask, bool timeFirst, bool descending) {
+    TFileList scan;
+    scan.ScanDirectory(dir, mask, timeFirst, descending);
+    auto files = [](const TFileList& list) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (int i = 0; i < list.RowCount(); ++i)
+            rows.emplace_back(list.Row(i).Native, list.Row(i).Info);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    EXPECT_EQ(files(synced), files(scan));
+    std::map<std::string, TFileRow> was;
+    for (int i = 0; i < before.RowCount(); ++i)
+        was[before.Row(i).Native] = before.Row(i);
+    for (int i = 0; i < synced.RowCount(); ++i) {
+        const TFileRow row = synced.Row(i);
+        if (i > 0) {
+            const int c = CompareNames(synced.Row(i - 1).Name, row.Name);
+            EXPECT_LE(descending ? -c : c, 0) << "row " << i << " out of order";
+        }
+        const auto old = was.find(row.Native);
+        const bool kept = old != was.end() && old->second.Info == row.Info;
+        EXPECT_EQ(row.Memo, kept ? old->second.Memo : "") << row.Name;
+    }
+}
+
 // Over random changes, the rows, memos, selection and top row that the watch's reports give are
 // those of a full refresh from the same list; most rounds are settled by the reports alone.
 TEST(FileListResyncTest, ChangeReportsGiveWhatAFullRefreshGives) {
@@ -187,6 +220,7 @@ TEST(FileListResyncTest, ChangeReportsGiveWhatAFullRefreshGives) {
             for (int n = 1 + static_cast<int>(churn.Rng() % 3); n > 0; --n)
                 churn.Change();
 
+            const TFileList before = list;
             TFileList full = list;
             full.RefreshList(dir, c.Mask, c.TimeFirst, c.Descending);
             const TFolderWatch::TChanges changes = watch.TakeChanges();
@@ -197,6 +231,7 @@ TEST(FileListResyncTest, ChangeReportsGiveWhatAFullRefreshGives) {
             list.ApplyRefresh(list.PlanResync(dir, changes, c.Mask, c.Descending), c.TimeFirst,
                               c.Descending);
             ExpectSameList(list, full);
+            ExpectScanRows(list, before, dir, c.Mask, c.TimeFirst, c.Descending);
             ++rounds;
             if (HasFailure())
                 return;
