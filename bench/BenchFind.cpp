@@ -6,6 +6,7 @@
 
 #include "BenchClock.h"
 #include "BenchItems.h"
+#include "BenchWorkers.h"
 #include "WindowRuns.h"
 #include "filelist/FileList.h"
 #include "memo/FindText.h"
@@ -35,7 +36,8 @@ public:
         const TFindText text(Typed);
         Found = 0;
         FindInFiles(
-            folder, List.IsEmpty() ? 0 : static_cast<size_t>(List.RowCount()), text, true,
+            BenchWorkers(), folder, List.IsEmpty() ? 0 : static_cast<size_t>(List.RowCount()), text,
+            true,
             [this](size_t i) {
                 TFoundFile f = List.Found(static_cast<int>(i));
                 return TSearchFile{std::move(f.Name), std::move(f.Native), f.Size};
@@ -51,7 +53,7 @@ public:
 
 private:
     std::string Dir;
-    TFileList List;
+    TFileList List{BenchWorkers()};
     int Found = 0;
 };
 

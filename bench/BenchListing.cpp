@@ -5,6 +5,7 @@
 
 #include "BenchClock.h"
 #include "BenchItems.h"
+#include "BenchWorkers.h"
 #include "FolderChange.h"
 #include "filelist/FileList.h"
 
@@ -23,7 +24,7 @@ int Runs(int count) {
 
 // The full listing, timed: the reference of a refresh, taken in the same round.
 std::unique_ptr<TFileList> Scan(const std::string& dir, std::vector<double>& times) {
-    auto list = std::make_unique<TFileList>();
+    auto list = std::make_unique<TFileList>(BenchWorkers());
     const double start = Now();
     list->ScanDirectory(TNativePath(dir), "*.*", SizeFirst, Ascending);
     times.push_back(Now() - start);
@@ -44,7 +45,7 @@ void BenchScan(TBenchRun& run, const std::string& dir, int count) {
     bool rowsOk = true;
     for (int r = 0; r < Runs(count); ++r) {
         finds.push_back(TimeCommand(find));
-        auto list = std::make_unique<TFileList>();
+        auto list = std::make_unique<TFileList>(BenchWorkers());
         const double start = Now();
         list->ScanDirectory(TNativePath(dir), "*.*", SizeFirst, Ascending);
         scans.push_back(Now() - start);

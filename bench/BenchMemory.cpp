@@ -3,6 +3,7 @@
 
 #include "BenchClock.h"
 #include "BenchItems.h"
+#include "BenchWorkers.h"
 #include "filelist/FileList.h"
 
 namespace {
@@ -24,7 +25,7 @@ void BenchMemory(TBenchRun& run, const std::string& folder, int count) {
     for (int r = 0; r < 3; ++r) {
         malloc_trim(0);
         const size_t before = HeapInUse();
-        auto list = std::make_unique<TFileList>();
+        auto list = std::make_unique<TFileList>(BenchWorkers());
         list->ScanDirectory(TNativePath(dir), "*.*", false, false);
         const size_t after = HeapInUse();
         const int rows = list->FileCount();

@@ -3,6 +3,7 @@
 
 #include "BenchClock.h"
 #include "BenchItems.h"
+#include "BenchWorkers.h"
 #include "memo/MemoReader.h"
 #include "platform/FileSearch.h"
 
@@ -18,7 +19,7 @@ struct TMemoFile {
 
 std::vector<TMemoFile> FilesOf(const std::string& dir) {
     std::vector<TMemoFile> files;
-    SearchFiles(TNativePath(dir), "*.*", [&](TFoundFile&& f) {
+    SearchFiles(BenchWorkers(), TNativePath(dir), "*.*", [&](TFoundFile&& f) {
         files.push_back({dir + "/" + f.Native, IsHtmlFile(f.Name), f.Size});
     });
     return files;

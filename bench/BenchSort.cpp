@@ -5,6 +5,7 @@
 
 #include "BenchClock.h"
 #include "BenchItems.h"
+#include "BenchWorkers.h"
 #include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
 #include "platform/Cp932.h"
@@ -17,7 +18,7 @@ void Shuffle(std::vector<TFoundFile>& files) {
 }
 
 std::unique_ptr<TFileList> ListOf(const std::vector<TFoundFile>& files) {
-    auto list = std::make_unique<TFileList>();
+    auto list = std::make_unique<TFileList>(BenchWorkers());
     for (const TFoundFile& f : files)
         list->AppendEntry(f, false);
     return list;
@@ -68,7 +69,7 @@ void SortFigures(TBenchRun& run, const std::vector<TFoundFile>& files, int runs)
 // The rows of a real listing, in a fixed random order.
 void BenchSort(TBenchRun& run, const std::string& folder) {
     std::vector<TFoundFile> files;
-    SearchFiles(TNativePath(run.Root + "/" + folder), "*.*",
+    SearchFiles(BenchWorkers(), TNativePath(run.Root + "/" + folder), "*.*",
                 [&](TFoundFile&& f) { files.push_back(std::move(f)); });
     Shuffle(files);
     SortFigures(run, files, 7);

@@ -5,6 +5,7 @@
 
 #include "BenchClock.h"
 #include "BenchItems.h"
+#include "BenchWorkers.h"
 #include "WindowRuns.h"
 #include "filelist/FileList.h"
 
@@ -23,7 +24,7 @@ struct THeadlessTimes {
 
     void Take(const TBenchRun& run, const std::string& dir) {
         Stats.push_back(TimeCommand({run.Minimal, "-s", "-t", std::to_string(Cores()), dir}));
-        auto list = std::make_unique<TFileList>();
+        auto list = std::make_unique<TFileList>(BenchWorkers());
         double start = Now();
         list->ScanDirectory(TNativePath(dir), "*.*", false, false);
         Scans.push_back(Now() - start);

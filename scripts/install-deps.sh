@@ -9,13 +9,14 @@ set -euo pipefail
 # to switch to and its xprop reads the window's class and icons; libcups2-dev lets printing read
 # the print system's answer, cups, cups-client and printer-driver-cups-pdf are the print system
 # the printing tests start, poppler-utils reads the PDFs they print; liburing-dev gives the rings
-# that read many files at once; ripgrep is the benchmark's peer for the find in memos.
+# that read many files at once; ripgrep is the benchmark's peer for the find in memos; xdotool
+# finds the program's window and presses its Alt+F4 in the test of the end on a stuck mount.
 packages=(cmake g++ make qt6-base-dev libgtest-dev fonts-ipafont-mincho fonts-ipafont-gothic
           qt6-translations-l10n qt6-wayland xvfb xauth openbox weston desktop-file-utils clang
           libclang-rt-14-dev librsvg2-bin dpkg-dev lintian appstream man-db groff-base
           sshfs openssh-server x11-utils
           libcups2-dev cups cups-client printer-driver-cups-pdf poppler-utils liburing-dev
-          ripgrep)
+          ripgrep xdotool)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

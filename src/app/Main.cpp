@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "app/MainForm.h"
@@ -55,6 +57,11 @@ int OwnOptions(int argc, char** argv) {
     return -1;
 }
 
+// How long the end waits for work that was asked to stop.
+constexpr std::chrono::milliseconds ExitWait{2000};
+// The pool of a worker still in a call at the end: kept, not freed, while the process ends.
+TTaskPool* LeftToTheEnd = nullptr;
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,8 +78,8 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(true);
     // The workers, the boxes' owner and the windows come first; then the window opens on its
     // first listing.
-    TTaskPool tasks; // shut down once the window is gone
-    SetTaskPool(&tasks);
+    auto tasks = std::make_unique<TTaskPool>();
+    SetTaskPool(tasks.get());
     TQtDialogs dialogs;
     TMainForm mainForm({&dialogs, ExecutablePath()});
     dialogs.SetOwner(&mainForm);
@@ -82,5 +89,9 @@ int main(int argc, char** argv) {
     mainForm.Start();
     const int status = app.exec();
     EndRunning();
+    // Work still under way is asked to stop; a worker still in a call on a mount that stopped
+    // answering must not hold up the exit: its pool is left to end with the process.
+    if (!tasks->Shutdown(ExitWait))
+        LeftToTheEnd = tasks.release();
     return status;
 }

@@ -19,6 +19,7 @@
 #include "gui/DriveTabs.h"
 #include "gui/FileGrid.h"
 #include "gui/Guard.h"
+#include "gui/GuiTasks.h"
 #include "gui/IdleHook.h"
 #include "gui/MenuStyle.h"
 #include "gui/QtText.h"
@@ -41,7 +42,7 @@ template <typename F> void TMainForm::OnTriggered(QAction* action, F handler) {
 }
 
 TMainForm::TMainForm(TMainFormEnv env, QWidget* parent)
-    : QMainWindow(parent), Env(std::move(env)), Dialogs(*Env.Dialogs) {
+    : QMainWindow(parent), Env(std::move(env)), Dialogs(*Env.Dialogs), List(TaskPool().Workers()) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     SetCaption(Sjis("ヴェリトル"));
     setWindowIcon(AppIcon());
@@ -58,8 +59,10 @@ TMainForm::TMainForm(TMainFormEnv env, QWidget* parent)
 
 void TMainForm::Start() {
     Guard([this] { FormCreate(); });
-    // Creation that failed before the first listing left them to come.
-    DirList->ReadPendingSubDirs();
+    // Creation that failed before the first listing left them to come; a close that left the
+    // first listing does not wait for them.
+    if (!CloseAfterWork.Waiting())
+        DirList->ReadPendingSubDirs();
 }
 
 TMainForm::~TMainForm() {
@@ -222,7 +225,8 @@ void TMainForm::CreateParts() {
         *Memos, Settings);
     Nav = std::make_unique<TNavigator>(CurDir, *DrvTabs, *DirList, Dialogs, *Listing, *Memos,
                                        Settings);
-    Commands = std::make_unique<TFileCommands>(List, *Listing, CurDir, Dialogs, *Memos, Settings);
+    Commands = std::make_unique<TFileCommands>(List, *Listing, CurDir, Dialogs, *Memos, Settings,
+                                               Env.Clock);
     Output = std::make_unique<TOutputCommands>(
         List, CurDir, Dialogs, [this]() -> const TIniFile& { return *Ini; }, Settings);
     Filter = std::make_unique<TListFilter>(List, CurDir, Settings, Dialogs, *Memos, *Listing);

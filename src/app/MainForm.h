@@ -9,6 +9,7 @@
 #include "gui/BusyGate.h"
 #include "gui/Guard.h"
 #include "nav/CurrentDir.h"
+#include "platform/Clock.h"
 #include "platform/FolderWatch.h"
 #include "platform/Paths.h"
 #include "settings/Settings.h"
@@ -40,6 +41,7 @@ struct TWindowPlacement;
 struct TMainFormEnv {
     TDialogs* Dialogs = nullptr;
     TDosPath ExePath;
+    TDateClock Clock = Today; // the new files' date
 };
 
 // The main window as a shell: it creates the controls, the menu and the objects that handle each

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "commands/DefaultEditor.h"
 #include "commands/NameTemplate.h"
@@ -133,8 +134,10 @@ std::string FromTo(const std::string& from, const std::string& to) {
 } // namespace
 
 TFileCommands::TFileCommands(TFileList& list, TListCommands& listing, const TCurrentDir& dir,
-                             TDialogs& dialogs, TMemoScheduler& memos, TSettings& settings)
-    : List(list), Listing(listing), Dir(dir), Dialogs(dialogs), Memos(memos), Settings(settings) {}
+                             TDialogs& dialogs, TMemoScheduler& memos, TSettings& settings,
+                             TDateClock clock)
+    : List(list), Listing(listing), Dir(dir), Dialogs(dialogs), Memos(memos), Settings(settings),
+      Clock(std::move(clock)) {}
 
 const std::string& TFileCommands::NewName() const {
     return Settings.NewName();
@@ -229,7 +232,7 @@ void TFileCommands::MMCNameClick() {
 // New names are made and reached in the listed folder by its native path: its DOS path may name
 // another folder too.
 void TFileCommands::MMFCreateClick() {
-    std::string name = MakeNewFileName(NewName(), Dir.Dos, Dir.Native);
+    std::string name = MakeNewFileName(NewName(), Clock(), Dir.Dos, Dir.Native);
     if (!Dialogs.Confirm(Sjis("作成ファイル：") + name))
         return;
     LaunchEditor(Editor(), Dir.Dos + name, DosToNativeFrom(Dir.Native, name));
@@ -242,7 +245,7 @@ void TFileCommands::MMFCreateClick() {
 void TFileCommands::MMFDuplicateClick() {
     if (List.IsEmpty())
         return;
-    std::string fresh = MakeNewFileName(NewName(), Dir.Dos, Dir.Native);
+    std::string fresh = MakeNewFileName(NewName(), Clock(), Dir.Dos, Dir.Native);
     TFileRow cur = List.Row(List.Selected());
     if (!Dialogs.Confirm(Sjis("参照ファイル：") + cur.Name + "\r" + Sjis("作成ファイル：") + fresh))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 
 class TDialogs;
@@ -17,9 +18,10 @@ struct TFileRow;
 // and the editor.
 class TFileCommands {
 public:
-    // settings hold the name template and the editor.
+    // settings hold the name template and the editor; clock gives the new names' date.
     TFileCommands(TFileList& list, TListCommands& listing, const TCurrentDir& dir,
-                  TDialogs& dialogs, TMemoScheduler& memos, TSettings& settings);
+                  TDialogs& dialogs, TMemoScheduler& memos, TSettings& settings,
+                  TDateClock clock = Today);
 
     const std::string& NewName() const;
     void SetNewName(std::string name);
@@ -54,4 +56,5 @@ private:
     TDialogs& Dialogs;
     TMemoScheduler& Memos;
     TSettings& Settings;
+    TDateClock Clock;
 };

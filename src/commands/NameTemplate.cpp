@@ -48,10 +48,10 @@ void PutPair(std::string& name, int pos, const std::string& date, int from) {
 
 } // namespace
 
-std::string MakeNewFileName(const std::string& nameTemplate, const TDosPath& dir,
-                            const TNativePath& nativeDir) {
+std::string MakeNewFileName(const std::string& nameTemplate, const TLocalDate& today,
+                            const TDosPath& dir, const TNativePath& nativeDir) {
     const TNameTemplatePos pos = ScanNameTemplate(nameTemplate);
-    const std::string date = FormatDateYYMMDD(Today());
+    const std::string date = FormatDateYYMMDD(today);
     std::string name = nameTemplate;
     PutPair(name, pos.YearPos, date, 0);
     PutPair(name, pos.MonthPos, date, 2);

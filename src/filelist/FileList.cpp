@@ -98,11 +98,10 @@ void SortNames(TSortKey* keys, std::size_t count, const char* bytes, bool descen
 // A part of a sort handed out holds at least this many rows: fewer sort as quickly as handed out.
 constexpr std::size_t MinSortPart = 8192;
 
-// The same, in parts sorted at once on the worker pool and merged pairwise, the merges of each
+// The same, in parts sorted at once on the list's workers and merged pairwise, the merges of each
 // round at once too. A merge takes from the earlier part at equal names, so the order stays stable.
-void SortNamesInParts(TSortKeys& keys, const char* bytes, bool descending) {
+void SortNamesInParts(TSortKeys& keys, const char* bytes, bool descending, TWorkerPool& pool) {
     const std::size_t n = keys.size();
-    TWorkerPool& pool = TWorkerPool::Shared();
     std::size_t parts = 1;
     while (parts < 16 && parts < static_cast<std::size_t>(pool.Threads()) &&
            n / (parts * 2) >= MinSortPart)
@@ -172,7 +171,7 @@ template <typename F> void InUpdate(TFileList& list, const F& body) {
 
 } // namespace
 
-TFileList::TFileList() : Rows(1) {}
+TFileList::TFileList(TWorkerPool& workers) : Pool(&workers), Rows(1) {}
 
 void TFileList::BeginUpdate() {
     ++UpdateDepth;
@@ -495,7 +494,7 @@ std::vector<int> TFileList::SortedOrder(bool descending) const {
     keys.reserve(Rows.size());
     for (std::size_t i = 0; i < Rows.size(); ++i)
         keys.push_back({0, Rows[i].NameAt, Rows[i].NameLength, static_cast<int>(i)});
-    SortNamesInParts(keys, Bytes.data(), descending);
+    SortNamesInParts(keys, Bytes.data(), descending, *Pool);
     std::vector<int> order;
     order.reserve(keys.size());
     for (const TSortKey& key : keys)
@@ -561,7 +560,7 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
         // Appended unsorted and sorted once: inserting each in order would be quadratic.
         bool shared = false;
         listed = FindFiles(
-            nativeDir, mask,
+            *Pool, nativeDir, mask,
             [&](TFoundFile&& found) {
                 TStoredRow row = MakeRow(found, true);
                 if (memos)
@@ -600,7 +599,7 @@ TRefreshPlan TFileList::PlanRefresh(const TNativePath& nativeDir, const std::str
     {
         const TNativeIndex index = IndexByNative(listed);
         const bool read = SearchFiles(
-            nativeDir, mask,
+            *Pool, nativeDir, mask,
             [&](TFoundFile&& found) {
                 int row = MatchIndexed(index, listed, found, descending);
                 if (row >= 0) {

@@ -41,10 +41,12 @@ struct TRefreshPlan {
 
 // The file list: rows (never fewer than one; an empty list is one row of empty cells, and emptiness
 // is always tested by row 0's name), the selected row, the top visible row. Knows nothing of
-// widgets: a view follows it through the notifications below.
+// widgets: a view follows it through the notifications below. The listing's status calls, the
+// export's memo reads and the sort of many rows run on the workers it is given, which outlive it.
 class TFileList {
 public:
-    TFileList();
+    explicit TFileList(TWorkerPool& workers);
+    TWorkerPool& Workers() const { return *Pool; }
 
     // The view that follows the list (none by default); see TFileListObserver for what it hears.
     void SetObserver(TFileListObserver* observer) { Observer = observer; }
@@ -247,6 +249,7 @@ private:
     void SetMemo(TStoredRow& row, std::string text, std::string_view written = {});
     void ForgetRow(TStoredRow& row);
 
+    TWorkerPool* Pool;
     std::vector<TStoredRow> Rows;
     std::vector<char> Bytes; // names and native names of every row, side by side
     std::size_t Garbage = 0; // bytes no row refers to any more

@@ -69,6 +69,7 @@ void TListCommands::ReverseRows() {
 
 // What a scan works on, its own: a scan that is left ends on its worker unseen.
 struct TListCommands::TScanJob {
+    explicit TScanJob(TWorkerPool& workers) : Built(workers) {}
     TNativePath Dir;
     std::string Mask;
     bool TimeFirst = false, Descending = false, WithSubDirs = false;
@@ -93,7 +94,7 @@ bool TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
     List.SetTopRow(0);
     List.EndUpdate();
     UpdateCaption();
-    auto job = std::make_shared<TScanJob>();
+    auto job = std::make_shared<TScanJob>(List.Workers());
     job->Dir = Dir.Native;
     job->Mask = FindMask();
     job->TimeFirst = TimeFirst();

@@ -30,8 +30,8 @@ constexpr size_t Batch = 4096;
 
 // What a search works on, its own: a search that is left ends on its worker unseen.
 struct TListFilter::TJob {
-    TJob(TNativePath dir, const std::string& text, bool logical)
-        : Dir(std::move(dir)), Find(text), Logical(logical) {}
+    TJob(TWorkerPool& workers, TNativePath dir, const std::string& text, bool logical)
+        : Dir(std::move(dir)), Find(text), Logical(logical), All(workers) {}
 
     // On the worker: waits while the window has enough to take.
     void Hand(TFoundFile found, const TTaskContext& task) {
@@ -87,7 +87,7 @@ void TListFilter::MMVFindClick() {
     if (answer.empty())
         return;
     FindText = std::move(answer);
-    TFileList all;
+    TFileList all(List.Workers());
     List.GiveRows(all);
     if (Search(all))
         Memos.ScheduleMemos();
@@ -108,7 +108,7 @@ void TListFilter::Rescan() {
 
 bool TListFilter::Search(TFileList& all) {
     Logical = Settings.Logical();
-    auto job = std::make_shared<TJob>(Dir.Native, FindText, Logical);
+    auto job = std::make_shared<TJob>(List.Workers(), Dir.Native, FindText, Logical);
     job->All.TakeRows(all);
     List.ReserveLike(job->All);
     QTimer frame;
@@ -123,8 +123,8 @@ bool TListFilter::Search(TFileList& all) {
             const TFolder folder(job->Dir);
             const TFileList& rows = job->All;
             FindInFiles(
-                folder, rows.IsEmpty() ? 0 : static_cast<size_t>(rows.RowCount()), job->Find,
-                job->Logical,
+                rows.Workers(), folder, rows.IsEmpty() ? 0 : static_cast<size_t>(rows.RowCount()),
+                job->Find, job->Logical,
                 [&rows](size_t i) {
                     TFoundFile f = rows.Found(static_cast<int>(i));
                     return TSearchFile{std::move(f.Name), std::move(f.Native), f.Size};
@@ -156,7 +156,7 @@ void TListFilter::Sieve(TRefreshPlan& plan) const {
     const TFolder folder(Dir.Native);
     std::vector<TFoundFile> kept;
     FindInFiles(
-        folder, plan.Fresh.size(), find, Logical,
+        List.Workers(), folder, plan.Fresh.size(), find, Logical,
         [&plan](size_t i) {
             const TFoundFile& f = plan.Fresh[i];
             return TSearchFile{f.Name, f.Native, f.Size};

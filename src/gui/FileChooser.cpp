@@ -13,7 +13,6 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "gui/ChooserListModel.h"
@@ -51,16 +50,8 @@ QListView* MakeList(QWidget* parent, TChooserListModel* model) {
 
 } // namespace
 
-// The worker's way back to the dialog, which may be gone by the time a read ends.
-struct TFileChooser::TWakeTarget {
-    std::mutex Lock;
-    TFileChooser* Chooser;
-};
-
 TFileChooser::TFileChooser(const TOpenDialogSetup& setup, QWidget* owner)
-    : QDialog(owner), Filters(ParseChooserFilters(setup.Filter)), DefaultExt(setup.DefaultExt),
-      Reading(TaskPool()), Wake(std::make_shared<TWakeTarget>()) {
-    Wake->Chooser = this;
+    : QDialog(owner), Filters(ParseChooserFilters(setup.Filter)), DefaultExt(setup.DefaultExt) {
     setWindowTitle(ToQt(setup.Title));
     setAttribute(Qt::WA_WindowPropagation); // the window's font
     Files = new TChooserListModel(style()->standardIcon(QStyle::SP_FileIcon), this);
@@ -73,9 +64,7 @@ TFileChooser::TFileChooser(const TOpenDialogSetup& setup, QWidget* owner)
 }
 
 TFileChooser::~TFileChooser() {
-    std::lock_guard<std::mutex> hold(Wake->Lock);
-    Wake->Chooser = nullptr;
-    Reading.Drop();
+    Reading.Cancel();
 }
 
 void TFileChooser::BuildControls() {
@@ -178,7 +167,7 @@ int TFileChooser::FilesListed() const {
 }
 
 bool TFileChooser::Listing() const {
-    return ReadWaiting || Reading.Busy() || Steps->isActive();
+    return ReadWaiting || ReadUnderWay || Steps->isActive();
 }
 
 // The first read waits until the window is active: the moment the dialog opens, the window system
@@ -222,19 +211,26 @@ void TFileChooser::StartRead() {
         ReadWaiting = true;
         return;
     }
-    std::shared_ptr<TWakeTarget> wake = Wake;
-    Reading.Start(TNativePath(FolderNative), Patterns, HiddenBox->isChecked(), [wake] {
-        std::lock_guard<std::mutex> hold(wake->Lock);
-        if (TFileChooser* chooser = wake->Chooser)
-            QMetaObject::invokeMethod(
-                chooser, [chooser] { chooser->ReadDone(); }, Qt::QueuedConnection);
-    });
+    ReadUnderWay = true;
+    // Read and freed on a worker when superseded; taken here only when still the one asked for.
+    auto listing = std::make_shared<std::unique_ptr<TChooserListing>>();
+    Reading.Start(
+        "chooser",
+        [listing, dir = TNativePath(FolderNative), patterns = Patterns,
+         hidden = HiddenBox->isChecked(), &workers = TaskPool().Workers()](TTaskContext&) {
+            try {
+                *listing = std::make_unique<TChooserListing>(
+                    ReadChooserFolder(workers, dir, patterns, hidden));
+            } catch (...) { // out of memory: an empty list that says so
+                *listing = std::make_unique<TChooserListing>();
+                (*listing)->Failed = true;
+            }
+        },
+        [this, listing](TTaskHandle&) { ReadDone(std::move(*listing)); });
 }
 
-void TFileChooser::ReadDone() {
-    std::unique_ptr<TChooserListing> listing = Reading.Take();
-    if (!listing)
-        return; // a read dropped since
+void TFileChooser::ReadDone(std::unique_ptr<TChooserListing> listing) {
+    ReadUnderWay = false;
     if (listing->Failed)
         SetStatus("このフォルダは読めません");
     Folders->SetNames(std::move(listing->Folders));

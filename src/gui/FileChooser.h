@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui/Dialogs.h"
+#include "gui/GuiTasks.h"
 #include "nav/ChooserFolder.h"
 #include "nav/ChooserRules.h"
 
@@ -35,8 +36,6 @@ public:
     bool Listing() const;
 
 private:
-    struct TWakeTarget;
-
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -46,7 +45,7 @@ private:
     void StartAt(const TOpenDialogSetup& setup);
     void EnterFolder(const std::string& native);
     void StartRead();
-    void ReadDone();
+    void ReadDone(std::unique_ptr<TChooserListing> listing);
     void ShowStep();
     void Pick(const QModelIndex& index);
     void OkPressed();
@@ -79,8 +78,8 @@ private:
     TChooserListModel* Files = nullptr;
     TChooserListModel* Folders = nullptr;
     QTimer* Steps = nullptr;
-    TChooserReading Reading;
-    bool ReadHeld = true;     // until the window is first active
-    bool ReadWaiting = false; // a read asked for while held
-    std::shared_ptr<TWakeTarget> Wake;
+    TGuiTask Reading;          // a new read supersedes the one under way
+    bool ReadHeld = true;      // until the window is first active
+    bool ReadWaiting = false;  // a read asked for while held
+    bool ReadUnderWay = false; // from its start until its names are taken
 };

@@ -402,7 +402,7 @@ std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int
     return beyond ? ReadMemoAt(folder, nativeName, limit, skipTags) : memo;
 }
 
-void ReadMemos(const TFolder& folder, size_t count, int limit,
+void ReadMemos(TWorkerPool& workers, const TFolder& folder, size_t count, int limit,
                const std::function<TMemoFile(size_t)>& file,
                const std::function<void(size_t, std::string&&)>& done) {
     TOrderedCalls<TMemoItem> calls(
@@ -411,17 +411,17 @@ void ReadMemos(const TFolder& folder, size_t count, int limit,
             if (item.File.Size != 0)
                 item.Memo = ReadMemoAt(folder, item.File.Native, limit, item.File.SkipTags);
         },
-        [&done](TMemoItem& item) { done(item.Index, std::move(item.Memo)); });
+        [&done](TMemoItem& item) { done(item.Index, std::move(item.Memo)); }, workers);
     for (size_t i = 0; i < count; ++i)
         calls.Add(TMemoItem{i, file(i), {}});
     calls.Finish();
 }
 
-std::vector<std::string> ReadMemos(const TFolder& folder, const std::vector<TMemoFile>& files,
-                                   int limit) {
+std::vector<std::string> ReadMemos(TWorkerPool& workers, const TFolder& folder,
+                                   const std::vector<TMemoFile>& files, int limit) {
     std::vector<std::string> memos(files.size());
     ReadMemos(
-        folder, files.size(), limit, [&files](size_t i) { return files[i]; },
+        workers, folder, files.size(), limit, [&files](size_t i) { return files[i]; },
         [&memos](size_t i, std::string&& memo) { memos[i] = std::move(memo); });
     return memos;
 }

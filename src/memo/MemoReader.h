@@ -9,6 +9,7 @@
 #include "platform/ByteClass.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
+#include "platform/WorkerPool.h"
 
 // The state of one memo extraction.
 struct MemoBuilder {
@@ -74,13 +75,13 @@ struct TMemoFile {
 
 // The memos of count files of one folder, each as ReadMemoAt gives it: file(i) names the i-th
 // and done(i, memo) takes its memo, both on the calling thread and in the order of i; the reads
-// run on the worker pool, many at once, when they take long.
-void ReadMemos(const TFolder& folder, size_t count, int limit,
+// run on workers, many at once, when they take long.
+void ReadMemos(TWorkerPool& workers, const TFolder& folder, size_t count, int limit,
                const std::function<TMemoFile(size_t)>& file,
                const std::function<void(size_t, std::string&&)>& done);
 // The same, all at once.
-std::vector<std::string> ReadMemos(const TFolder& folder, const std::vector<TMemoFile>& files,
-                                   int limit);
+std::vector<std::string> ReadMemos(TWorkerPool& workers, const TFolder& folder,
+                                   const std::vector<TMemoFile>& files, int limit);
 
 // The same rules over bytes already in memory (the whole text of a file), with the same bound;
 // written, when given, gets TShownMemo::Written.

@@ -76,8 +76,8 @@ bool FileHoldsText(const TFolder& folder, const TSearchFile& file, const TFindTe
     return text.InFileText(Start.Text(), logical && IsHtmlFile(file.Name));
 }
 
-void FindInFiles(const TFolder& folder, size_t count, const TFindText& text, bool logical,
-                 const std::function<TSearchFile(size_t)>& file,
+void FindInFiles(TWorkerPool& workers, const TFolder& folder, size_t count, const TFindText& text,
+                 bool logical, const std::function<TSearchFile(size_t)>& file,
                  const std::function<void(size_t)>& found, const std::function<void()>& step) {
     TOrderedCalls<TLookedAt> calls(
         [&folder, &text, logical, &file](TLookedAt& item) {
@@ -86,7 +86,8 @@ void FindInFiles(const TFolder& folder, size_t count, const TFindText& text, boo
         [&found](TLookedAt& item) {
             if (item.Holds)
                 found(item.Index);
-        });
+        },
+        workers);
     for (size_t i = 0; i < count; ++i) {
         calls.Add(TLookedAt{i, false});
         if (step)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/FileIo.h"
+#include "platform/WorkerPool.h"
 
 class TFindText;
 
@@ -23,7 +24,7 @@ bool FileHoldsText(const TFolder& folder, const TSearchFile& file, const TFindTe
 // Looks at count files of one folder: file(i) names the i-th, on any thread, many at once (it
 // must only read what does not change meanwhile); found(i) is called for each that holds the
 // text, and step() after each file is handed out (it may throw to end the search), both on the
-// calling thread, found in the order of i. The files are read on the worker pool, many at once.
-void FindInFiles(const TFolder& folder, size_t count, const TFindText& text, bool logical,
-                 const std::function<TSearchFile(size_t)>& file,
+// calling thread, found in the order of i. The files are read on workers, many at once.
+void FindInFiles(TWorkerPool& workers, const TFolder& folder, size_t count, const TFindText& text,
+                 bool logical, const std::function<TSearchFile(size_t)>& file,
                  const std::function<void(size_t)>& found, const std::function<void()>& step = {});

@@ -35,14 +35,14 @@ void PutSorted(std::vector<TSortName>& names, TNameList& list) {
 
 } // namespace
 
-TChooserListing ReadChooserFolder(const TNativePath& dir, const std::vector<std::string>& patterns,
-                                  bool hidden) {
+TChooserListing ReadChooserFolder(TWorkerPool& workers, const TNativePath& dir,
+                                  const std::vector<std::string>& patterns, bool hidden) {
     TChooserListing listing;
     std::vector<TSortName> names;
     // One pattern is the search's own mask, which spares the status of the names it does not take.
     const std::string mask = patterns.size() == 1 ? patterns.front() : "*";
     const bool filtered = patterns.size() > 1;
-    const TResult found = FindFiles(dir, mask, [&](TFoundFile&& file) {
+    const TResult found = FindFiles(workers, dir, mask, [&](TFoundFile&& file) {
         if (filtered && !MatchesAnyPattern(file.Name, patterns))
             return;
         names.push_back(
@@ -68,42 +68,4 @@ TChooserListing ReadChooserFolder(const TNativePath& dir, const std::vector<std:
         names.push_back({FoldedNamePrefix(sub.Name), std::move(sub.Name), std::move(sub.Native)});
     PutSorted(names, listing.Folders);
     return listing;
-}
-
-void TChooserReading::Start(const TNativePath& dir, std::vector<std::string> patterns, bool hidden,
-                            std::function<void()> wake) {
-    Drop();
-    auto read = std::make_shared<TRead>();
-    Current = read;
-    Task = Pool.Start(
-        "chooser",
-        [read, dir, patterns = std::move(patterns), hidden](TTaskContext&) {
-            try {
-                read->Result =
-                    std::make_unique<TChooserListing>(ReadChooserFolder(dir, patterns, hidden));
-            } catch (...) { // out of memory: an empty list that says so
-                read->Result = std::make_unique<TChooserListing>();
-                read->Result->Failed = true;
-            }
-            read->Done = true;
-        },
-        [read, wake = std::move(wake)] {
-            if (read->Done && wake)
-                wake();
-        });
-}
-
-void TChooserReading::Drop() {
-    Task.Cancel();
-    Task = {};
-    Current.reset();
-}
-
-std::unique_ptr<TChooserListing> TChooserReading::Take() {
-    if (!Current || !Current->Done)
-        return nullptr;
-    std::unique_ptr<TChooserListing> result = std::move(Current->Result);
-    Current.reset();
-    Task = {};
-    return result;
 }

@@ -1,14 +1,11 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Paths.h"
-#include "platform/Task.h"
+#include "platform/WorkerPool.h"
 
 // Native names in two blocks of memory, whatever their number: cheap to hand between threads and
 // to free.
@@ -41,33 +38,7 @@ struct TChooserListing {
 };
 
 // Reads a native folder for the chooser: names and file status only, no file is opened. Hidden
-// files and folders (names that start with '.') are listed only when hidden is set.
-TChooserListing ReadChooserFolder(const TNativePath& dir, const std::vector<std::string>& patterns,
-                                  bool hidden = false);
-
-// The chooser's reading of its folder as a task of the pool. A new start cancels the read under
-// way: its result is freed on its worker and never taken.
-class TChooserReading {
-public:
-    explicit TChooserReading(TTaskPool& pool) : Pool(pool) {}
-    ~TChooserReading() { Drop(); }
-    TChooserReading(const TChooserReading&) = delete;
-    TChooserReading& operator=(const TChooserReading&) = delete;
-
-    // wake runs on the worker once the read is done; the owner then calls Take on its own thread.
-    void Start(const TNativePath& dir, std::vector<std::string> patterns, bool hidden,
-               std::function<void()> wake);
-    void Drop();
-    bool Busy() const { return Current != nullptr; }
-    // The result of the last read started, once it is done; null before.
-    std::unique_ptr<TChooserListing> Take();
-
-private:
-    struct TRead {
-        std::atomic<bool> Done{false};
-        std::unique_ptr<TChooserListing> Result;
-    };
-    TTaskPool& Pool;
-    TTaskHandle Task;
-    std::shared_ptr<TRead> Current;
-};
+// files and folders (names that start with '.') are listed only when hidden is set. The status
+// calls may run on workers.
+TChooserListing ReadChooserFolder(TWorkerPool& workers, const TNativePath& dir,
+                                  const std::vector<std::string>& patterns, bool hidden = false);

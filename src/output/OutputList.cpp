@@ -35,7 +35,8 @@ void ExportRows(const TListSource& source, TListOutput& output, TTaskContext* ta
                     if (task)
                         task->Step();
                 }
-            });
+            },
+            list.Workers());
         for (int i = 0; i < list.RowCount(); i += 256)
             calls.Add({i, std::min(i + 256, list.RowCount()), {}});
         calls.Finish();
@@ -46,7 +47,8 @@ void ExportRows(const TListSource& source, TListOutput& output, TTaskContext* ta
     // The rows whose memos are on their way, oldest first: done takes them in the order file gave.
     std::deque<TFileRow> waiting;
     ReadMemos(
-        folder, static_cast<size_t>(list.RowCount()), std::max(output.MemoWidth(), 0),
+        list.Workers(), folder, static_cast<size_t>(list.RowCount()),
+        std::max(output.MemoWidth(), 0),
         [&](size_t i) {
             waiting.push_back(list.Row(static_cast<int>(i)));
             TFileRow& row = waiting.back();

@@ -15,8 +15,6 @@
 
 namespace {
 
-bool NamedOnly = false;
-
 constexpr std::string_view TempPrefix = ".vellitor-";
 constexpr std::string_view TempSuffix = ".tmp";
 constexpr size_t TagLength = 6;
@@ -93,8 +91,6 @@ void RemoveLeftovers(const std::string& dir) {
 // No name at all; -1 where the file system refuses, or where it could never get one because
 // /proc is missing and linkat(AT_EMPTY_PATH) needs a privilege.
 int CreateUnnamed(const std::string& dir, unsigned mode) {
-    if (NamedOnly)
-        return -1;
     int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
@@ -194,7 +190,7 @@ TResult TAtomicFile::Create(const TNativePath& targetPath, unsigned mode) {
     const std::string dir = NativeDirPart(target);
     RemoveLeftovers(dir);
     std::string temp;
-    int fd = CreateUnnamed(dir, mode);
+    int fd = Temporary == TTemporary::Named ? -1 : CreateUnnamed(dir, mode);
     if (fd < 0)
         if (TResult made = CreateNamed(dir, mode, temp, fd); !made)
             return made;
@@ -346,8 +342,4 @@ bool IsStreamTarget(const TNativePath& typedPath) {
         current = next;
     }
     return false;
-}
-
-void SetNamedTemporariesForTest(bool named) {
-    NamedOnly = named;
 }

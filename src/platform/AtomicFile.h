@@ -11,6 +11,10 @@ enum class TPublish {
     NoReplace, // any existing name there, also a dangling link, makes the publication fail
 };
 
+// Where a new file waits until it is published: unnamed where the file system allows it, else
+// under a hidden name; or always under a hidden name, as where the file system refuses O_TMPFILE.
+enum class TTemporary { UnnamedWherePossible, Named };
+
 // A file written out of sight and given its target's name only when complete, so that neither a
 // failure nor a killed process leaves a part of it under any name. Where the file system allows
 // it the data has no name at all until it is published (O_TMPFILE). Elsewhere it is a hidden file
@@ -20,6 +24,7 @@ enum class TPublish {
 class TAtomicFile {
 public:
     TAtomicFile() = default;
+    explicit TAtomicFile(TTemporary temporary) : Temporary(temporary) {}
     TAtomicFile(const TAtomicFile&) = delete;
     TAtomicFile& operator=(const TAtomicFile&) = delete;
     ~TAtomicFile();
@@ -55,6 +60,7 @@ private:
     TResult LinkHidden();
     TResult GiveName(TPublish how);
 
+    TTemporary Temporary = TTemporary::UnnamedWherePossible;
     int Handle = -1;
     std::string Target;
     std::string TempPath; // the hidden name, empty while the data has none
@@ -64,7 +70,3 @@ private:
 // could be put: a FIFO, a device, a terminal, a directory, or an open file reached through /proc
 // (/dev/stdout, /dev/fd/N). Such a target can only be written to directly.
 bool IsStreamTarget(const TNativePath& path);
-
-// Tests only: true gives every new file a hidden name, as where the file system refuses
-// O_TMPFILE.
-void SetNamedTemporariesForTest(bool named);

@@ -3,27 +3,12 @@
 #include <cstdio>
 #include <ctime>
 
-namespace {
-
-std::optional<TLocalDate>& TestDate() {
-    static std::optional<TLocalDate> date;
-    return date;
-}
-
-} // namespace
-
 TLocalDate Today() {
-    if (TestDate())
-        return *TestDate();
     const time_t now = time(nullptr);
     struct tm tm;
     if (!localtime_r(&now, &tm))
         return {1980, 1, 1};
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-}
-
-void SetClockForTest(std::optional<TLocalDate> date) {
-    TestDate() = date;
 }
 
 std::string FormatDateYYMMDD(const TLocalDate& date) {

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
 
 struct TLocalDate {
@@ -9,10 +9,10 @@ struct TLocalDate {
     int Day;   // 1..31
 };
 
-// Today's local date, or the date a test set.
+// Today's local date.
 TLocalDate Today();
-// Fixes the date Today() gives (tests); nullopt returns to the real clock.
-void SetClockForTest(std::optional<TLocalDate> date);
+// Where the date is read: Today, or a fixed date in tests.
+using TDateClock = std::function<TLocalDate()>;
 
 // The local date as six characters "yymmdd".
 std::string FormatDateYYMMDD(const TLocalDate& date);

@@ -144,8 +144,8 @@ bool ReadWholeFile(const TNativePath& path, std::string& out) {
     return true;
 }
 
-bool WriteFileAtomic(const TNativePath& path, const std::string& content) {
-    TAtomicFile file;
+bool WriteFileAtomic(const TNativePath& path, const std::string& content, TTemporary temporary) {
+    TAtomicFile file(temporary);
     return file.CreateReplacement(path) && WriteAll(file.Fd(), content.data(), content.size()) &&
            file.Publish(TPublish::Replace);
 }

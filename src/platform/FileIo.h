@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/PosixFile.h"
 #include "platform/Result.h"
@@ -63,5 +64,7 @@ bool ReadWholeFile(const TNativePath& nativePath, std::string& out);
 // Replaces a file's content atomically: the new content is written out of sight beside it, flushed
 // to disk and only then put in its place, so a crash leaves either the old or the new content and
 // no temporary file for good. Symbolic links are followed; the old file's permission bits are kept.
-// False when any step fails (the old file is then untouched).
-bool WriteFileAtomic(const TNativePath& nativePath, const std::string& content);
+// False when any step fails (the old file is then untouched). temporary: where the new content
+// waits (TAtomicFile).
+bool WriteFileAtomic(const TNativePath& nativePath, const std::string& content,
+                     TTemporary temporary = TTemporary::UnnamedWherePossible);

@@ -55,9 +55,9 @@ TResult OpenSource(const std::string& path, struct stat& st, TFd& in, int extraF
 
 // A new file at dst that was never seen incomplete there, or no file at all.
 TResult CopyToNewFile(int srcFd, const struct stat& srcSt, const std::string& dst,
-                      const TCopyProgress& progress) {
+                      const TCopyProgress& progress, TTemporary temporary) {
     {
-        TAtomicFile out;
+        TAtomicFile out(temporary);
         if (TResult copied = CopyToTemp(srcFd, srcSt, dst, out, progress); !copied)
             return copied;
         const TResult published = out.Publish(TPublish::NoReplace);
@@ -126,7 +126,7 @@ TResult MoveLink(const std::string& src, const std::string& dst) {
 
 // Across file systems: the whole copy is published without replacing, then the source goes.
 TResult MoveByCopy(const std::string& src, const struct stat& lst, const std::string& dst,
-                   const TCopyProgress& progress) {
+                   const TCopyProgress& progress, TTemporary temporary) {
     if (S_ISLNK(lst.st_mode))
         return MoveLink(src, dst);
     struct stat st;
@@ -135,7 +135,7 @@ TResult MoveByCopy(const std::string& src, const struct stat& lst, const std::st
         return opened;
     if (!SameFile(st, lst))
         return TResult::Of(ENOENT); // replaced meanwhile
-    if (TResult copied = CopyToNewFile(in.Get(), st, dst, progress); !copied)
+    if (TResult copied = CopyToNewFile(in.Get(), st, dst, progress, temporary); !copied)
         return copied;
     if (unlink(src.c_str()) != 0) {
         const TResult failed = Failed();
@@ -153,7 +153,7 @@ TResult CopyFileNative(const TNativePath& nativeSrcPath, const TNativePath& nati
 }
 
 TResult CopyFileNativeShown(const TNativePath& nativeSrcPath, const TNativePath& nativeDstPath,
-                            const TCopyProgress& progress) {
+                            const TCopyProgress& progress, TTemporary temporary) {
     const std::string& nativeSrc = nativeSrcPath.Str();
     const std::string& nativeDst = nativeDstPath.Str();
     struct stat srcSt;
@@ -163,7 +163,7 @@ TResult CopyFileNativeShown(const TNativePath& nativeSrcPath, const TNativePath&
     std::string target;
     if (TResult checked = CopyTarget(nativeDst, srcSt, target); !checked)
         return checked;
-    TAtomicFile out;
+    TAtomicFile out(temporary);
     const TResult copied = CopyToTemp(in.Get(), srcSt, target, out, progress);
     return copied ? out.Publish(TPublish::Replace) : copied;
 }
@@ -175,11 +175,12 @@ TResult CopyFileNoReplaceNative(const TNativePath& nativeSrcPath,
 
 TResult CopyFileNoReplaceNativeShown(const TNativePath& nativeSrcPath,
                                      const TNativePath& nativeDstPath,
-                                     const TCopyProgress& progress) {
+                                     const TCopyProgress& progress, TTemporary temporary) {
     struct stat srcSt;
     TFd in;
     const TResult opened = OpenSource(nativeSrcPath.Str(), srcSt, in);
-    return opened ? CopyToNewFile(in.Get(), srcSt, nativeDstPath.Str(), progress) : opened;
+    return opened ? CopyToNewFile(in.Get(), srcSt, nativeDstPath.Str(), progress, temporary)
+                  : opened;
 }
 
 TResult MoveFileNative(const TNativePath& nativeSrcPath, const TNativePath& nativeDstPath) {
@@ -187,7 +188,7 @@ TResult MoveFileNative(const TNativePath& nativeSrcPath, const TNativePath& nati
 }
 
 TResult MoveFileNativeShown(const TNativePath& nativeSrcPath, const TNativePath& nativeDstPath,
-                            const TCopyProgress& progress) {
+                            const TCopyProgress& progress, TTemporary temporary) {
     const std::string& nativeSrc = nativeSrcPath.Str();
     const std::string& nativeDst = nativeDstPath.Str();
     struct stat lst;
@@ -199,14 +200,14 @@ TResult MoveFileNativeShown(const TNativePath& nativeSrcPath, const TNativePath&
     if (renamed)
         return renamed;
     if (renamed.Error() == EXDEV)
-        return MoveByCopy(nativeSrc, lst, nativeDst, progress);
+        return MoveByCopy(nativeSrc, lst, nativeDst, progress, temporary);
     if (renamed.Error() != EINVAL && renamed.Error() != ENOSYS)
         return renamed; // EEXIST above all
     const TResult linked = LinkAndUnlink(nativeSrc, nativeDst);
     if (linked)
         return linked;
     if (linked.Error() == EXDEV || Unsupported(linked.Error()))
-        return MoveByCopy(nativeSrc, lst, nativeDst, progress);
+        return MoveByCopy(nativeSrc, lst, nativeDst, progress, temporary);
     return linked;
 }
 

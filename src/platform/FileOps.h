@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "platform/AtomicFile.h"
 #include "platform/FileCopy.h"
 #include "platform/Paths.h"
 #include "platform/Result.h"
@@ -20,16 +21,18 @@
 // read-only file (no owner write bit) is refused.
 TResult CopyFileNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
 // The same, with progress hearing how far the copy is; it can stop it (ECANCELED), and the target
-// is then as it was, with no temporary left.
+// is then as it was, with no temporary left. temporary says where the copy waits (TAtomicFile).
 TResult CopyFileNativeShown(const TNativePath& nativeSrc, const TNativePath& nativeDst,
-                            const TCopyProgress& progress);
+                            const TCopyProgress& progress,
+                            TTemporary temporary = TTemporary::UnnamedWherePossible);
 TResult CopyFile(const TDosPath& src, const TDosPath& dst);
 
 // The same copy to a target that must not exist yet: an existing one (also a dangling link) is
 // never replaced, without a window between the test and the copy's publication.
 TResult CopyFileNoReplaceNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
 TResult CopyFileNoReplaceNativeShown(const TNativePath& nativeSrc, const TNativePath& nativeDst,
-                                     const TCopyProgress& progress);
+                                     const TCopyProgress& progress,
+                                     TTemporary temporary = TTemporary::UnnamedWherePossible);
 
 // Renames or moves a file (or a symbolic link), also to another file system. Never replaces an
 // existing target, without a window between the test and the move; directories are refused. Across
@@ -38,7 +41,8 @@ TResult CopyFileNoReplaceNativeShown(const TNativePath& nativeSrc, const TNative
 TResult MoveFileNative(const TNativePath& nativeSrc, const TNativePath& nativeDst);
 // progress hears a move across file systems, which copies; it can stop it (ECANCELED).
 TResult MoveFileNativeShown(const TNativePath& nativeSrc, const TNativePath& nativeDst,
-                            const TCopyProgress& progress);
+                            const TCopyProgress& progress,
+                            TTemporary temporary = TTemporary::UnnamedWherePossible);
 TResult MoveFile(const TDosPath& src, const TDosPath& dst);
 
 // Removes a regular file or a symbolic link for good. A read-only file (no owner write bit), a

@@ -159,7 +159,7 @@ bool IsListableMask(std::string_view mask) {
     return true;
 }
 
-TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
+TResult FindFiles(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
                   const std::function<void(TFoundFile&&)>& found, bool* shared,
                   std::vector<TSubDir>* subdirs, const TReadAlong* readAlong) {
     if (!IsListableMask(mask)) {
@@ -199,7 +199,8 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
                 LookAt(fd, matcher, dirs, entries[i], &times);
             if (readAlong)
                 ReadAlongAll(fd, *readAlong, entries, count);
-        });
+        },
+        workers);
     for (;;) {
         errno = 0;
         dirent* entry = readdir(dir.Get());
@@ -222,10 +223,10 @@ TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
     }
 }
 
-bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
+bool SearchFiles(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found, bool* shared,
                  std::vector<TSubDir>* subdirs) {
-    return static_cast<bool>(FindFiles(nativeDir, mask, found, shared, subdirs));
+    return static_cast<bool>(FindFiles(workers, nativeDir, mask, found, shared, subdirs));
 }
 
 TEntryKind LookAtEntry(const TDirectoryProbe& dir, const std::string& native, std::string_view mask,

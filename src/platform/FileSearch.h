@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/Result.h"
 #include "platform/SubDirs.h"
+#include "platform/WorkerPool.h"
 
 // File attributes, as Windows numbers them.
 enum : uint32_t {
@@ -55,17 +56,17 @@ bool IsListableMask(std::string_view mask);
 // skipped; a link to a regular file is listed. Fails with EINVAL for a mask that can't be listed,
 // the error of opening or reading the directory, or that of looking at a matching entry (EACCES
 // for a folder that can be read but not entered), after the files that could be looked at were
-// listed. The status calls run many at once on the worker pool when they take long (a network
-// mount, a cold disk); found always runs on the calling thread. shared, when given, is set when
+// listed. The status calls run many at once on workers when they take long (a network mount, a
+// cold disk); found always runs on the calling thread. shared, when given, is set when
 // an entry the mask takes may change without a change of its own name being reported: a link
 // (also one to nothing), or a file with other names. subdirs, when given, gets what SearchSubDirs
 // would find, whatever the mask, from the same read of the directory. readAlong, when given, fills
 // each listed file's Read.
-TResult FindFiles(const TNativePath& nativeDir, std::string_view mask,
+TResult FindFiles(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
                   const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr,
                   std::vector<TSubDir>* subdirs = nullptr, const TReadAlong* readAlong = nullptr);
 // The same; false on any error (nothing is reported then).
-bool SearchFiles(const TNativePath& nativeDir, std::string_view mask,
+bool SearchFiles(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr,
                  std::vector<TSubDir>* subdirs = nullptr);
 

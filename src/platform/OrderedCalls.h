@@ -96,7 +96,7 @@ private:
 
 // Runs work(item) and then done(item) for every item added: done on the calling thread, in the
 // order the items were added; work on the calling thread too while the calls are quick, and on
-// the worker pool once they have taken a while (a slow mount, a cold disk, many files), a bounded
+// the workers given once they have taken a while (a slow mount, a cold disk, many files), a bounded
 // number of batches at a time. work may run on any thread and must touch nothing but its item;
 // an exception it throws is raised by the Add or Finish that delivers its item, as one done
 // throws is raised right away; either way the remaining items are dropped.
@@ -107,12 +107,11 @@ public:
     // Work on a whole batch at once, for work that goes faster many items together.
     using TWorkAll = std::function<void(TItem* items, size_t count)>;
 
-    TOrderedCalls(TWork work, TDone done, TWorkerPool& pool = TWorkerPool::Shared())
+    TOrderedCalls(TWork work, TDone done, TWorkerPool& pool)
         : TOrderedCalls(std::move(work), std::move(done), nullptr, pool) {}
     // The same, a batch on the pool taken by workAll, which must do what work does to each item;
     // when it throws, none of the batch's items is delivered.
-    TOrderedCalls(TWork work, TDone done, TWorkAll workAll,
-                  TWorkerPool& pool = TWorkerPool::Shared())
+    TOrderedCalls(TWork work, TDone done, TWorkAll workAll, TWorkerPool& pool)
         : Work(std::move(work)), WorkAll(std::move(workAll)), Done(std::move(done)), Queue(pool),
           MaxQueued(8 * static_cast<size_t>(pool.Threads())) {}
 

@@ -63,7 +63,7 @@ void TTaskHandle::Finish() {
 
 int TTaskPool::MachineThreads() {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(2 * cores, 8, 64);
+    return std::clamp(2 * cores, TWorkerPool::CallsInFlight, 64);
 }
 
 TTaskPool::TTaskPool(int threads) : Pool(threads) {}
@@ -128,8 +128,18 @@ void TTaskPool::Run(const std::shared_ptr<TTaskHandle::TState>& state) {
 
 void TTaskPool::Shutdown() {
     std::unique_lock<std::mutex> hold(Lock);
+    CancelAll();
+    Ended.wait(hold, [this] { return Live.empty(); });
+}
+
+bool TTaskPool::Shutdown(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> hold(Lock);
+    CancelAll();
+    return Ended.wait_for(hold, bound, [this] { return Live.empty(); });
+}
+
+void TTaskPool::CancelAll() {
     Stopped = true;
     for (const auto& state : Live)
         state->Context.Token.Cancel();
-    Ended.wait(hold, [this] { return Live.empty(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -70,7 +71,8 @@ private:
 
 // The program's workers: one pool of threads sized to the machine, made by the program's start
 // and shut down at its end (what still runs is asked to stop and waited for). The calls that wait
-// on the file system in batches (TOrderedCalls) can run on the same threads (Workers).
+// on the file system in batches (TOrderedCalls) and the sort of a large list run on the same
+// threads (Workers).
 class TTaskPool {
 public:
     using TWork = std::function<void(TTaskContext&)>;
@@ -81,7 +83,8 @@ public:
         std::function<void(int count)> Step;
     };
 
-    // Enough calls in flight for a network mount or a disk's queue, and a thread a core.
+    // Enough calls in flight for a network mount or a disk's queue (TWorkerPool::CallsInFlight),
+    // and two threads a core; threads start only as work comes.
     static int MachineThreads();
 
     explicit TTaskPool(int threads = MachineThreads());
@@ -95,12 +98,16 @@ public:
     TTaskHandle Start(std::string name, TWork work, std::function<void()> finished = {});
     // Cancels every task not ended yet and waits for them; later starts are cancelled at once.
     void Shutdown();
+    // The same, waiting no longer than bound: false when a task has not ended by then (a call on
+    // a mount that stopped answering), and the pool must then be left to end with the process.
+    bool Shutdown(std::chrono::milliseconds bound);
     TWorkerPool& Workers() { return Pool; }
     void SetStartHook(std::function<void(const std::string& name)> hook);
     void SetStepHook(std::function<void(int count)> hook);
 
 private:
     void Run(const std::shared_ptr<TTaskHandle::TState>& state);
+    void CancelAll(); // with Lock held
 
     std::mutex Lock;
     THooks Hooks;

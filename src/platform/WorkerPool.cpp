@@ -7,30 +7,6 @@
 #include <sched.h>
 #include <utility>
 
-namespace {
-
-std::atomic<TWorkerPool*> SharedPool{nullptr};
-
-// A forked child has none of its parent's threads: it starts a pool of its own when it needs one.
-void ForgetPoolInChild() {
-    SharedPool.store(nullptr);
-}
-
-} // namespace
-
-TWorkerPool& TWorkerPool::Shared() {
-    if (TWorkerPool* pool = SharedPool.load())
-        return *pool;
-    static std::once_flag hooked;
-    std::call_once(hooked, [] { pthread_atfork(nullptr, nullptr, ForgetPoolInChild); });
-    auto* fresh = new TWorkerPool(SharedThreads);
-    TWorkerPool* none = nullptr;
-    if (SharedPool.compare_exchange_strong(none, fresh))
-        return *fresh;
-    delete fresh; // another thread's came first
-    return *none;
-}
-
 TWorkerPool::TWorkerPool(int threads) : MaxThreads(threads > 0 ? threads : 1) {}
 
 TWorkerPool::~TWorkerPool() {

@@ -12,11 +12,7 @@
 class TWorkerPool {
 public:
     // Enough calls in flight for a network mount or a disk's queue to answer many at once.
-    static constexpr int SharedThreads = 32;
-
-    // The process's pool. It is never torn down: a thread still in a call on a mount that stopped
-    // answering must not hold up the exit.
-    static TWorkerPool& Shared();
+    static constexpr int CallsInFlight = 32;
 
     explicit TWorkerPool(int threads);
     TWorkerPool(const TWorkerPool&) = delete;

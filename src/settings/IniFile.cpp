@@ -247,8 +247,9 @@ TFileText ReadFileText(const TNativePath& path) {
 
 } // namespace
 
-TIniFile::TIniFile(TDosPath path, bool makeFolder)
-    : Path(std::move(path)), NativePath(DosToNative(Path)), MakeFolder(makeFolder) {
+TIniFile::TIniFile(TDosPath path, bool makeFolder, TTemporary temporary)
+    : Path(std::move(path)), NativePath(DosToNative(Path)), MakeFolder(makeFolder),
+      Temporary(temporary) {
     // A file copied from elsewhere may bear the name in other letter case.
     const TNativePath found = FileInAnyCase(NativePath);
     if (found == NativePath)
@@ -345,7 +346,7 @@ bool TIniFile::Apply(const std::vector<TWrite>& writes) const {
         !MakeFoldersNative(TNativePath(native.substr(0, std::max<size_t>(native.rfind('/'), 1))),
                            0700))
         return false;
-    return WriteFileAtomic(NativePath, EncodeIniFile(changed, file.Encoding));
+    return WriteFileAtomic(NativePath, EncodeIniFile(changed, file.Encoding), Temporary);
 }
 
 std::string NotOwnSettingsMessage(const TDosPath& file) {

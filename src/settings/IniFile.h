@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 // A failed settings write; the text is "%s に書き込めません" with the file's full path (CP932).
@@ -24,7 +25,9 @@ public:
     // path is the file's DOS path, shown in the write error. When it names nothing and one file of
     // its folder bears its name in other letter case, that file is the settings file. makeFolder:
     // the first write makes the file's folder (and those above it) when missing, mode 0700.
-    explicit TIniFile(TDosPath path, bool makeFolder = false);
+    // temporary: where a write waits until it replaces the file (TAtomicFile).
+    explicit TIniFile(TDosPath path, bool makeFolder = false,
+                      TTemporary temporary = TTemporary::UnnamedWherePossible);
 
     const TDosPath& FileName() const { return Path; }
     // From here the file is left alone: reads give the defaults and writes go nowhere (a file the
@@ -59,6 +62,7 @@ private:
     TDosPath Path;
     TNativePath NativePath;
     bool MakeFolder = false;
+    TTemporary Temporary;
     bool Detached = false;
     bool Batching = false;
     bool BatchRefused = false;

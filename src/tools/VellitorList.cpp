@@ -20,6 +20,7 @@
 #include "platform/DosPath.h"
 #include "platform/FileIo.h"
 #include "platform/FileSearch.h"
+#include "platform/Task.h"
 
 namespace {
 
@@ -210,7 +211,8 @@ int Run(const TOptions& o) {
         return head ? ReadMemoAt(folder, file.Native, o.Length, skipTags, *head)
                     : ReadMemoAt(folder, file.Native, o.Length, skipTags);
     };
-    TFileList list;
+    TWorkerPool workers(TTaskPool::MachineThreads());
+    TFileList list(workers);
     if (TResult listed = list.ScanDirectory(source.NativeDir, o.Mask, o.TimeFirst, o.Descend, {},
                                             nullptr, o.Grep.empty() ? &memos : nullptr);
         !listed)
@@ -218,11 +220,11 @@ int Run(const TOptions& o) {
     source.List = &list;
     source.ListedMemos = o.Grep.empty();
     // The files that hold the text, their memos read as the export reads them.
-    TFileList found;
+    TFileList found(workers);
     if (!o.Grep.empty()) {
         FindInFiles(
-            folder, list.IsEmpty() ? 0 : static_cast<size_t>(list.RowCount()), TFindText(o.Grep),
-            o.Logical,
+            workers, folder, list.IsEmpty() ? 0 : static_cast<size_t>(list.RowCount()),
+            TFindText(o.Grep), o.Logical,
             [&list](size_t i) {
                 TFoundFile f = list.Found(static_cast<int>(i));
                 return TSearchFile{std::move(f.Name), std::move(f.Native), f.Size};

@@ -10,6 +10,7 @@
 #include "gui/FileGridModel.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST(FileGridModelTest, EveryListChangeKeepsQtsModelContract) {
     TTempDir dir;
     for (const char* name : {"b.txt", "d.txt", "f.txt"})
         ASSERT_TRUE(dir.Write(name, "x"));
-    TFileList list;
+    TFileList list(TestWorkers());
     TFileGridModel model(list);
     QTableView view;
     view.setModel(&model);
@@ -106,7 +107,7 @@ TEST(FileGridModelTest, EveryListChangeKeepsQtsModelContract) {
 }
 
 TEST(FileGridModelTest, RowsInsertedAndRemovedReachTheViewAsRanges) {
-    TFileList list;
+    TFileList list(TestWorkers());
     TFileGridModel model(list);
     list.AppendEntry(Found("a"), false);
     list.AppendEntry(Found("c"), false);

@@ -30,8 +30,7 @@ TEST(ScanNameTemplate, RecordsLastOccurrenceOfEachMarker) {
 
 class MakeNewFileNameTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetClockForTest(TLocalDate{1998, 3, 15}); }
-    void TearDown() override { SetClockForTest(std::nullopt); }
+    const TLocalDate Date{1998, 3, 15};
 
     TDosPath Dir() const { return NativeToDos(TNativePath(Tmp.Path())) + "\\"; }
 
@@ -76,21 +75,19 @@ TEST_F(MakeNewFileNameTest, TemplateTable) {
             ASSERT_TRUE(dir.Write(f, "x"));
         for (const std::string& d : c.Dirs)
             ASSERT_TRUE(dir.MakeDir(d));
-        EXPECT_EQ(MakeNewFileName(c.Template, NativeToDos(TNativePath(dir.Path())) + "\\"),
+        EXPECT_EQ(MakeNewFileName(c.Template, Date, NativeToDos(TNativePath(dir.Path())) + "\\"),
                   c.Expected)
             << "template " << c.Template << " with " << c.Files.size() << " files";
     }
 }
 
 TEST_F(MakeNewFileNameTest, OtherDateAndEmptyDirectory) {
-    SetClockForTest(TLocalDate{2005, 1, 7});
-    EXPECT_EQ(MakeNewFileName("?Y?M?D_$.txt", TDosPath(Dir())), "050107_a.txt");
-    SetClockForTest(TLocalDate{2000, 12, 31});
-    EXPECT_EQ(MakeNewFileName("?Y?M?D_$.txt", TDosPath(Dir())), "001231_a.txt");
+    EXPECT_EQ(MakeNewFileName("?Y?M?D_$.txt", {2005, 1, 7}, TDosPath(Dir())), "050107_a.txt");
+    EXPECT_EQ(MakeNewFileName("?Y?M?D_$.txt", {2000, 12, 31}, TDosPath(Dir())), "001231_a.txt");
 }
 
 TEST_F(MakeNewFileNameTest, DoubleByteTemplateTestsTheNativeName) {
     // The template is CP932; the file on disk has the UTF-8 name.
     ASSERT_TRUE(Tmp.Write("メモa.txt", "x"));
-    EXPECT_EQ(MakeNewFileName(Sjis("メモ$.txt"), TDosPath(Dir())), Sjis("メモb.txt"));
+    EXPECT_EQ(MakeNewFileName(Sjis("メモ$.txt"), Date, TDosPath(Dir())), Sjis("メモb.txt"));
 }

@@ -28,7 +28,8 @@ bool HasHidden(const std::string& dir) {
 
 struct TCrashCase {
     const char* Name;
-    std::function<TResult(const TNativePath& src, const TNativePath& dst)> Run;
+    std::function<TResult(const TNativePath& src, const TNativePath& dst, TTemporary temporary)>
+        Run;
     bool OldTarget; // the target exists before
     bool Moves;
 };
@@ -45,9 +46,21 @@ TEST(FaultCopyCrashTest, AKilledCopyOrMoveLeavesWholeFilesAndNoTemporary) {
     const std::string data = Pattern(1 << 20);
     const std::string oldText = "the old target";
     const TCrashCase cases[] = {
-        {"copy over a file", CopyFileNative, true, false},
-        {"copy to a new name", CopyFileNoReplaceNative, false, false},
-        {"move to another file system", MoveFileNative, false, true},
+        {"copy over a file",
+         [](const TNativePath& s, const TNativePath& d, TTemporary t) {
+             return CopyFileNativeShown(s, d, {}, t);
+         },
+         true, false},
+        {"copy to a new name",
+         [](const TNativePath& s, const TNativePath& d, TTemporary t) {
+             return CopyFileNoReplaceNativeShown(s, d, {}, t);
+         },
+         false, false},
+        {"move to another file system",
+         [](const TNativePath& s, const TNativePath& d, TTemporary t) {
+             return MoveFileNativeShown(s, d, {}, t);
+         },
+         false, true},
     };
     for (const bool named : {false, true})
         for (const TCrashCase& c : cases) {
@@ -74,8 +87,8 @@ TEST(FaultCopyCrashTest, AKilledCopyOrMoveLeavesWholeFilesAndNoTemporary) {
                 outcome = RunKilledAtCall(
                     n,
                     [&] {
-                        SetNamedTemporariesForTest(named);
-                        c.Run(TNativePath(src), TNativePath(dst));
+                        c.Run(TNativePath(src), TNativePath(dst),
+                              named ? TTemporary::Named : TTemporary::UnnamedWherePossible);
                     },
                     &killedCall);
                 if (outcome == TKillOutcome::NoTracing)

@@ -18,6 +18,7 @@
 #include "support/FaultTools.h"
 #include "support/FileCensus.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int FullDiskCases(const std::string& src, const std::string& full) {
     if (!ReadWholeFile(TNativePath(full + "/vellitor.INI"), ini) ||
         ini != "[Config]\r\nLength=80\r\n")
         return 7;
-    TFileList list;
+    TFileList list(TestWorkers());
     list.ScanDirectory(TNativePath(src), "*.*", false, false);
     try {
         OutputList({&list, TDosPath("C:\\src\\"), TNativePath(src), true, 64}, {},

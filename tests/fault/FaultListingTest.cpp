@@ -16,6 +16,7 @@
 #include "support/FaultTools.h"
 #include "support/FileCensus.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ protected:
     // The regular files the folder holds now.
     std::set<std::string> OnDisk() const {
         std::set<std::string> names;
-        SearchFiles(TNativePath(Dir()), "*.*", [&](TFoundFile&& f) { names.insert(f.Native); });
+        SearchFiles(TestWorkers(), TNativePath(Dir()), "*.*",
+                    [&](TFoundFile&& f) { names.insert(f.Native); });
         return names;
     }
     // Sorted, each file once, and every row a file that existed at some time.
@@ -65,7 +67,7 @@ protected:
     }
 
     TTempDir Temp;
-    TFileList List;
+    TFileList List{TestWorkers()};
 };
 
 // Another program deletes and creates files while the list is read: the list stays sound, and
@@ -214,7 +216,7 @@ TEST_F(FaultListingTest, OddNamesAreListedOnceAndReachTheirFile) {
     }
     // Masks see the names as listed: the Latin-1 "é" no longer takes the dot after it.
     int txt = 0;
-    SearchFiles(TNativePath(Dir()), "*.txt", [&](TFoundFile&&) { ++txt; });
+    SearchFiles(TestWorkers(), TNativePath(Dir()), "*.txt", [&](TFoundFile&&) { ++txt; });
     EXPECT_EQ(txt, 15);
 }
 

@@ -55,8 +55,8 @@ TEST_F(FaultSettingsCrashTest, ACrashAtEveryStepOfAWriteLeavesTheOldOrTheNewFile
                 outcome = RunKilledAtCall(
                     n,
                     [named] {
-                        SetNamedTemporariesForTest(named);
-                        TIniFile(TDosPath("C:\\vellitor.INI"))
+                        TIniFile(TDosPath("C:\\vellitor.INI"), false,
+                                 named ? TTemporary::Named : TTemporary::UnnamedWherePossible)
                             .WriteIniText("Config", "Length", "99");
                     },
                     &killedCall);

@@ -15,6 +15,7 @@
 #include "filelist/LivePlan.h"
 #include "platform/FolderWatch.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ void ExpectSameList(const TFileList& synced, const TFileList& full) {
 // same, else none.
 void ExpectScanRows(const TFileList& synced, const TFileList& before, const TNativePath& dir,
                     const char* mask, bool timeFirst, bool descending) {
-    TFileList scan;
+    TFileList scan(TestWorkers());
     scan.ScanDirectory(dir, mask, timeFirst, descending);
     auto files = [](const TFileList& list) {
         std::vector<std::pair<std::string, std::string>> rows;
@@ -208,7 +209,7 @@ TEST(FileListResyncTest, ChangeReportsGiveWhatAFullRefreshGives) {
         const TNativePath dir(churn.Dir());
         TFolderWatch watch;
         ASSERT_TRUE(watch.Watch(dir));
-        TFileList list;
+        TFileList list(TestWorkers());
         list.ScanDirectory(dir, c.Mask, c.TimeFirst, c.Descending);
         list.SetVisibleRows(4);
         for (int round = 0; round < 60; ++round) {
@@ -339,7 +340,7 @@ TEST(FileListResyncTest, LinksAndSecondNamesMadeBeforeTheScan) {
         const TNativePath dir(in);
         TFolderWatch watch;
         ASSERT_TRUE(watch.Watch(dir));
-        TFileList list;
+        TFileList list(TestWorkers());
         list.ScanDirectory(dir, "*.*", false, false);
         for (int i = 0; i < list.RowCount(); ++i)
             list.SetCell(fcMemo, i, "memo");

@@ -15,6 +15,7 @@
 #include "filelist/EntryInfo.h"
 #include "filelist/FileList.h"
 #include "platform/Cp932.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(FileListRowsTest, ChangeKeyIsTheShownInfoText) {
         for (bool timeFirst : {false, true}) {
             const bool same = FormatEntryInfo(a, timeFirst) == FormatEntryInfo(b, timeFirst);
             SCOPED_TRACE(FormatEntryInfo(a, timeFirst) + " / " + FormatEntryInfo(b, timeFirst));
-            TFileList list;
+            TFileList list(TestWorkers());
             list.AppendEntry(a, timeFirst);
             list.SetCell(fcMemo, 0, "memo");
             TChanges changes;
@@ -84,7 +85,7 @@ TEST(FileListRowsTest, ChangeKeyIsTheShownInfoText) {
 }
 
 TEST(FileListRowsTest, LayoutToggleChangesNoRowAndRepaintsEveryInfoCell) {
-    TFileList list;
+    TFileList list(TestWorkers());
     const TFoundFile files[] = {Found("a.txt", 1234, Pack(1997, 1, 2, 3, 4, 6)),
                                 Found("b.txt", 100000, Pack(2107, 12, 31, 23, 59, 58)),
                                 Found("c.txt", 0, Pack(1980, 1, 1, 0, 0, 0), "c\xC3\xA9.txt")};
@@ -125,7 +126,7 @@ TEST(FileListRowsTest, LayoutToggleChangesNoRowAndRepaintsEveryInfoCell) {
         EXPECT_EQ(list.Row(i).Info, before[i].Info);
     EXPECT_EQ(list.Cell(fcMemo, 1), "memo");
 
-    TFileList empty;
+    TFileList empty(TestWorkers());
     TChanges none;
     empty.SetObserver(&none);
     empty.ReorderInfo(true);
@@ -158,7 +159,7 @@ TEST(FileListRowsTest, SortMatchesStableSortOnRandomLists) {
         std::vector<std::string> names(round < 3000 ? rng() % 60 + 1 : longLists[round - 3000]);
         for (std::string& name : names)
             name = RandomName(rng);
-        TFileList list;
+        TFileList list(TestWorkers());
         for (std::size_t i = 0; i < names.size(); ++i)
             list.AppendEntry(Found(names[i], 1, 0, "n" + std::to_string(i)), false);
         std::vector<std::size_t> expected(names.size());
@@ -182,7 +183,7 @@ TEST(FileListRowsTest, RowsSurviveRemovalsRenamesAndMerges) {
         std::string Name, Native, Memo, Shown;
     };
     std::mt19937 rng(5);
-    TFileList list;
+    TFileList list(TestWorkers());
     std::vector<TModelRow> model;
     int made = 0;
     auto check = [&](int step) {
@@ -261,7 +262,7 @@ TEST(FileListRowsTest, HundredThousandRowsTakeLittleHeap) {
 
     constexpr int Count = 100000;
     const std::size_t before = HeapInUse();
-    auto list = std::make_unique<TFileList>();
+    auto list = std::make_unique<TFileList>(TestWorkers());
     char name[64];
     for (int i = 0; i < Count; ++i) {
         TFoundFile f;
@@ -306,10 +307,10 @@ TEST(FileListRowsTest, ABatchIsOneInsertionAndGivenRowsOneReset) {
     const uint32_t t = Pack(2001, 2, 3, 4, 5, 6);
     const std::vector<TFoundFile> first = {Found("a.txt", 1, t), Found("b.txt", 2, t),
                                            Found("c.txt", 3, t, "c\xC3\xA9.txt")};
-    TFileList one;
+    TFileList one(TestWorkers());
     for (const TFoundFile& f : first)
         one.AppendEntry(f, true);
-    TFileList list;
+    TFileList list(TestWorkers());
     TInserts seen;
     list.SetObserver(&seen);
     list.AppendEntries(first, true);
@@ -326,7 +327,7 @@ TEST(FileListRowsTest, ABatchIsOneInsertionAndGivenRowsOneReset) {
         EXPECT_EQ(list.Row(i).Info, one.Row(i).Info);
     }
 
-    TFileList to;
+    TFileList to(TestWorkers());
     to.ReserveLike(list);
     list.GiveRows(to);
     EXPECT_EQ(seen.Announced, 1);

@@ -12,6 +12,7 @@
 #include "platform/DosPath.h"
 #include "platform/FileSearch.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TEST(FileListScanTest, ListsVisiblePlainFilesInOrder) {
     ASSERT_TRUE(dir.MakeDir("sub.txt"));
     ASSERT_EQ(mkfifo(dir.Join("pipe.txt").c_str(), 0600), 0);
 
-    TFileList list;
+    TFileList list(TestWorkers());
     list.AppendEntry({"old", 1, 0, 0, "old", {}}, false);
     list.AppendEntry({"older", 1, 0, 0, "older", {}}, false);
     list.SetCell(fcMemo, 0, "stale");
@@ -85,7 +86,7 @@ TEST(FileListScanTest, RefreshFollowsTheFolderAndKeepsValidMemos) {
         TTempDir dir;
         for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
             ASSERT_TRUE(dir.Write(name, "x"));
-        TFileList list;
+        TFileList list(TestWorkers());
         list.ScanDirectory(TNativePath(dir.Path()), "*.*", false, descending);
         SetMemos(list);
 
@@ -117,7 +118,7 @@ TEST(FileListScanTest, RefreshAfterEveryFileWentLeavesTheEmptyList) {
     TTempDir dir;
     for (const char* name : {"a", "b", "c"})
         ASSERT_TRUE(dir.Write(name, "x"));
-    TFileList list;
+    TFileList list(TestWorkers());
     list.ScanDirectory(TNativePath(dir.Path()), "*.*", false, false);
     list.Select(2);
     for (const char* name : {"a", "b", "c"})
@@ -139,7 +140,7 @@ TEST(FileListScanTest, RefreshKeepsEachFileOnItsOwnRow) {
     ASSERT_TRUE(dir.Write("README", "12345"));
     ASSERT_TRUE(dir.Write("readme", "1234567"));
     ASSERT_TRUE(dir.Write("\xF0\x9F\x98\x80.txt", "emoji"));
-    TFileList list;
+    TFileList list(TestWorkers());
     list.ScanDirectory(TNativePath(dir.Path()), "*.*", false, false);
     ASSERT_EQ(list.RowCount(), 3);
     EXPECT_EQ(list.Row(2).Name, "\x81\x45.txt");
@@ -175,7 +176,7 @@ TEST(FileListScanTest, RefreshMatchesMergingOneByOne) {
             names.insert(randomName());
         for (const auto& n : names)
             ASSERT_TRUE(dir.Write(n, "x"));
-        TFileList list;
+        TFileList list(TestWorkers());
         list.ScanDirectory(TNativePath(dir.Path()), "*.*", false, descending);
         SetMemos(list);
         list.Select(list.RowCount() - 1);
@@ -200,7 +201,7 @@ TEST(FileListScanTest, RefreshMatchesMergingOneByOne) {
             else
                 expected.DeleteRow(i);
         }
-        SearchFiles(TNativePath(dir.Path()), "*.*",
+        SearchFiles(TestWorkers(), TNativePath(dir.Path()), "*.*",
                     [&](TFoundFile&& f) { expected.MergeEntry(f, false, descending); });
 
         list.RefreshList(TNativePath(dir.Path()), "*.*", false, descending);

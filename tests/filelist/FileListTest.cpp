@@ -10,6 +10,7 @@
 #include "filelist/CompareNames.h"
 #include "filelist/EntryInfo.h"
 #include "filelist/FileList.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ struct TEvents : TFileListObserver {
 };
 
 TEST(FileListTest, NewAndClearedListIsOneEmptyRow) {
-    TFileList list;
+    TFileList list(TestWorkers());
     EXPECT_EQ(list.RowCount(), 1);
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(list.FileCount(), 0);
@@ -81,7 +82,7 @@ TEST(FileListTest, NewAndClearedListIsOneEmptyRow) {
 
 // The layout is the list's: the last one given holds for every row.
 TEST(FileListTest, AppendFillsRowZeroFirstAndThenAppends) {
-    TFileList list;
+    TFileList list(TestWorkers());
     EXPECT_EQ(list.AppendEntry(Found("z", 5), false), 0);
     EXPECT_EQ(list.Cell(fcInfo, 0), FormatEntryInfo(Found("z", 5), false));
     EXPECT_EQ(list.AppendEntry(Found("a", 7), true), 1);
@@ -112,18 +113,18 @@ TEST(FileListTest, FindRowInsertionPointsInBothDirections) {
         {false, {"X"}, "Y", ~1},
     };
     for (const auto& c : cases) {
-        TFileList list;
+        TFileList list(TestWorkers());
         Fill(list, c.Rows);
         EXPECT_EQ(list.FindRow(c.Name, c.Descending), c.Expected) << c.Name;
     }
 
-    TFileList list;
+    TFileList list(TestWorkers());
     Fill(list, {A_KATA});
     EXPECT_EQ(list.FindRow(DI_KATA, false), 0);
 }
 
 TEST(FileListTest, MergeUpdatesInfoAndEmptiesMemoOnlyWhenInfoDiffers) {
-    TFileList list;
+    TFileList list(TestWorkers());
     Fill(list, {"a.txt", "c.txt"});
     list.SetCell(fcMemo, 0, "memo");
 
@@ -137,20 +138,20 @@ TEST(FileListTest, MergeUpdatesInfoAndEmptiesMemoOnlyWhenInfoDiffers) {
 }
 
 TEST(FileListTest, MergeInsertsAtSortedPlace) {
-    TFileList up;
+    TFileList up(TestWorkers());
     Fill(up, {"b", "d"});
     EXPECT_EQ(up.MergeEntry(Found("c"), false, false), 1);
     EXPECT_EQ(up.MergeEntry(Found("e"), false, false), 3);
     EXPECT_EQ(up.MergeEntry(Found("a"), false, false), 0);
     EXPECT_EQ(Names(up), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
 
-    TFileList down;
+    TFileList down(TestWorkers());
     Fill(down, {"d", "b"});
     EXPECT_EQ(down.MergeEntry(Found("c"), false, true), 1);
     EXPECT_EQ(down.MergeEntry(Found("a"), false, true), 3);
     EXPECT_EQ(Names(down), (std::vector<std::string>{"d", "c", "b", "a"}));
 
-    TFileList empty;
+    TFileList empty(TestWorkers());
     EXPECT_EQ(empty.MergeEntry(Found("x"), false, false), 0);
     EXPECT_EQ(empty.RowCount(), 1);
     EXPECT_EQ(empty.Cell(fcName, 0), "x");
@@ -169,7 +170,7 @@ TEST(FileListTest, MergeKeepsEqualComparingNamesApart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Second);
-        TFileList list;
+        TFileList list(TestWorkers());
         Fill(list, c.Descending ? std::vector<std::string>{"z", c.First, "a"}
                                 : std::vector<std::string>{"a", c.First, "z"});
         list.SetCell(fcMemo, 1, "first memo");
@@ -196,7 +197,7 @@ TEST(FileListTest, MergeKeepsEqualComparingNamesApart) {
 // Two native names CP932 can't hold may map to the same program name.
 TEST(FileListTest, MergeTellsFilesApartByNativeName) {
     const std::string name = "a\x81\x45.txt"; // a・.txt
-    TFileList list;
+    TFileList list(TestWorkers());
     list.AppendEntry(Found(name, 1, "a\xF0\x9F\x98\x80.txt"), false);
     list.SetCell(fcMemo, 0, "memo");
     EXPECT_EQ(list.MergeEntry(Found(name, 2, "a\xF0\x9F\x98\x83.txt"), false, false), 1);
@@ -206,7 +207,7 @@ TEST(FileListTest, MergeTellsFilesApartByNativeName) {
 }
 
 TEST(FileListTest, SortIsStableInBothDirectionsAndCarriesMemos) {
-    TFileList list;
+    TFileList list(TestWorkers());
     Fill(list, {"b", "B", "a", "A", "c"});
     for (int i = 0; i < list.RowCount(); ++i)
         list.SetCell(fcMemo, i, "m" + list.Row(i).Name);
@@ -236,7 +237,7 @@ TEST(FileListTest, LargeSortMatchesStableSort) {
         names.push_back(n);
     }
     for (bool descending : {false, true}) {
-        TFileList list;
+        TFileList list(TestWorkers());
         for (size_t i = 0; i < names.size(); ++i)
             list.AppendEntry(Found(names[i], 1, "n" + std::to_string(i)), false);
         std::vector<size_t> expected(names.size());
@@ -255,14 +256,14 @@ TEST(FileListTest, LargeSortMatchesStableSort) {
 }
 
 TEST(FileListTest, ReverseKeepsTheSelectedFile) {
-    TFileList odd;
+    TFileList odd(TestWorkers());
     Fill(odd, {"a", "b", "c", "d", "e"});
     odd.Select(2);
     odd.ReverseRows();
     EXPECT_EQ(Names(odd), (std::vector<std::string>{"e", "d", "c", "b", "a"}));
     EXPECT_EQ(odd.Selected(), 2);
 
-    TFileList ten;
+    TFileList ten(TestWorkers());
     for (int i = 0; i < 10; ++i)
         ten.AppendEntry(Found(std::string(1, char('a' + i))), false);
     ten.SetVisibleRows(3);
@@ -273,7 +274,7 @@ TEST(FileListTest, ReverseKeepsTheSelectedFile) {
     EXPECT_GE(7, ten.TopRow());
     EXPECT_LT(7, ten.TopRow() + 3);
 
-    TFileList empty;
+    TFileList empty(TestWorkers());
     TEvents events;
     events.Attach(empty);
     empty.ReverseRows();
@@ -282,7 +283,7 @@ TEST(FileListTest, ReverseKeepsTheSelectedFile) {
 }
 
 TEST(FileListTest, DeleteRow) {
-    TFileList only;
+    TFileList only(TestWorkers());
     Fill(only, {"a"});
     only.SetCell(fcMemo, 0, "memo");
     EXPECT_EQ(only.DeleteRow(0), 0);
@@ -291,7 +292,7 @@ TEST(FileListTest, DeleteRow) {
     EXPECT_EQ(only.Cell(fcInfo, 0), "");
     EXPECT_EQ(only.Cell(fcMemo, 0), "");
 
-    TFileList list;
+    TFileList list(TestWorkers());
     Fill(list, {"a", "b", "c"});
     list.Select(1);
     list.DeleteRow(1);
@@ -309,7 +310,7 @@ TEST(FileListTest, DeleteRow) {
 }
 
 TEST(FileListTest, SelectScrollsIntoViewAndTopRowIsClamped) {
-    TFileList list;
+    TFileList list(TestWorkers());
     for (int i = 0; i < 10; ++i)
         list.AppendEntry(Found(std::string(1, char('a' + i))), false);
     list.SetVisibleRows(3);
@@ -342,7 +343,7 @@ TEST(FileListTest, SelectScrollsIntoViewAndTopRowIsClamped) {
 }
 
 TEST(FileListTest, UpdatesHoldNotificationsBackUntilTheOutermostEnd) {
-    TFileList list;
+    TFileList list(TestWorkers());
     Fill(list, {"a", "b", "c", "d"});
     list.SetVisibleRows(2);
     TEvents events;
@@ -411,7 +412,7 @@ TEST(FileListTest, ViewsHearRowRangesAnnouncedBeforeTheChange) {
          0, 0, 1, 0},
     };
     for (const auto& c : cases) {
-        TFileList list;
+        TFileList list(TestWorkers());
         Fill(list, {"a", "b", "c"});
         TEvents events;
         events.Attach(list);
@@ -425,7 +426,7 @@ TEST(FileListTest, ViewsHearRowRangesAnnouncedBeforeTheChange) {
     }
 
     // The list's one empty row is reused and emptied, never inserted or removed.
-    TFileList list;
+    TFileList list(TestWorkers());
     TEvents events;
     events.Attach(list);
     list.AppendEntry(Found("a"), false);
@@ -436,11 +437,11 @@ TEST(FileListTest, ViewsHearRowRangesAnnouncedBeforeTheChange) {
 }
 
 TEST(FileListTest, ReorderInfoAndClearMemos) {
-    TFileList empty;
+    TFileList empty(TestWorkers());
     empty.ReorderInfo(true);
     EXPECT_EQ(empty.Cell(fcInfo, 0), "");
 
-    TFileList list;
+    TFileList list(TestWorkers());
     list.AppendEntry(Found("a.htm", 1234), false);
     list.AppendEntry(Found("b.txt", 99), false);
     const std::string a = list.Cell(fcInfo, 0), b = list.Cell(fcInfo, 1);
@@ -462,9 +463,9 @@ TEST(FileListTest, ReorderInfoAndClearMemos) {
 // While a lease is held every change of rows or cells is refused and leaves the rows as they
 // were; the view's place still moves, and once the lease goes the changes are taken again.
 TEST(FileListTest, ALeasedListRefusesEveryChange) {
-    TFileList list;
+    TFileList list(TestWorkers());
     Fill(list, {"a.txt", "b.txt", "c.txt"});
-    TFileList other;
+    TFileList other(TestWorkers());
     Fill(other, {"x.txt"});
     const struct {
         const char* What;

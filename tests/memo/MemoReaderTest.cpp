@@ -12,6 +12,7 @@
 #include "platform/FileIo.h"
 #include "support/FileOpens.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ TEST(MemoFile, ManyAtOnceAsEachAlone) {
         files.push_back(TMemoFile{names[i], i % 2 == 0});
     for (const int limit : {64, 0}) {
         SCOPED_TRACE(limit);
-        const std::vector<std::string> memos = ReadMemos(folder, files, limit);
+        const std::vector<std::string> memos = ReadMemos(TestWorkers(), folder, files, limit);
         ASSERT_EQ(memos.size(), names.size());
         for (size_t i = 0; i < names.size(); ++i)
             EXPECT_EQ(memos[i], ReadMemo(TNativePath(dir.Join(names[i])), limit, i % 2 == 0))
@@ -298,7 +299,7 @@ TEST(MemoFile, AnEmptyFileIsNotOpened) {
         EXPECT_EQ(ReadMemo(TNativePath(dir.Join("empty.txt")), limit, false), "");
         EXPECT_EQ(ReadMemo(TNativePath(dir.Join("empty.txt")), limit, false, 0), "");
         EXPECT_EQ(ReadShownMemo(TNativePath(dir.Join("empty.txt")), limit, false).Memo, "");
-        EXPECT_EQ(ReadMemos(folder, {TMemoFile{"empty.txt", false, 0}}, limit),
+        EXPECT_EQ(ReadMemos(TestWorkers(), folder, {TMemoFile{"empty.txt", false, 0}}, limit),
                   std::vector<std::string>{""});
         EXPECT_EQ(ReadMemo(TNativePath(dir.Join("fifo")), limit, false), " ");
         EXPECT_EQ(opens.Take(), (std::map<std::string, int>{}));
@@ -306,7 +307,7 @@ TEST(MemoFile, AnEmptyFileIsNotOpened) {
     alarm(0);
     // The count sees the openings of a file with text.
     EXPECT_EQ(ReadMemo(TNativePath(dir.Join("text.txt")), 64, false), "text");
-    EXPECT_EQ(ReadMemos(folder, {TMemoFile{"text.txt", false, 4}}, 64),
+    EXPECT_EQ(ReadMemos(TestWorkers(), folder, {TMemoFile{"text.txt", false, 4}}, 64),
               std::vector<std::string>{"text"});
     EXPECT_EQ(opens.Take(), (std::map<std::string, int>{{"text.txt", 2}}));
 }

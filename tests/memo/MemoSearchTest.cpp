@@ -10,6 +10,7 @@
 #include "memo/FindText.h"
 #include "platform/Cp932.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST(MemoSearch, SameAsAPlainReadingOfEveryText) {
             ASSERT_TRUE(temp.Write(Cp932ToUtf8(f.Name), f.Utf8 ? f.Text : Sjis(f.Text)));
             files.push_back(f);
         }
-        TFileList list;
+        TFileList list(TestWorkers());
         ASSERT_TRUE(list.ScanDirectory(TNativePath(temp.Path()), "*.*", false, false));
         TFolder folder(TNativePath(temp.Path()));
         for (int n = 0; n < 12; ++n) {
@@ -176,7 +177,8 @@ TEST(MemoSearch, SameAsAPlainReadingOfEveryText) {
                         want.push_back(name);
             }
             FindInFiles(
-                folder, static_cast<size_t>(list.RowCount()), TFindText(typed), logical,
+                TestWorkers(), folder, static_cast<size_t>(list.RowCount()), TFindText(typed),
+                logical,
                 [&](size_t i) {
                     const TFileRow r = list.Row(static_cast<int>(i));
                     return TSearchFile{r.Name, r.Native, r.Size};
@@ -201,7 +203,7 @@ TEST(MemoSearch, ManyFilesInOrder) {
     std::vector<size_t> got;
     size_t steps = 0;
     FindInFiles(
-        folder, 3000, TFindText("needle"), false,
+        TestWorkers(), folder, 3000, TFindText("needle"), false,
         [](size_t i) {
             return TSearchFile{"x", std::to_string(i), -1};
         },

@@ -1,16 +1,14 @@
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 #include "nav/ChooserFolder.h"
 #include "nav/ChooserRules.h"
 #include "platform/Cp932.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -87,17 +85,18 @@ TEST(ChooserFolderTest, ListsTheTakenFilesAndTheSubfoldersInNameOrderWithoutRead
     ASSERT_EQ(mkfifo(temp.Join("pipe.txt").c_str(), 0600), 0); // a read of it would never end
     ASSERT_EQ(symlink("zeta", temp.Join("link").c_str()), 0);
 
-    TChooserListing listing = ReadChooserFolder(TNativePath(temp.Path()), {"*.txt"});
+    TChooserListing listing = ReadChooserFolder(TestWorkers(), TNativePath(temp.Path()), {"*.txt"});
     EXPECT_FALSE(listing.Failed);
     EXPECT_EQ(Names(listing.Files),
               (std::vector<std::string>{"A.TXT", "a_.txt", "B.txt", "\x83\x81\x83\x82.txt"}));
     EXPECT_EQ(Names(listing.Folders), (std::vector<std::string>{"..", "Alpha", "link", "zeta"}));
 
-    listing = ReadChooserFolder(TNativePath(temp.Path()), {"*.htm", "b*"});
+    listing = ReadChooserFolder(TestWorkers(), TNativePath(temp.Path()), {"*.htm", "b*"});
     EXPECT_EQ(Names(listing.Files), (std::vector<std::string>{"B.txt", "c.htm"}));
 
     ASSERT_EQ(mkfifo(temp.Join(".pipe.txt").c_str(), 0600), 0);
-    listing = ReadChooserFolder(TNativePath(temp.Path()), {"*.txt"}, true); // hidden ones too
+    listing = ReadChooserFolder(TestWorkers(), TNativePath(temp.Path()), {"*.txt"},
+                                true); // hidden ones too
     EXPECT_EQ(Names(listing.Files), (std::vector<std::string>{".hidden.txt", "A.TXT", "a_.txt",
                                                               "B.txt", "\x83\x81\x83\x82.txt"}));
     EXPECT_EQ(Names(listing.Folders),
@@ -106,52 +105,15 @@ TEST(ChooserFolderTest, ListsTheTakenFilesAndTheSubfoldersInNameOrderWithoutRead
 
 TEST(ChooserFolderTest, AFolderThatCantBeReadListsNothingAndSaysSo) {
     TTempDir temp;
-    const TChooserListing listing = ReadChooserFolder(TNativePath(temp.Join("gone")), {"*.*"});
+    const TChooserListing listing =
+        ReadChooserFolder(TestWorkers(), TNativePath(temp.Join("gone")), {"*.*"});
     EXPECT_TRUE(listing.Failed);
     EXPECT_EQ(listing.Files.Size(), 0u);
     EXPECT_EQ(Names(listing.Folders), (std::vector<std::string>{".."}));
     const std::vector<std::string> atRoot =
-        Names(ReadChooserFolder(TNativePath("/"), {"*.*"}).Folders);
+        Names(ReadChooserFolder(TestWorkers(), TNativePath("/"), {"*.*"}).Folders);
     EXPECT_FALSE(atRoot.empty());
     EXPECT_EQ(std::count(atRoot.begin(), atRoot.end(), ".."), 0) << "the root has no parent";
-}
-
-// A read held back on its worker and then overtaken by another never gives its result.
-TEST(ChooserFolderTest, ANewReadDropsTheOneUnderWay) {
-    TTempDir temp;
-    ASSERT_TRUE(temp.MakeDir("old"));
-    ASSERT_TRUE(temp.MakeDir("new"));
-    ASSERT_TRUE(temp.Write("old/old.txt", "x"));
-    ASSERT_TRUE(temp.Write("new/new.txt", "x"));
-    std::atomic<int> started{0}, returned{0};
-    std::atomic<bool> release{false};
-    TTaskPool pool(2); // its end waits for the dropped read
-    pool.SetStartHook([&](const std::string&) {
-        if (started++ == 0)
-            while (!release)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ++returned;
-    });
-    std::atomic<int> woken{0};
-    TChooserReading reading(pool);
-    reading.Start(TNativePath(temp.Join("old")), {"*.*"}, false, [&] { ++woken; });
-    while (started == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    reading.Start(TNativePath(temp.Join("new")), {"*.*"}, false, [&] { ++woken; });
-    while (woken == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(reading.Busy());
-    std::unique_ptr<TChooserListing> listing = reading.Take();
-    ASSERT_NE(listing, nullptr);
-    EXPECT_FALSE(reading.Busy());
-    release = true;
-    // The dropped read touches nothing of the test's once its hook has returned.
-    while (returned < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pool.SetStartHook({});
-    EXPECT_EQ(Names(listing->Files), (std::vector<std::string>{"new.txt"}));
-    EXPECT_EQ(woken, 1) << "the dropped read woke its owner";
-    EXPECT_EQ(reading.Take(), nullptr);
 }
 
 } // namespace

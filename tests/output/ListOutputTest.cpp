@@ -25,6 +25,7 @@
 #include "platform/FileIo.h"
 #include "settings/IniFile.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST_F(ListOutputTest, ExportWritesTheDirectoryAnEmptyLineAndOneFixedLinePerRow)
     Files.Write("abcdefghijklmno\xE3\x81\x82.txt", "x"); // あ: 0x82 0xA0 in CP932
     Files.Write("p.htm", "<html><b>Hi</b> there</html>");
     Out.Write("list.txt", std::string(5000, 'z')); // replaced, not appended to
-    TFileList list;
+    TFileList list(TestWorkers());
     Fill(list, {{"a.txt", "a.txt"},
                 {"abcdefghijklmno\x82\xA0.txt", "abcdefghijklmno\xE3\x81\x82.txt"},
                 {"gone.txt", "gone.txt"},
@@ -166,7 +167,7 @@ TEST_F(ListOutputTest, ExportWritesTheDirectoryAnEmptyLineAndOneFixedLinePerRow)
 TEST_F(ListOutputTest, APrintedCutLeavesABlankInPlaceOfTheHalfCharacter) {
     Files.Write("cut.txt", "x");
     Files.Write("whole.txt", "x");
-    TFileList list;
+    TFileList list(TestWorkers());
     Fill(list,
          {{"abcdefghijklmno\x82\xA0.txt", "cut.txt"}, {"abcdefghijklmn\x82\xA0.txt", "whole.txt"}});
     TRecordingPrinter printer;
@@ -192,7 +193,7 @@ TEST_F(ListOutputTest, ExportOfManyFilesGivesEachRowItsOwnMemoInRowOrder) {
     ASSERT_TRUE(Files.MakeDir("dir.txt"));
     ASSERT_EQ(symlink("f1.txt", (Files.Path() + "/link.txt").c_str()), 0);
     entries.insert(entries.begin() + 500, {{"dir.txt", "dir.txt"}, {"link.txt", "link.txt"}});
-    TFileList list;
+    TFileList list(TestWorkers());
     Fill(list, entries);
 
     auto expected = [&](bool folderThere) {
@@ -217,7 +218,7 @@ TEST_F(ListOutputTest, ExportOfManyFilesGivesEachRowItsOwnMemoInRowOrder) {
 }
 
 TEST_F(ListOutputTest, EmptyListGivesOneLineOfSpacesAndTheDirectorysMemo) {
-    TFileList list;
+    TFileList list(TestWorkers());
     EXPECT_EQ(Export(list), ListDir + "\r\n\r\n" + std::string(46, ' ') + "\r\n");
 }
 
@@ -244,7 +245,7 @@ TEST_F(ListOutputTest, FieldWidthsMemoWidthAndTagsFollowTheSettings) {
         {"unreadable at no room", 5, 26, true, 0, "x.txt", "x.txt " + Info + "   "},
     };
     for (const TCase& c : cases) {
-        TFileList list;
+        TFileList list(TestWorkers());
         Fill(list, {{c.Name, c.Name}});
         TOutputSettings settings;
         settings.NameLen = c.NameLen;
@@ -256,7 +257,7 @@ TEST_F(ListOutputTest, FieldWidthsMemoWidthAndTagsFollowTheSettings) {
 }
 
 TEST_F(ListOutputTest, ExportReportsItsProgress) {
-    TFileList list;
+    TFileList list(TestWorkers());
     TRecordingListener listener;
     Export(list, {}, true, 64, &listener);
     std::vector<std::string> expected = {"status " + Sjis("一覧出力中"),
@@ -297,7 +298,7 @@ TEST_F(ListOutputTest, TheRelayHandsOnInOrderAndTheEndOnlyOnceOver) {
 }
 
 TEST_F(ListOutputTest, TargetThatCanNotBeCreatedFailsBeforeAnythingIsShown) {
-    TFileList list;
+    TFileList list(TestWorkers());
     TRecordingListener listener;
     TOutputTarget target = Target();
     target.Native = TNativePath(Out.Path() + "/missing/list.txt");
@@ -321,7 +322,7 @@ int OpenDescriptors() {
 }
 
 TEST_F(ListOutputTest, FailedWriteIsRaisedAndClosesTheFile) {
-    TFileList list;
+    TFileList list(TestWorkers());
     TRecordingListener listener;
     TOutputTarget target = Target();
     target.Native = TNativePath("/dev/full");
@@ -376,7 +377,7 @@ TEST_F(ListOutputTest, TheTargetIsReplacedOnlyWhenTheExportIsWhole) {
 // A write that fails part way (a full disk, here a file-size limit) leaves the old file whole, and
 // a new target not at all.
 TEST_F(ListOutputTest, WriteFailingPartWayKeepsTheOldFileWhole) {
-    TFileList list;
+    TFileList list(TestWorkers());
     std::vector<TEntry> entries;
     for (int i = 0; i < 1000; ++i)
         entries.push_back({"f" + std::to_string(i), "f" + std::to_string(i)});
@@ -416,7 +417,7 @@ TEST_F(ListOutputTest, WriteFailingPartWayKeepsTheOldFileWhole) {
 // Header at PosTop; lines c + PosGap apart, the first 2 * PosGap below the header's bottom. With
 // 10 points at 144 dpi c is 20, so the lines of a page start at 260, 310, 360, ...
 TEST_F(ListOutputTest, LineReachingTheBottomMarginStartsTheNextPageWithItsHeader) {
-    TFileList list;
+    TFileList list(TestWorkers());
     Fill(list, {{"r0", "r0"}, {"r1", "r1"}, {"r2", "r2"}, {"r3", "r3"}, {"r4", "r4"}});
     TOutputSettings settings;
     settings.FontName = "Mono";
@@ -469,7 +470,7 @@ TEST_F(ListOutputTest, LineReachingTheBottomMarginStartsTheNextPageWithItsHeader
 // Pages outside the chosen range are laid out but not drawn: the printed ones keep their numbers
 // and their rows, on sheets of their own.
 TEST_F(ListOutputTest, OnlyTheChosenPagesArePrinted) {
-    TFileList list;
+    TFileList list(TestWorkers());
     std::vector<TEntry> rows;
     for (int i = 0; i < 10; ++i)
         rows.push_back({"r" + std::to_string(i), "r" + std::to_string(i)});
@@ -522,7 +523,7 @@ TEST_F(ListOutputTest, OnlyTheChosenPagesArePrinted) {
 }
 
 TEST_F(ListOutputTest, PageTooShortForAnyLineWastesNoBlankPage) {
-    TFileList list;
+    TFileList list(TestWorkers());
     Fill(list, {{"r0", "r0"}, {"r1", "r1"}});
     TRecordingPrinter printer;
     printer.Height = 190; // 190 - 180 leaves less than one line of 18 pixels

@@ -19,6 +19,7 @@
 #include "platform/Cp932.h"
 #include "platform/FileIo.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ public:
 };
 
 TFileList Rows(int count) {
-    TFileList list;
+    TFileList list(TestWorkers());
     for (int i = 0; i < count; ++i) {
         TFoundFile found;
         found.Name = found.Native = "row" + std::to_string(i) + ".txt";
@@ -204,7 +205,7 @@ struct TPdfPrint {
     }
     // Prints the list of these files (UTF-8 names, each holding "MEMO"); the error raised.
     std::string Print(const std::vector<std::string>& names) {
-        TFileList list;
+        TFileList list(TestWorkers());
         for (const std::string& name : names) {
             Dir.Write(name, "MEMO");
             TFoundFile found;

@@ -14,6 +14,7 @@
 #include "output/QtPrinter.h"
 #include "platform/Cp932.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 // What the progress window shows on a real screen while the rows are produced, without the event
 // loop. These tests run on an X server with a window manager (tests/support/run-under-openbox.sh)
@@ -76,7 +77,7 @@ protected:
         }
     }
     TTempDir Dir;
-    TFileList List;
+    TFileList List{TestWorkers()};
 };
 
 // The status and the page come out on the screen as the pages go, not a black box.

@@ -42,6 +42,7 @@
 #include "support/GuiMainFormFixture.h"
 #include "support/GuiWait.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 // Printing through a print system of the test's own (cupsd on a socket in a temporary folder).
 
@@ -76,7 +77,7 @@ protected:
 
     TCupsServer Cups;
     TTempDir Folder;
-    TFileList List;
+    TFileList List{TestWorkers()};
 };
 
 // A job the print system does not take is reported with the printer and the print system's own

@@ -25,6 +25,7 @@
 #include "support/BuiltProgram.h"
 #include "support/FaultTools.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 
 extern char** environ;
 
@@ -104,7 +105,7 @@ protected:
     std::string Exported(const std::string& mask, bool timeFirst, bool descend, bool logical,
                          int length, int nameLen, int infoLen) {
         std::string native = std::filesystem::path(Files.Path()).lexically_normal().string();
-        TFileList list;
+        TFileList list(TestWorkers());
         list.ScanDirectory(TNativePath(native), mask, timeFirst, descend);
         TListSource source{&list, AddBackslash(NativeToDos(TNativePath(native))),
                            TNativePath(native), logical, length};

@@ -28,8 +28,9 @@ std::string Content(const std::string& path) {
 
 class AtomicFileTest : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { SetNamedTemporariesForTest(GetParam()); }
-    void TearDown() override { SetNamedTemporariesForTest(false); }
+    TTemporary Kind() const {
+        return GetParam() ? TTemporary::Named : TTemporary::UnnamedWherePossible;
+    }
     TTempDir Temp;
 };
 
@@ -37,7 +38,7 @@ protected:
 // or under any name before; a discarded file leaves nothing.
 TEST_P(AtomicFileTest, WritesThroughItsOpenPathShowOnlyAtPublication) {
     ASSERT_TRUE(Temp.Write("old.txt", "old"));
-    TAtomicFile file;
+    TAtomicFile file(Kind());
     ASSERT_TRUE(file.CreateReplacement(TNativePath(Temp.Join("old.txt"))));
     const int fd = open(file.OpenPath().CStr(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -61,7 +62,7 @@ TEST_P(AtomicFileTest, WritesThroughItsOpenPathShowOnlyAtPublication) {
 // Hidden files of the pattern that no live writer holds go at the next write in the folder;
 // a live writer's, another user's, and anything not a regular file of the exact pattern stay.
 TEST_P(AtomicFileTest, TheNextWriteRemovesOnlyAbandonedTemporariesOfOurs) {
-    TAtomicFile live;
+    TAtomicFile live(Kind());
     ASSERT_TRUE(live.Create(TNativePath(Temp.Join("live.txt")), 0666));
     ASSERT_TRUE(Temp.Write(".vellitor-Ab3dE9.tmp", "a killed writer's"));
     ASSERT_TRUE(Temp.Write(".vellitor-short.tmp", "not the pattern"));
@@ -76,7 +77,7 @@ TEST_P(AtomicFileTest, TheNextWriteRemovesOnlyAbandonedTemporariesOfOurs) {
         kept.insert(".vellitor-Others.tmp");
     }
 
-    ASSERT_TRUE(WriteFileAtomic(TNativePath(Temp.Join("next.txt")), "next"));
+    ASSERT_TRUE(WriteFileAtomic(TNativePath(Temp.Join("next.txt")), "next", Kind()));
     kept.insert("next.txt");
     EXPECT_EQ(Names(Temp.Path()), kept);
     ASSERT_EQ(write(live.Fd(), "live", 4), 4);

@@ -11,10 +11,7 @@ TEST(ClockTest, FormatsSixDigits) {
     EXPECT_EQ(FormatDateYYMMDD({2000, 12, 31}), "001231");
 }
 
-TEST(ClockTest, TestDateOverridesTheClock) {
-    SetClockForTest(TLocalDate{1998, 3, 15});
-    EXPECT_EQ(FormatDateYYMMDD(Today()), "980315");
-    SetClockForTest(std::nullopt);
+TEST(ClockTest, TodayIsTheLocalDate) {
     const time_t now = time(nullptr);
     struct tm tm;
     ASSERT_TRUE(localtime_r(&now, &tm));

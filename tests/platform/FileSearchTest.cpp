@@ -17,6 +17,7 @@
 #include "platform/FileSearch.h"
 #include "support/FaultTools.h"
 #include "support/TempDir.h"
+#include "support/TestWorkers.h"
 #include "support/TimeZone.h"
 
 namespace {
@@ -141,10 +142,11 @@ protected:
 
     std::map<std::string, TFoundFile> Search(std::string_view mask, bool* ok = nullptr) {
         std::map<std::string, TFoundFile> files;
-        bool result = SearchFiles(TNativePath(Temp.Path()), mask, [&](TFoundFile&& f) {
-            EXPECT_EQ(files.count(f.Name), 0u) << f.Name;
-            files[f.Name] = std::move(f);
-        });
+        bool result =
+            SearchFiles(TestWorkers(), TNativePath(Temp.Path()), mask, [&](TFoundFile&& f) {
+                EXPECT_EQ(files.count(f.Name), 0u) << f.Name;
+                files[f.Name] = std::move(f);
+            });
         if (ok)
             *ok = result;
         return files;
@@ -197,12 +199,13 @@ TEST_F(SearchFilesTest, RefusesWhatCannotBeListed) {
     EXPECT_TRUE(Search("", &ok).empty());
     EXPECT_FALSE(ok);
     int calls = 0;
-    EXPECT_FALSE(
-        SearchFiles(TNativePath(Temp.Join("missing")), "*.*", [&](TFoundFile&&) { ++calls; }));
-    EXPECT_FALSE(
-        SearchFiles(TNativePath(Temp.Join("a.txt")), "*.*", [&](TFoundFile&&) { ++calls; }));
+    EXPECT_FALSE(SearchFiles(TestWorkers(), TNativePath(Temp.Join("missing")), "*.*",
+                             [&](TFoundFile&&) { ++calls; }));
+    EXPECT_FALSE(SearchFiles(TestWorkers(), TNativePath(Temp.Join("a.txt")), "*.*",
+                             [&](TFoundFile&&) { ++calls; }));
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(SearchFiles(TNativePath(Temp.Path()), "*.none", [&](TFoundFile&&) { ++calls; }));
+    EXPECT_TRUE(SearchFiles(TestWorkers(), TNativePath(Temp.Path()), "*.none",
+                            [&](TFoundFile&&) { ++calls; }));
     EXPECT_EQ(calls, 0);
 }
 
@@ -210,9 +213,12 @@ TEST_F(SearchFilesTest, RefusesWhatCannotBeListed) {
 // whose files can't be looked at is no empty folder.
 TEST_F(SearchFilesTest, ErrorNumberSaysWhatStoppedTheSearch) {
     auto none = [](TFoundFile&&) {};
-    EXPECT_EQ(FindFiles(TNativePath(Temp.Join("missing")), "*.*", none).Error(), ENOENT);
-    EXPECT_EQ(FindFiles(TNativePath(Temp.Join("a.txt")), "*.*", none).Error(), ENOTDIR);
-    EXPECT_EQ(FindFiles(TNativePath(Temp.Path()), "sub.txt\\*", none).Error(), EINVAL);
+    EXPECT_EQ(FindFiles(TestWorkers(), TNativePath(Temp.Join("missing")), "*.*", none).Error(),
+              ENOENT);
+    EXPECT_EQ(FindFiles(TestWorkers(), TNativePath(Temp.Join("a.txt")), "*.*", none).Error(),
+              ENOTDIR);
+    EXPECT_EQ(FindFiles(TestWorkers(), TNativePath(Temp.Path()), "sub.txt\\*", none).Error(),
+              EINVAL);
 
     ASSERT_TRUE(Temp.MakeDir("private"));
     ASSERT_TRUE(Temp.Write("private/p.txt", "p"));
@@ -225,10 +231,12 @@ TEST_F(SearchFilesTest, ErrorNumberSaysWhatStoppedTheSearch) {
     int inPrivate = 0, inOpen = 0;
     {
         TOtherUser user;
-        inPrivate = FindFiles(TNativePath(Temp.Join("private")), "*.*", none).Error();
-        inOpen = FindFiles(TNativePath(Temp.Join("open")), "*.*", [&](TFoundFile&& f) {
-                     found.push_back(f.Name);
-                 }).Error();
+        inPrivate =
+            FindFiles(TestWorkers(), TNativePath(Temp.Join("private")), "*.*", none).Error();
+        inOpen =
+            FindFiles(TestWorkers(), TNativePath(Temp.Join("open")), "*.*", [&](TFoundFile&& f) {
+                found.push_back(f.Name);
+            }).Error();
     }
     EXPECT_EQ(inPrivate, EACCES);
     EXPECT_EQ(inOpen, 0);
@@ -259,12 +267,12 @@ TEST_F(SearchFilesTest, TheSameReadGivesTheSubdirectories) {
     for (const std::string_view mask : {"*.*", "*.txt", "none", "sub.txt\\*"}) {
         SCOPED_TRACE(mask);
         std::vector<std::string> alone, along;
-        const TResult plain = FindFiles(TNativePath(Temp.Path()), mask,
+        const TResult plain = FindFiles(TestWorkers(), TNativePath(Temp.Path()), mask,
                                         [&](TFoundFile&& f) { alone.push_back(f.Native); });
         std::vector<TSubDir> dirs;
         const TResult both = FindFiles(
-            TNativePath(Temp.Path()), mask, [&](TFoundFile&& f) { along.push_back(f.Native); },
-            nullptr, &dirs);
+            TestWorkers(), TNativePath(Temp.Path()), mask,
+            [&](TFoundFile&& f) { along.push_back(f.Native); }, nullptr, &dirs);
         EXPECT_EQ(both.Error(), plain.Error());
         EXPECT_EQ(along, alone);
         EXPECT_EQ(sorted(dirs), expected);
@@ -326,12 +334,13 @@ TEST_F(LargeFolderTest, FilesComeInTheDirectorysOrderWithTheirOwnStatus) {
         SCOPED_TRACE(mask);
         std::vector<std::string> names;
         bool sizesRight = true;
-        const TResult listed = FindFiles(TNativePath(Temp.Path()), mask, [&](TFoundFile&& f) {
-            names.push_back(f.Native);
-            struct stat st;
-            sizesRight = sizesRight && stat(Temp.Join(f.Native).c_str(), &st) == 0 &&
-                         st.st_size == f.Size && f.Name == NativeNameToCp932(f.Native);
-        });
+        const TResult listed =
+            FindFiles(TestWorkers(), TNativePath(Temp.Path()), mask, [&](TFoundFile&& f) {
+                names.push_back(f.Native);
+                struct stat st;
+                sizesRight = sizesRight && stat(Temp.Join(f.Native).c_str(), &st) == 0 &&
+                             st.st_size == f.Size && f.Name == NativeNameToCp932(f.Native);
+            });
         EXPECT_TRUE(listed);
         EXPECT_EQ(names, ReaddirOrder(mask));
         EXPECT_TRUE(sizesRight);
@@ -367,7 +376,7 @@ TEST_F(LargeFolderTest, TheReadAlongComesWithItsOwnFile) {
         int wrong = 0;
         std::vector<TSubDir> subdirs;
         const TResult listed = FindFiles(
-            TNativePath(Temp.Path()), "*.*",
+            TestWorkers(), TNativePath(Temp.Path()), "*.*",
             [&](TFoundFile&& f) {
                 names.push_back(f.Native);
                 std::string bytes;
@@ -394,15 +403,16 @@ TEST_F(LargeFolderTest, TheReadAlongComesWithItsOwnFile) {
 TEST_F(LargeFolderTest, AFolderThatVanishesWhileListedEndsTheListingWithoutAnError) {
     const std::vector<std::string> before = ReaddirOrder("*.*");
     std::vector<std::string> names;
-    const TResult listed = FindFiles(TNativePath(Temp.Path()), "*.*", [&](TFoundFile&& f) {
-        if (names.empty()) {
-            for (const std::string& name : before)
-                unlink(Temp.Join(name).c_str());
-            rmdir(Temp.Join("sub.txt").c_str());
-            rmdir(Temp.Path().c_str());
-        }
-        names.push_back(f.Native);
-    });
+    const TResult listed =
+        FindFiles(TestWorkers(), TNativePath(Temp.Path()), "*.*", [&](TFoundFile&& f) {
+            if (names.empty()) {
+                for (const std::string& name : before)
+                    unlink(Temp.Join(name).c_str());
+                rmdir(Temp.Join("sub.txt").c_str());
+                rmdir(Temp.Path().c_str());
+            }
+            names.push_back(f.Native);
+        });
     EXPECT_EQ(listed.Error(), 0);
     ASSERT_FALSE(names.empty());
     // What was still reported is in the directory's order.
@@ -418,8 +428,8 @@ TEST_F(LargeFolderTest, AFolderThatCanBeReadButNotEnteredFailsAsAWhole) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             return 2;
         int found = 0;
-        const TResult listed =
-            FindFiles(TNativePath(Temp.Path()), "*.*", [&](TFoundFile&&) { ++found; });
+        const TResult listed = FindFiles(TestWorkers(), TNativePath(Temp.Path()), "*.*",
+                                         [&](TFoundFile&&) { ++found; });
         return listed.Error() == EACCES && found == 0 ? 0 : 1;
     });
     ASSERT_EQ(chmod(Temp.Path().c_str(), 0755), 0);

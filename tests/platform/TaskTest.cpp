@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -74,6 +75,26 @@ TEST(TaskTest, ShutdownCancelsAndWaitsForTheTasks) {
     EXPECT_TRUE(late.Done());
     EXPECT_FALSE(ranLate);
     EXPECT_TRUE(late.Cancelled());
+}
+
+// The program's end: a task in a call that does not return (a mount that stopped answering) holds
+// up a bounded shutdown no longer than its bound; once the call returns the task ends cancelled.
+TEST(TaskTest, ABoundedShutdownGivesUpOnATaskStuckInACall) {
+    TTaskPool pool(2);
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    std::atomic<bool> started{false};
+    TTaskHandle stuck = pool.Start("stuck", [&](TTaskContext&) {
+        started = true;
+        answered.wait();
+    });
+    WaitUntil([&] { return started.load(); });
+    EXPECT_FALSE(pool.Shutdown(std::chrono::milliseconds(50)));
+    EXPECT_FALSE(stuck.Done());
+    answer.set_value();
+    EXPECT_TRUE(pool.Shutdown(std::chrono::minutes(1)));
+    EXPECT_TRUE(stuck.Done());
+    EXPECT_TRUE(stuck.Cancelled());
 }
 
 // Hooks see each named task's start and each step, on the worker.

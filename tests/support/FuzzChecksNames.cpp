@@ -96,7 +96,6 @@ std::string CheckNameTemplate(std::string_view data) {
     if (check.Failed())
         return check.Result();
 
-    SetClockForTest(date);
     const std::string yymmdd =
         TwoDigits(date.Year % 100) + TwoDigits(date.Month) + TwoDigits(date.Day);
     check.Equal(FormatDateYYMMDD(date), yymmdd, "date text");
@@ -136,8 +135,7 @@ std::string CheckNameTemplate(std::string_view data) {
     if (plain && !expected)
         expected = candidates.back();
 
-    const std::string made = MakeNewFileName(t, TDosPath(dir));
-    SetClockForTest(std::nullopt);
+    const std::string made = MakeNewFileName(t, date, TDosPath(dir));
     check.That(made.size() == t.size(),
                what + " made a name of another length: \"" + Escaped(made) + "\"");
     for (int k = 1; k <= n && k <= static_cast<int>(made.size()); ++k) {

@@ -13,16 +13,11 @@ class TEditorFormFixture : public TMainFormFixture {
 protected:
     void SetUp() override {
         TMainFormFixture::SetUp();
-        SetClockForTest(TLocalDate{1998, 3, 15});
+        Clock = [] { return TLocalDate{1998, 3, 15}; };
         Temp.MakeDir("bin");
         MakeEditorScript(Temp, "bin/ed");
         Temp.Write("app/vellitor.INI", "[Config]\r\nEditor=C:\\bin\\ed C:\\args\r\n");
     }
-    void TearDown() override {
-        SetClockForTest(std::nullopt);
-        TMainFormFixture::TearDown();
-    }
-
     // What the editor got after its first option, once it has run; empty when it did not run.
     std::vector<std::string> EditorArgs(bool expected = true) {
         return RecordedEditorArgs(Temp.Join("args"), expected);

@@ -29,7 +29,8 @@ void TMainFormFixture::TearDown() {
 }
 
 void TMainFormFixture::StartForm() {
-    Form = std::make_unique<TMainForm>(TMainFormEnv{&Dialogs, TDosPath("C:\\app\\vellitor.exe")});
+    Form = std::make_unique<TMainForm>(
+        TMainFormEnv{&Dialogs, TDosPath("C:\\app\\vellitor.exe"), Clock});
     Form->Start();
 }
 

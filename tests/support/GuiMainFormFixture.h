@@ -34,5 +34,6 @@ protected:
     TTempDir Temp;
     TTaskPool Pool{8}; // the window's workers; tests pace them with its hooks
     TScriptedDialogs Dialogs;
+    TDateClock Clock = Today; // the window's, given at its start
     std::unique_ptr<TMainForm> Form;
 };
