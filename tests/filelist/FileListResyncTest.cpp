@@ -256,7 +256,7 @@ TEST(FileListResyncTest, ReportsTakenInPartsGiveWhatAFullRefreshGives) {
         const TNativePath dir(churn.Dir());
         TFolderWatch watch;
         ASSERT_TRUE(watch.Watch(dir));
-        TFileList list;
+        TFileList list(TestWorkers());
         list.ScanDirectory(dir, mask, false, descending);
         for (int round = 0; round < 60; ++round) {
             SCOPED_TRACE(testing::Message() << "round " << round);

@@ -12,6 +12,7 @@
 #include "support/GuiMainFormFixture.h"
 #include "support/GuiMenuAction.h"
 #include "support/GuiWait.h"
+#include "support/TestWorkers.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ protected:
     }
     // The folder's files as a listing sorts them.
     std::vector<std::string> Listed() const {
-        TFileList fresh;
+        TFileList fresh(TestWorkers());
         fresh.ScanDirectory(TNativePath(Temp.Path() + "/memo"), "*.*", false, false);
         std::vector<std::string> names;
         for (int i = 0; i < fresh.RowCount(); ++i)
