@@ -7,11 +7,13 @@
 #include <QSocketNotifier>
 #include <QWindow>
 #include <QtGui/qevent.h>
+#include <array>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "BenchClock.h"
@@ -61,6 +63,12 @@ void SwitchApplication(Qt::ApplicationState state) {
     QApplicationStateChangeEvent stateChange(state);
     QCoreApplication::sendEvent(qApp, &stateChange);
     emit qApp->applicationStateChanged(state);
+}
+
+bool ReadAll(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return static_cast<bool>(in) || in.eof();
 }
 
 bool VisibleMemosFilled(const TMainFormProbe& form) {
@@ -356,12 +364,19 @@ TWindowActions::TAction TWindowActions::SaveAction(int rows) {
     auto text = std::make_shared<std::string>("saved " + std::to_string(getpid()) + "." +
                                               std::to_string(++Saves) + " memo");
     auto file = std::make_shared<TFileRow>();
+    auto was = std::make_shared<std::string>();
+    auto times = std::make_shared<std::array<timespec, 2>>();
+    auto path = std::make_shared<std::string>();
     return {"saved",
-            [this, text, file] {
+            [this, text, file, was, times, path] {
                 const TFileList& list = Form->List();
                 *file = list.Row(std::min(list.TopRow() + 1, list.RowCount() - 1));
-                const std::string path = Form->CurDir().Native.Str() + "/" + file->Native;
-                const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                *path = Form->CurDir().Native.Str() + "/" + file->Native;
+                // Kept to be put back: the later figures (find in memos) read the same folder.
+                struct stat st;
+                Failed = stat(path->c_str(), &st) != 0 || !ReadAll(*path, *was);
+                *times = {st.st_atim, st.st_mtim};
+                const int fd = open(path->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
                 if (fd < 0 ||
                     write(fd, text->data(), text->size()) != static_cast<ssize_t>(text->size()))
                     Failed = true;
@@ -374,7 +389,16 @@ TWindowActions::TAction TWindowActions::SaveAction(int rows) {
                 return row >= 0 && list.Cell(fcMemo, row).rfind(*text, 0) == 0 && Listed(rows) &&
                        !Form->Live().Pending();
             },
-            nullptr};
+            [this, was, times, path] {
+                const int fd = open(path->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                if (fd < 0 ||
+                    write(fd, was->data(), was->size()) != static_cast<ssize_t>(was->size()))
+                    Failed = true;
+                if (fd >= 0)
+                    close(fd);
+                if (utimensat(AT_FDCWD, path->c_str(), times->data(), 0) != 0)
+                    Failed = true;
+            }};
 }
 
 // Files spread over the list change while the window shows it; the action ends once the changes
