@@ -151,10 +151,12 @@ void BenchWindow(TBenchRun& run, const std::string& emptyFolder, const std::stri
             };
         empty.push_back(RunWindow(run, emptyPlan));
         const std::string dir = run.Root + "/" + largeFolder;
-        large.push_back(RunWindow(
-            run, {largeFolder, LargeCount, {}, true, true, [&headless, &run, dir](TWindowProcess&) {
-                      headless.Take(run, dir);
-                  }}));
+        TWindowPlan largePlan{
+            largeFolder, LargeCount,
+            {},          true,
+            true,        [&headless, &run, dir](TWindowProcess&) { headless.Take(run, dir); }};
+        largePlan.Live = true;
+        large.push_back(RunWindow(run, largePlan));
     }
     CheckProbe(run, probeLateness);
     const bool emptyOk = CheckRuns(run, empty, "empty");
@@ -173,6 +175,7 @@ void BenchWindow(TBenchRun& run, const std::string& emptyFolder, const std::stri
                         MedianOf(large, &TWindowRun::Activated0, "time"), "ms",
                         Median(headless.Refreshes), "own full refresh", 0.05);
         LatenessFigures(run, large, SizeLabel(LargeCount));
+        LiveFigures(run, large, SizeLabel(LargeCount));
     }
     if (run.Huge)
         GrowthFigure(run, largeStart, HugeWindow(run, hugeFolder, qt, emptyHwm));

@@ -7,10 +7,13 @@
 #include <QSocketNotifier>
 #include <QWindow>
 #include <QtGui/qevent.h>
+#include <array>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "BenchClock.h"
@@ -28,6 +31,7 @@ namespace {
 
 constexpr int TailMs = 200;
 constexpr double TimeoutSeconds = 600;
+constexpr double SettleSeconds = 1.5;
 // A scan is left this long after it started, so that it is waiting on the folder by then.
 constexpr double LeaveAfterSeconds = 0.1;
 
@@ -59,6 +63,12 @@ void SwitchApplication(Qt::ApplicationState state) {
     QApplicationStateChangeEvent stateChange(state);
     QCoreApplication::sendEvent(qApp, &stateChange);
     emit qApp->applicationStateChanged(state);
+}
+
+bool ReadAll(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return static_cast<bool>(in) || in.eof();
 }
 
 bool VisibleMemosFilled(const TMainFormProbe& form) {
@@ -131,6 +141,8 @@ void TWindowActions::Run(TAction action) {
     QTimer::singleShot(0, this, [this] {
         Triggered = true;
         TriggeredAt = Now();
+        UpdatesAt = Form->Live().Updates();
+        Failed = false;
         if (Current.Trigger)
             Current.Trigger();
         Check();
@@ -153,11 +165,13 @@ void TWindowActions::Check() {
         char line[512];
         std::snprintf(line, sizeof line,
                       "%s time=%.6f end_at=%.6f lateness=%.6f shown=%.6f rows=%d memos=%d "
-                      "boxes=%d timeout=%d left_while_busy=%d input_to_shown=%.6f",
+                      "boxes=%d timeout=%d left_while_busy=%d input_to_shown=%.6f updates=%ld "
+                      "failed=%d",
                       Current.Name.c_str(), EndedAt - TriggeredAt, EndedAt, Probe.Worst(),
                       ShownAt > 0 ? ShownAt - TriggeredAt : 0.0, Form->List().FileCount(),
                       VisibleMemosFilled(*Form) ? 1 : 0, Dialogs.Unexpected(), timedOut ? 1 : 0,
-                      LeftWhileBusy ? 1 : 0, LeftAt > 0 && ShownAt > 0 ? ShownAt - LeftAt : -1.0);
+                      LeftWhileBusy ? 1 : 0, LeftAt > 0 && ShownAt > 0 ? ShownAt - LeftAt : -1.0,
+                      Form->Live().Updates() - UpdatesAt, Failed ? 1 : 0);
         Finish();
         Reply(line);
     });
@@ -283,7 +297,16 @@ bool TWindowActions::Command(const std::string& line) {
                  if (TFileChooser* dialog = ShownFileDialog())
                      dialog->reject();
              }});
-    else if (verb == "parent")
+    else if (verb == "settle")
+        Run(SettleAction(rows));
+    else if (verb == "save")
+        Run(SaveAction(rows));
+    else if (verb == "churn") {
+        int churnRows = 0;
+        if (!(words >> churnRows))
+            return false;
+        Run(ChurnAction(number, churnRows));
+    } else if (verb == "parent")
         Run({"parent", [this] { ChooseParent(); }, listed, nullptr});
     else if (verb == "block")
         Run({"blocked", [rows] { usleep(static_cast<useconds_t>(rows) * 1000); },
@@ -320,6 +343,83 @@ void TWindowActions::Idle(double seconds) {
         Reply(line);
     });
     end->start(static_cast<int>(seconds * 1000));
+}
+
+// Changes made just before (by the driver) are followed to their end: the list stays settled for
+// longer than a live update waits.
+TWindowActions::TAction TWindowActions::SettleAction(int rows) {
+    auto unsettled = std::make_shared<double>(Now());
+    return {"settled", nullptr,
+            [this, rows, unsettled] {
+                if (!Listed(rows) || Form->Live().Pending())
+                    *unsettled = Now();
+                return Now() - *unsettled > SettleSeconds;
+            },
+            nullptr};
+}
+
+// The second visible row's file gets a text of its own; the action ends when its memo shows it.
+TWindowActions::TAction TWindowActions::SaveAction(int rows) {
+    // Its own in every run: the folder is the same for the next window process.
+    auto text = std::make_shared<std::string>("saved " + std::to_string(getpid()) + "." +
+                                              std::to_string(++Saves) + " memo");
+    auto file = std::make_shared<TFileRow>();
+    auto was = std::make_shared<std::string>();
+    auto times = std::make_shared<std::array<timespec, 2>>();
+    auto path = std::make_shared<std::string>();
+    return {"saved",
+            [this, text, file, was, times, path] {
+                const TFileList& list = Form->List();
+                *file = list.Row(std::min(list.TopRow() + 1, list.RowCount() - 1));
+                *path = Form->CurDir().Native.Str() + "/" + file->Native;
+                // Kept to be put back: the later figures (find in memos) read the same folder.
+                struct stat st;
+                Failed = stat(path->c_str(), &st) != 0 || !ReadAll(*path, *was);
+                *times = {st.st_atim, st.st_mtim};
+                const int fd = open(path->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                if (fd < 0 ||
+                    write(fd, text->data(), text->size()) != static_cast<ssize_t>(text->size()))
+                    Failed = true;
+                if (fd >= 0)
+                    close(fd);
+            },
+            [this, rows, text, file] {
+                const TFileList& list = Form->List();
+                const int row = list.RowOfFile(file->Name, file->Native, false);
+                return row >= 0 && list.Cell(fcMemo, row).rfind(*text, 0) == 0 && Listed(rows) &&
+                       !Form->Live().Pending();
+            },
+            [this, was, times, path] {
+                const int fd = open(path->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                if (fd < 0 ||
+                    write(fd, was->data(), was->size()) != static_cast<ssize_t>(was->size()))
+                    Failed = true;
+                if (fd >= 0)
+                    close(fd);
+                if (utimensat(AT_FDCWD, path->c_str(), times->data(), 0) != 0)
+                    Failed = true;
+            }};
+}
+
+// Files spread over the list change while the window shows it; the action ends once the changes
+// have ended and the list shows every file with its memo again.
+TWindowActions::TAction TWindowActions::ChurnAction(double seconds, int rows) {
+    return {
+        "churned",
+        [this, seconds] {
+            const TFileList& list = Form->List();
+            std::vector<std::string> names;
+            const int step = std::max(1, list.RowCount() / 200);
+            for (int row = 0; row < list.RowCount(); row += step)
+                names.push_back(list.Row(row).Native);
+            Churn = std::make_unique<TFolderChurn>(Form->CurDir().Native.Str(), std::move(names),
+                                                   seconds, 100);
+        },
+        [this, rows] { return Churn && Churn->Done() && !Form->Live().Pending() && Listed(rows); },
+        [this] {
+            Failed = Failed || !Churn->Ok();
+            Churn.reset();
+        }};
 }
 
 void TWindowActions::ChooseFolder(const std::string& name) {

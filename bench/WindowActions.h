@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "FolderChurn.h"
 #include "LatenessProbe.h"
 #include "WindowDialogs.h"
 
@@ -22,6 +23,11 @@ class TMainFormProbe;
 //                           "shown" is the time to the first file found in the list
 //   time ROWS               the date-first toggle
 //   copy ENTRIES            the copy command's file dialog, shown with ENTRIES listed, then closed
+//   settle ROWS             until the list has stayed settled for 1.5 s, ROWS files listed
+//   save ROWS               a visible file written anew, as the editor saves it, until its new
+//                           memo shows (the window shown, not active)
+//   churn SECONDS ROWS      100 changes a second to the folder for SECONDS (FolderChurn.h),
+//                           until the list shows the folder as it is again
 //   parent ROWS             the parent folder chosen in the folder list (Up, Return)
 //   abandon FOLDER BY ROWS  FOLDER chosen in the folder list and its scan, once under way, left by
 //                           BY: "parent" (the parent folder chosen as above), "mask MASK" (the mask
@@ -59,6 +65,9 @@ private:
     void Idle(double seconds);
     bool Listed(int rows) const;
     bool FileDialogListed(int entries);
+    TAction SettleAction(int rows);
+    TAction SaveAction(int rows);
+    TAction ChurnAction(double seconds, int rows);
     void ChooseFolder(const std::string& name);
     void ChooseParent();
     bool Abandon(std::istringstream& words);
@@ -80,6 +89,10 @@ private:
     double TriggeredAt = 0;
     double EndedAt = 0;
     double ShownAt = 0;
+    long UpdatesAt = 0; // the window's live updates when the action was triggered
+    std::unique_ptr<TFolderChurn> Churn;
+    int Saves = 0;
+    bool Failed = false; // a change the action made to the folder failed
     // Leaving a scan: the input that leaves it, once it is under way, and the new state it shows.
     std::function<void()> LeavingInput;
     std::function<bool()> NewStateShown;

@@ -1,6 +1,7 @@
 #include "WindowRuns.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,9 @@ constexpr double LatenessGoal = 0.016;
 constexpr double LeavingGoal = 0.100;
 // Between switching away and back: time enough for a change to be noticed.
 constexpr useconds_t AwayMicroseconds = 500000;
+constexpr int ChurnSeconds = 3;
+// From a save to its memo shown.
+constexpr double SaveGoal = 0.6;
 
 std::string Number(int n) {
     return std::to_string(n);
@@ -28,7 +32,7 @@ bool Good(const TFigures& f, int rows) {
         return it != f.end() && it->second == value;
     };
     return is("answered", 1) && is("rows", rows) && is("memos", 1) && is("boxes", 0) &&
-           is("timeout", 0);
+           is("timeout", 0) && is("failed", 0);
 }
 
 class TRunSteps {
@@ -41,12 +45,29 @@ public:
         if (Result.Ok && !Good(into, rows)) {
             Result.Ok = false;
             Result.Failure = step;
+            for (const char* key : {"rows", "memos", "boxes", "timeout", "failed"})
+                if (into.count(key))
+                    Result.Failure +=
+                        " " + std::string(key) + "=" + Number(static_cast<int>(into.at(key)));
         }
     }
 
 private:
     TWindowRun& Result;
 };
+
+// While the window is shown and another program is active: a save, then a folder that changes
+// all the time.
+void LiveActions(TWindowProcess& window, TWindowRun& r, int rows) {
+    TRunSteps steps(r);
+    const std::string all = " " + Number(rows);
+    window.Ask("leave", "left");
+    TFigures settled;
+    steps.Note(settled, window.Ask("settle" + all, "settled"), rows, "settle");
+    steps.Note(r.Saved, window.Ask("save" + all, "saved"), rows, "save");
+    steps.Note(r.Churned, window.Ask("churn " + Number(ChurnSeconds) + all, "churned"), rows,
+               "changes 100 a second");
+}
 
 void Actions(TBenchRun& run, const TWindowPlan& plan, TWindowProcess& window, TWindowRun& r) {
     TRunSteps steps(r);
@@ -71,6 +92,8 @@ void Actions(TBenchRun& run, const TWindowPlan& plan, TWindowProcess& window, TW
         r.Ok = false;
         r.Failure = "the folder change";
     }
+    if (plan.Live)
+        LiveActions(window, r, rows);
 }
 
 // From the folder, which lies right below the root: to the root, then the folder's scan left by
@@ -170,15 +193,45 @@ void LatenessFigures(TBenchRun& run, const std::vector<TWindowRun>& runs,
         {"mask change", &TWindowRun::MaskIn, &TWindowRun::MaskOut},
         {"date-first toggle", &TWindowRun::TimeOn, &TWindowRun::TimeOff},
         {"file dialog", &TWindowRun::Dialog, &TWindowRun::Dialog},
+        {"100 changes a second", &TWindowRun::Churned, &TWindowRun::Churned},
     };
+    const bool live = !runs.empty() && !runs[0].Churned.empty();
     for (const auto& a : actions)
-        run.Table.Ratio(std::string("lateness ") + a.Name + " " + label, worst(a.First, a.Second),
-                        "ms", LatenessGoal, "one frame", 1);
+        if (a.First != &TWindowRun::Churned || live)
+            run.Table.Ratio(std::string("lateness ") + a.Name + " " + label,
+                            worst(a.First, a.Second), "ms", LatenessGoal, "one frame", 1);
     char shown[64];
     std::snprintf(shown, sizeof shown, "shown after %.2f ms, then its folder listed",
                   MedianOf(runs, &TWindowRun::Dialog, "shown") * 1000);
     run.Table.Info("file dialog " + label, MedianOf(runs, &TWindowRun::Dialog, "time"), "ms",
                    shown);
+}
+
+void LiveFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label) {
+    run.Table.Ratio("live update: save to memo shown " + label,
+                    MedianOf(runs, &TWindowRun::Saved, "time"), "ms", SaveGoal, "goal", 1);
+    // An update at most every 0.5 s from the trigger to the answer (the action and its tail of
+    // 200 ms), the first one included.
+    bool ok = !runs.empty(), first = true;
+    double seen = 0, allowed = 0;
+    for (const TWindowRun& r : runs) {
+        const TFigures& f = r.Churned;
+        if (!f.count("updates") || !f.count("time")) {
+            ok = false;
+            continue;
+        }
+        const double most = std::floor((f.at("time") + 0.2) / 0.5) + 1;
+        ok = ok && f.at("updates") >= 1 && f.at("updates") <= most;
+        if (first || f.at("updates") - most > seen - allowed) {
+            seen = f.at("updates");
+            allowed = most;
+            first = false;
+        }
+    }
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "%.0f seen, at most %.0f allowed (closest run)", seen,
+                  allowed);
+    run.Table.Check("live updates under 100 changes a second " + label, ok, detail);
 }
 
 void LeavingFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label) {

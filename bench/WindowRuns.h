@@ -19,12 +19,14 @@ struct TWindowPlan {
     // Then scans of Folder left by the parent folder, the mask command and the close box; Folder
     // is right below the root.
     bool Leaving = false;
+    bool Live = false; // after the actions, a save and a folder changing all the time
 };
 
 // The answers of one run, each empty when it did not come.
 struct TWindowRun {
     double Spawned = 0;
     TFigures Started, Idle, Activated0, Activated1, MaskIn, MaskOut, TimeOn, TimeOff, Dialog;
+    TFigures Saved, Churned; // with Live
     TFigures Up, UpAgain, LeftByParent, LeftByMask, LeftByClose;
     bool Ok = true;
     std::string Failure; // the first answer that was wrong
@@ -42,6 +44,9 @@ bool CheckRuns(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::s
 // the goal of one frame (16 ms).
 void LatenessFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label);
 
+// The time from a save to its memo shown, against its goal, and that a folder changing all the
+// time was followed at most twice a second.
+void LiveFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label);
 // The leaving figures: from the input that leaves a scan to the window showing the new state,
 // with the goal of 100 ms, and the lateness of the same actions.
 void LeavingFigures(TBenchRun& run, const std::vector<TWindowRun>& runs, const std::string& label);

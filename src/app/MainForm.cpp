@@ -11,6 +11,7 @@
 #include "commands/FileCommands.h"
 #include "filelist/ListCommands.h"
 #include "filelist/ListFilter.h"
+#include "filelist/LiveUpdate.h"
 #include "gui/AboutBox.h"
 #include "gui/AppIcon.h"
 #include "gui/BusyWork.h"
@@ -230,6 +231,10 @@ void TMainForm::CreateParts() {
         List, CurDir, Dialogs, [this]() -> const TIniFile& { return *Ini; }, Settings);
     Filter = std::make_unique<TListFilter>(List, CurDir, Settings, Dialogs, *Memos, *Listing);
     Listing->SetFilter(Filter.get());
+    Live =
+        std::make_unique<TLiveUpdate>(*Listing, List, CurDir, *Memos, Filter.get(), *this, [this] {
+            return FormState == TFormState::Running && !Closed;
+        });
 }
 
 void TMainForm::ConnectHandlers() {

@@ -28,6 +28,7 @@ class TIdleHook;
 class TIniFile;
 class TListCommands;
 class TListFilter;
+class TLiveUpdate;
 class TMemoLoader;
 class TNavigator;
 class TOutputCommands;
@@ -147,4 +148,5 @@ private:
     std::unique_ptr<TFileCommands> Commands;
     std::unique_ptr<TOutputCommands> Output;
     std::unique_ptr<TListFilter> Filter;
+    std::unique_ptr<TLiveUpdate> Live; // the list following the watch: gone before the rest
 };

@@ -21,14 +21,29 @@ bool Before(std::string_view a, std::string_view b, bool descending) {
     return descending ? c > 0 : c < 0;
 }
 
-// What the sort moves around: a folded eight-byte part of the name, and where the name lies in the
-// byte block.
+// What the sort moves around: a folded eight-byte part of the name, in two halves so that a key
+// takes 12 bytes, and the row, whose name the sort looks up when the parts are not enough. The
+// keys and the merges' room are the listing's peak of memory.
 struct TSortKey {
-    uint64_t Prefix;
-    uint32_t NameAt;
-    uint32_t NameLength;
-    int Row;
+    uint32_t PrefixHigh;
+    uint32_t PrefixLow;
+    uint32_t Row;
+
+    void SetPrefix(uint64_t prefix) {
+        PrefixHigh = static_cast<uint32_t>(prefix >> 32);
+        PrefixLow = static_cast<uint32_t>(prefix);
+    }
+    bool SamePrefix(const TSortKey& other) const {
+        return PrefixHigh == other.PrefixHigh && PrefixLow == other.PrefixLow;
+    }
+    bool PrefixBefore(const TSortKey& other, bool descending) const {
+        if (PrefixHigh != other.PrefixHigh)
+            return descending ? PrefixHigh > other.PrefixHigh : PrefixHigh < other.PrefixHigh;
+        return descending ? PrefixLow > other.PrefixLow : PrefixLow < other.PrefixLow;
+    }
 };
+
+static_assert(sizeof(TSortKey) == 12);
 
 using TSortKeys = std::vector<TSortKey>;
 
@@ -37,20 +52,21 @@ using TSortKeys = std::vector<TSortKey>;
 void SortByPrefix(TSortKey* first, TSortKey* last, bool descending) {
     if (descending)
         std::sort(first, last, [](const TSortKey& a, const TSortKey& b) {
-            return a.Prefix != b.Prefix ? a.Prefix > b.Prefix : a.Row < b.Row;
+            return !a.SamePrefix(b) ? a.PrefixBefore(b, true) : a.Row < b.Row;
         });
     else
         std::sort(first, last, [](const TSortKey& a, const TSortKey& b) {
-            return a.Prefix != b.Prefix ? a.Prefix < b.Prefix : a.Row < b.Row;
+            return !a.SamePrefix(b) ? a.PrefixBefore(b, false) : a.Row < b.Row;
         });
 }
 
-// Sorts count keys, in row order, stably as CompareNames orders their names. The keys are sorted by
-// their first eight folded bytes; each run of equal prefixes is then sorted by the next eight, and
-// so on, so that a name is read once per eight bytes it shares with others rather than once per
-// comparison. A run whose names all end within the bytes compared (names equal but for letter case,
-// or for zero bytes at the end) is left to CompareNames.
-void SortNames(TSortKey* keys, std::size_t count, const char* bytes, bool descending) {
+// Sorts count keys, in row order, stably as CompareNames orders their names (nameOf gives a row's
+// name). The keys are sorted by their first eight folded bytes; each run of equal prefixes is then
+// sorted by the next eight, and so on, so that a name is read once per eight bytes it shares with
+// others rather than once per comparison. A run whose names all end within the bytes compared
+// (names equal but for letter case, or for zero bytes at the end) is left to CompareNames.
+template <class TNameOf>
+void SortNames(TSortKey* keys, std::size_t count, const TNameOf& nameOf, bool descending) {
     struct TRun {
         std::size_t First, Last, Offset;
     };
@@ -58,7 +74,7 @@ void SortNames(TSortKey* keys, std::size_t count, const char* bytes, bool descen
     auto findRuns = [&](std::size_t first, std::size_t last, std::size_t offset) {
         for (std::size_t i = first; i < last;) {
             std::size_t j = i + 1;
-            while (j < last && keys[j].Prefix == keys[i].Prefix)
+            while (j < last && keys[j].SamePrefix(keys[i]))
                 ++j;
             if (j - i > 1)
                 runs.push_back({i, j, offset});
@@ -66,8 +82,7 @@ void SortNames(TSortKey* keys, std::size_t count, const char* bytes, bool descen
         }
     };
     for (std::size_t i = 0; i < count; ++i)
-        keys[i].Prefix =
-            FoldedNamePrefix(std::string_view(bytes + keys[i].NameAt, keys[i].NameLength));
+        keys[i].SetPrefix(FoldedNamePrefix(nameOf(keys[i].Row)));
     SortByPrefix(keys, keys + count, descending);
     findRuns(0, count, 0);
     while (!runs.empty()) {
@@ -78,18 +93,17 @@ void SortNames(TSortKey* keys, std::size_t count, const char* bytes, bool descen
         TSortKey* const last = keys + run.Last;
         bool more = false;
         for (TSortKey* k = first; k != last; ++k) {
-            const std::string_view name(bytes + k->NameAt, k->NameLength);
+            const std::string_view name = nameOf(k->Row);
             more = more || name.size() > offset;
-            k->Prefix = FoldedNamePrefix(name.size() > offset ? name.substr(offset) : "");
+            k->SetPrefix(FoldedNamePrefix(name.size() > offset ? name.substr(offset) : ""));
         }
         if (more) {
             SortByPrefix(first, last, descending);
             findRuns(run.First, run.Last, offset);
             continue;
         }
-        std::sort(first, last, [bytes, descending](const TSortKey& a, const TSortKey& b) {
-            const int c = CompareNames(std::string_view(bytes + a.NameAt, a.NameLength),
-                                       std::string_view(bytes + b.NameAt, b.NameLength));
+        std::sort(first, last, [&nameOf, descending](const TSortKey& a, const TSortKey& b) {
+            const int c = CompareNames(nameOf(a.Row), nameOf(b.Row));
             return c != 0 ? (descending ? c > 0 : c < 0) : a.Row < b.Row;
         });
     }
@@ -100,31 +114,30 @@ constexpr std::size_t MinSortPart = 8192;
 
 // The same, in parts sorted at once on the list's workers and merged pairwise, the merges of each
 // round at once too. A merge takes from the earlier part at equal names, so the order stays stable.
-void SortNamesInParts(TSortKeys& keys, const char* bytes, bool descending, TWorkerPool& pool) {
+template <class TNameOf>
+void SortNamesInParts(TSortKeys& keys, const TNameOf& nameOf, bool descending, TWorkerPool& pool) {
     const std::size_t n = keys.size();
     std::size_t parts = 1;
     while (parts < 16 && parts < static_cast<std::size_t>(pool.Threads()) &&
            n / (parts * 2) >= MinSortPart)
         parts *= 2;
     if (parts == 1) {
-        SortNames(keys.data(), n, bytes, descending);
+        SortNames(keys.data(), n, nameOf, descending);
         return;
     }
     std::vector<std::size_t> bounds(parts + 1);
     for (std::size_t p = 0; p <= parts; ++p)
         bounds[p] = n * p / parts;
     pool.RunAll(parts, [&](std::size_t p) {
-        SortNames(keys.data() + bounds[p], bounds[p + 1] - bounds[p], bytes, descending);
+        SortNames(keys.data() + bounds[p], bounds[p + 1] - bounds[p], nameOf, descending);
         // The merges compare the first eight bytes again, and the whole names only at a tie.
         for (std::size_t i = bounds[p]; i < bounds[p + 1]; ++i)
-            keys[i].Prefix =
-                FoldedNamePrefix(std::string_view(bytes + keys[i].NameAt, keys[i].NameLength));
+            keys[i].SetPrefix(FoldedNamePrefix(nameOf(keys[i].Row)));
     });
-    auto before = [bytes, descending](const TSortKey& a, const TSortKey& b) {
-        if (a.Prefix != b.Prefix)
-            return descending ? a.Prefix > b.Prefix : a.Prefix < b.Prefix;
-        return Before(std::string_view(bytes + a.NameAt, a.NameLength),
-                      std::string_view(bytes + b.NameAt, b.NameLength), descending);
+    auto before = [&nameOf, descending](const TSortKey& a, const TSortKey& b) {
+        if (!a.SamePrefix(b))
+            return a.PrefixBefore(b, descending);
+        return Before(nameOf(a.Row), nameOf(b.Row), descending);
     };
     // Each merge copies out only its earlier part, into room taken here once: the sort holds no
     // more than std::stable_sort would, half the keys again, and leaves nothing in a worker's heap.
@@ -493,12 +506,13 @@ std::vector<int> TFileList::SortedOrder(bool descending) const {
     TSortKeys keys;
     keys.reserve(Rows.size());
     for (std::size_t i = 0; i < Rows.size(); ++i)
-        keys.push_back({0, Rows[i].NameAt, Rows[i].NameLength, static_cast<int>(i)});
-    SortNamesInParts(keys, Bytes.data(), descending, *Pool);
+        keys.push_back({0, 0, static_cast<uint32_t>(i)});
+    SortNamesInParts(
+        keys, [this](uint32_t row) { return NameOf(row); }, descending, *Pool);
     std::vector<int> order;
     order.reserve(keys.size());
     for (const TSortKey& key : keys)
-        order.push_back(key.Row);
+        order.push_back(static_cast<int>(key.Row));
     return order;
 }
 

@@ -128,8 +128,12 @@ bool TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
         ListingLeft();
         return false;
     }
+    Watch->SetOnChange({});
     OwnWatch = std::move(job->Watch);
     Watch = OwnWatch.get();
+    Watch->SetOnChange(Wake);
+    if (Wake)
+        Wake(); // what changed while the folder was read
     if (subdirs)
         subdirs->swap(job->SubDirs);
     if (Filter && Filter->On()) {
@@ -186,14 +190,31 @@ bool TListCommands::RefreshList(std::vector<TSubDir>* subdirs) {
     }
     List.TakeMerged(std::move(merged));
     UpdateCaption();
-    if (!PendingSelection.empty()) {
-        int row = FindRow(PendingSelection);
-        if (row >= 0) {
-            List.Select(row);
-            PendingSelection.clear();
-        }
-    }
+    SelectPendingFile();
     return foldersChanged;
+}
+
+bool TListCommands::SelectPendingFile() {
+    if (PendingSelection.empty())
+        return false;
+    const int row = FindRow(PendingSelection);
+    if (row < 0)
+        return false;
+    List.Select(row);
+    PendingSelection.clear();
+    return true;
+}
+
+void TListCommands::SetWatchWake(std::function<void()> wake) {
+    Wake = std::move(wake);
+    Watch->SetOnChange(Wake);
+}
+
+TFolderWatch::TChanges TListCommands::TakeSomeChanges(std::size_t most) {
+    TFolderWatch::TChanges changes = Watch->TakeSome(most);
+    if (changes.Complete)
+        NoteFolderChanges(changes);
+    return changes;
 }
 
 void TListCommands::NoteFolderChanges(const TFolderWatch::TChanges& changes) {
@@ -271,16 +292,16 @@ void TListCommands::MMVTimeClick() {
     Memos.ScheduleMemos();
 }
 
-// A name that sorts after every row has no row yet: the last row becomes current now, and the
-// file's own row once a re-synchronisation lists it.
+// A name not listed yet has its insertion point current now, or the last row when it sorts after
+// every row, and the file's own row once a re-synchronisation lists it.
 void TListCommands::SelectNameRow(const std::string& name) {
     int r = FindRow(name);
     int target = r >= 0 ? r : ~r;
     PendingSelection.clear();
-    if (target >= List.RowCount()) {
+    if (r < 0)
         PendingSelection = name;
+    if (target >= List.RowCount())
         target = List.RowCount() - 1;
-    }
     if (target != List.Selected())
         List.Select(target);
 }

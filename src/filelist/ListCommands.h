@@ -63,8 +63,19 @@ public:
     void ReorderInfo();
     void MMVTimeClick();
 
-    // Makes current the row where name is listed or would be inserted.
+    // Makes current the row where name is listed or would be inserted; a name not listed yet
+    // becomes current once a re-synchronisation lists it.
     void SelectNameRow(const std::string& name);
+    // Makes that file current once it is listed; true when it did.
+    bool SelectPendingFile();
+
+    // The watch of the listed folder (the last scan's); wake runs on it, and on those of later
+    // scans, as TFolderWatch::SetOnChange says, and once when a scan sets a new one.
+    TFolderWatch& FolderWatch() const { return *Watch; }
+    void SetWatchWake(std::function<void()> wake);
+    // Up to most names of the watch's report while it is complete (TFolderWatch::TakeSome), also
+    // kept for the folder list.
+    TFolderWatch::TChanges TakeSomeChanges(std::size_t most);
     // The row that shows this very file (name and native name), -1 when it is not listed.
     int RowOfFile(const TFileRow& file) const;
 
@@ -93,6 +104,7 @@ private:
     std::vector<std::string> FolderNames;
     bool FoldersLost = true;
     std::function<void()> Relist;
+    std::function<void()> Wake;
     bool ScanLeft = false;
     TListFilter* Filter = nullptr;
 };

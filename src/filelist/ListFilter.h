@@ -24,6 +24,8 @@ public:
 
     bool On() const { return !FindText.empty(); }
     const std::string& Text() const { return FindText; }
+    // Whether the last search read HTML files without their tags.
+    bool ReadsLogical() const { return Logical; }
     // What the caption adds while the filter is on.
     std::string CaptionPart() const;
 

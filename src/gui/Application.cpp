@@ -9,6 +9,7 @@
 #include "gui/FontChoice.h"
 #include "gui/QtText.h"
 #include "platform/Cp932.h"
+#include "platform/HeapPolicy.h"
 
 const std::string& ApplicationTitle() {
     static const std::string title = Sjis("ヴェリトル Skardel");
@@ -16,6 +17,8 @@ const std::string& ApplicationTitle() {
 }
 
 void SetUpApplication() {
+    // Before the first listing, whose large passing blocks would otherwise stay resident.
+    GiveBackLargeBlocks();
     // The window's class (WM_CLASS), which the menu entry's StartupWMClass names; not Qt's
     // display name, which the window system would append to every caption.
     QCoreApplication::setApplicationName(QStringLiteral("Vellitor"));

@@ -76,6 +76,7 @@ TFolderWatch::~TFolderWatch() {
 
 bool TFolderWatch::Watch(const TNativePath& dir) {
     std::lock_guard<std::mutex> lock(Lock);
+    ++Takes;
     if (Unbroken(dir.Str())) {
         Names.clear();
         return true;
@@ -124,6 +125,7 @@ bool TFolderWatch::SamePlace() const {
 
 TFolderWatch::TChanges TFolderWatch::TakeChanges() {
     std::lock_guard<std::mutex> lock(Lock);
+    ++Takes;
     TChanges changes;
     changes.Complete = Unbroken(Path); // takes the reports still waiting
     if (changes.Complete) {
@@ -133,6 +135,46 @@ TFolderWatch::TChanges TFolderWatch::TakeChanges() {
         Arm();
     }
     return changes;
+}
+
+TFolderWatch::TChanges TFolderWatch::TakeSome(std::size_t most) {
+    std::lock_guard<std::mutex> lock(Lock);
+    TChanges changes;
+    if (Wd < 0)
+        return changes;
+    ReadEvents();
+    changes.Complete = !Lost;
+    if (!changes.Complete)
+        return changes;
+    for (auto at = Names.begin(); at != Names.end() && changes.Names.size() < most;)
+        changes.Names.push_back(std::move(Names.extract(at++).value()));
+    return changes;
+}
+
+TFolderWatch::TPlace TFolderWatch::Place() {
+    std::lock_guard<std::mutex> lock(Lock);
+    return {Device, Inode};
+}
+
+bool TFolderWatch::SamePlace(const TNativePath& dir, TPlace place) {
+    unsigned long long device = 0, inode = 0;
+    return Identity(dir.Str(), device, inode) && device == place.Device && inode == place.Inode;
+}
+
+uint64_t TFolderWatch::Generation() {
+    std::lock_guard<std::mutex> lock(Lock);
+    return Takes;
+}
+
+void TFolderWatch::GiveUp() {
+    std::lock_guard<std::mutex> lock(Lock);
+    Lost = true;
+    Names.clear();
+}
+
+void TFolderWatch::SetOnChange(std::function<void()> changed) {
+    std::lock_guard<std::mutex> lock(Lock);
+    OnChange = std::move(changed);
 }
 
 void TFolderWatch::Run() {
@@ -155,10 +197,14 @@ void TFolderWatch::Run() {
 // Takes every report waiting in the queue; the lock is held.
 void TFolderWatch::ReadEvents() {
     alignas(inotify_event) char buffer[64 * 1024];
+    bool reported = false;
     for (;;) {
         const ssize_t got = read(Queue, buffer, sizeof buffer);
-        if (got <= 0)
+        if (got <= 0) {
+            if (OnChange && !Lost && reported)
+                OnChange();
             return;
+        }
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -172,6 +218,7 @@ void TFolderWatch::ReadEvents() {
                 continue;
             }
             Names.insert(std::string(event->name, strnlen(event->name, event->len)));
+            reported = true;
             if (Names.size() > MostNames) {
                 Lost = true;
                 Names.clear();

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,6 +41,27 @@ public:
     // What changed since the last call or since Watch. After an incomplete report the watch is
     // set afresh on the path, so that the next report is complete again.
     TChanges TakeChanges();
+    // Up to most of the names reported so far, taken out of the report, while it is complete as
+    // far as the reports tell; when it is not, nothing is taken and the watch stays as it is
+    // (TakeChanges tells it). No call that waits on the folder: whether the path still leads to
+    // the folder watched is for the caller to ask (SamePlace) where it may wait.
+    TChanges TakeSome(std::size_t most);
+    struct TPlace {
+        unsigned long long Device = 0, Inode = 0;
+    };
+    // The folder watched, as it was when the watch was set.
+    TPlace Place();
+    // True when dir leads to that folder now.
+    static bool SamePlace(const TNativePath& dir, TPlace place);
+    // Changes each time the report is taken whole or dropped: what was taken from it before and
+    // looked at since may then be older than what the list was brought in line with.
+    uint64_t Generation();
+    // Makes the report incomplete, so that the next TakeChanges has the folder read again: for
+    // names taken by TakeSome that can't tell what changed.
+    void GiveUp();
+    // changed runs on the watch's thread each time new names are reported, with the watch's lock
+    // held (so that once set anew, the one before never runs again): it must only pass word on.
+    void SetOnChange(std::function<void()> changed);
 
 private:
     void Run();
@@ -54,6 +77,8 @@ private:
     std::string Path;
     unsigned long long Device = 0, Inode = 0; // the watched folder's identity
     bool Lost = true;
+    uint64_t Takes = 0;
+    std::function<void()> OnChange;
     std::unordered_set<std::string> Names;
     std::thread Reader;
 };

@@ -12,6 +12,7 @@
 
 #include "filelist/CompareNames.h"
 #include "filelist/FileList.h"
+#include "filelist/LivePlan.h"
 #include "platform/FolderWatch.h"
 #include "support/TempDir.h"
 #include "support/TestWorkers.h"
@@ -238,6 +239,68 @@ TEST(FileListResyncTest, ChangeReportsGiveWhatAFullRefreshGives) {
         }
     }
     EXPECT_GT(incremental, rounds / 2) << incremental << " of " << rounds;
+}
+
+// The live update's way: the report taken a few names at a time, each part looked at apart from
+// the rows and planned against them; a report that can't tell is given up and the folder read
+// whole, as the activation then does. The rows and info texts are those of a full refresh; a
+// memo is the refresh's or empty (a file reported is read again).
+TEST(FileListResyncTest, ReportsTakenInPartsGiveWhatAFullRefreshGives) {
+    int rounds = 0, live = 0;
+    for (unsigned seed = 11; seed <= 16; ++seed) {
+        const bool descending = seed % 2 == 0;
+        const std::string mask = seed % 3 == 0 ? "*.txt" : "*.*";
+        SCOPED_TRACE(testing::Message() << "seed " << seed << ", mask " << mask);
+        TChurn churn(seed);
+        churn.Fill(10);
+        const TNativePath dir(churn.Dir());
+        TFolderWatch watch;
+        ASSERT_TRUE(watch.Watch(dir));
+        TFileList list(TestWorkers());
+        list.ScanDirectory(dir, mask, false, descending);
+        for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            for (int i = 0; i < list.RowCount(); ++i)
+                if (list.Cell(fcMemo, i).empty())
+                    list.SetCell(fcMemo, i, "memo " + std::to_string(round));
+            for (int n = 1 + static_cast<int>(churn.Rng() % 3); n > 0; --n)
+                churn.Change();
+            TFileList full = list;
+            full.RefreshList(dir, mask, false, descending);
+            bool given = list.SharedFiles();
+            for (TFolderWatch::TChanges part = watch.TakeSome(2);
+                 !given && part.Complete && !part.Names.empty(); part = watch.TakeSome(2)) {
+                TLivePlan plan;
+                if (!plan.Make(list, TLivePlan::LookAt(dir, part.Names, mask), descending)) {
+                    watch.GiveUp();
+                    given = true;
+                    break;
+                }
+                for (int row : plan.Reread)
+                    list.SetCell(fcMemo, row, {});
+                list.ApplyRefresh(std::move(plan.Refresh), false, descending);
+            }
+            if (given) {
+                list.ApplyRefresh(list.PlanResync(dir, watch.TakeChanges(), mask, descending),
+                                  false, descending);
+            } else {
+                ++live;
+                EXPECT_TRUE(watch.TakeChanges().Names.empty());
+            }
+            ASSERT_EQ(list.RowCount(), full.RowCount());
+            for (int i = 0; i < full.RowCount(); ++i) {
+                const TFileRow &a = list.Row(i), &b = full.Row(i);
+                EXPECT_EQ(a.Native, b.Native) << "row " << i;
+                EXPECT_EQ(a.Info, b.Info) << a.Name;
+                EXPECT_TRUE(a.Memo == b.Memo || a.Memo.empty()) << a.Name << ": " << a.Memo;
+            }
+            EXPECT_EQ(list.SharedFiles(), full.SharedFiles());
+            ++rounds;
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_GT(live, rounds / 3) << live << " of " << rounds;
 }
 
 // A listed file that changes through a name outside the folder, or a link whose target appears:

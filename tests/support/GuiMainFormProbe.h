@@ -6,6 +6,7 @@
 #include "app/MainForm.h"
 #include "commands/FileCommands.h"
 #include "filelist/ListCommands.h"
+#include "filelist/LiveUpdate.h"
 #include "gui/BusyWork.h"
 #include "gui/DirListBox.h"
 #include "gui/DriveTabs.h"
@@ -62,6 +63,7 @@ public:
 
     TMemoLoader& Memos() const { return *F.Memos; }
     TListCommands& Listing() const { return *F.Listing; }
+    TLiveUpdate& Live() const { return *F.Live; }
     TFormLayout& Layout() const { return *F.Layout; }
     TNavigator& Nav() const { return *F.Nav; }
     TFileCommands& Commands() const { return *F.Commands; }
