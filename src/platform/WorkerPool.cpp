@@ -7,9 +7,37 @@
 #include <sched.h>
 #include <utility>
 
-TWorkerPool::TWorkerPool(int threads) : MaxThreads(threads > 0 ? threads : 1) {}
+namespace {
+
+// Raised in a forked child, which has none of its parent's threads: a pool made before the fork
+// then runs what it is given on the calling thread, touching neither its lock nor its threads.
+std::atomic<unsigned> Forks{0};
+
+void CountFork() {
+    Forks.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned ForkGeneration() {
+    static std::once_flag hooked;
+    std::call_once(hooked, [] { pthread_atfork(nullptr, nullptr, CountFork); });
+    return Forks.load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+TWorkerPool::TWorkerPool(int threads)
+    : MaxThreads(threads > 0 ? threads : 1), Generation(ForkGeneration()) {}
+
+bool TWorkerPool::Forked() const {
+    return Forks.load(std::memory_order_relaxed) != Generation;
+}
 
 TWorkerPool::~TWorkerPool() {
+    if (Forked()) {
+        for (std::thread& worker : Workers)
+            worker.detach();
+        return;
+    }
     {
         std::lock_guard<std::mutex> hold(Lock);
         Stopping = true;
@@ -20,6 +48,10 @@ TWorkerPool::~TWorkerPool() {
 }
 
 void TWorkerPool::Post(std::function<void()> task) {
+    if (Forked()) {
+        task();
+        return;
+    }
     {
         std::lock_guard<std::mutex> hold(Lock);
         Tasks.push_back(std::move(task));

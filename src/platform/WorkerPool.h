@@ -21,7 +21,8 @@ public:
     ~TWorkerPool();
 
     int Threads() const { return MaxThreads; }
-    // Runs task on one of the threads, soon; it must not throw.
+    // Runs task on one of the threads, soon (in a forked child, at once on the calling thread); it
+    // must not throw.
     void Post(std::function<void()> task);
     // Runs task(0) .. task(count - 1), many at once, and returns when all have run. The calling
     // thread takes its share, so they all run even while every thread waits on a slow mount; task
@@ -30,8 +31,11 @@ public:
 
 private:
     void Serve();
+    // In a child forked after the pool was made.
+    bool Forked() const;
 
     const int MaxThreads;
+    const unsigned Generation;
     std::mutex Lock;
     std::condition_variable Wake;
     std::deque<std::function<void()>> Tasks;

@@ -2,8 +2,11 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <set>
+#include <signal.h>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/OrderedCalls.h"
@@ -141,6 +144,50 @@ TEST(WorkerPoolTest, RunAllRunsEachTaskOnceEvenWhileThePoolIsHeld) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     pool.RunAll(0, [](size_t) { FAIL(); });
+}
+
+// A child forked while the pool's threads wait for work has none of them: what it hands the pool
+// still runs, in order, and nothing waits for the threads it lacks.
+TEST(WorkerPoolTest, AForkedChildRunsWhatItIsGivenItself) {
+    TWorkerPool pool(3);
+    std::atomic<int> started{0};
+    pool.RunAll(3, [&](size_t) { ++started; });
+    for (int i = 0; i < 3; ++i)
+        pool.Post([&] { ++started; });
+    while (started < 6)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::atomic<int> ran{0};
+        pool.Post([&] { ++ran; });
+        pool.RunAll(100, [&](size_t) { ++ran; });
+        std::vector<int> delivered;
+        TOrderedCalls<int> calls(
+            [](int&) { std::this_thread::sleep_for(std::chrono::microseconds(200)); },
+            [&](int& item) { delivered.push_back(item); }, pool);
+        for (int i = 0; i < 300; ++i)
+            calls.Add(int{i});
+        calls.Finish();
+        bool inOrder = delivered.size() == 300;
+        for (size_t i = 0; inOrder && i < delivered.size(); ++i)
+            inOrder = delivered[i] == static_cast<int>(i);
+        _exit(ran == 101 && inOrder ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 2000 && ended == 0; ++waited) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child waited for threads it does not have";
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
