@@ -29,29 +29,10 @@
 #include "output/OutputCommands.h"
 #include "output/PrintForm.h"
 #include "platform/FileIo.h"
+#include "support/Gate.h"
 #include "support/GuiMainFormFixture.h"
 
 namespace {
-
-// A flag one thread waits for and another sets; a wait gives up after 10 s, so that a fault fails
-// the test instead of hanging it.
-class TGate {
-public:
-    void Open() {
-        std::lock_guard<std::mutex> lock(Lock);
-        IsOpen = true;
-        Changed.notify_all();
-    }
-    bool Wait() {
-        std::unique_lock<std::mutex> lock(Lock);
-        return Changed.wait_for(lock, std::chrono::seconds(10), [this] { return IsOpen; });
-    }
-
-private:
-    std::mutex Lock;
-    std::condition_variable Changed;
-    bool IsOpen = false;
-};
 
 class BusyWorkTest : public TMainFormFixture {
 protected:

@@ -39,6 +39,7 @@
 #include "platform/PrintSystem.h"
 #include "support/CupsServer.h"
 #include "support/FaultTools.h"
+#include "support/Gate.h"
 #include "support/GuiMainFormFixture.h"
 #include "support/GuiWait.h"
 #include "support/TempDir.h"
@@ -146,26 +147,6 @@ TEST_F(PrintSystemWindowTest, TheWindowReportsARefusedPrint) {
     EXPECT_EQ(Cups.JobTitles(queue).size(), 1u);
 }
 
-// A flag one thread waits for and another sets; a wait gives up after 20 s, so that a fault fails
-// the test instead of hanging it.
-class TGate {
-public:
-    void Open() {
-        std::lock_guard<std::mutex> lock(Lock);
-        IsOpen = true;
-        Changed.notify_all();
-    }
-    bool Wait() {
-        std::unique_lock<std::mutex> lock(Lock);
-        return Changed.wait_for(lock, std::chrono::seconds(20), [this] { return IsOpen; });
-    }
-
-private:
-    std::mutex Lock;
-    std::condition_variable Changed;
-    bool IsOpen = false;
-};
-
 // A print server that stops answering, before the print dialog would ask it or while the pages
 // are made, is reported within the bound, naming the print system (and the printer), while the
 // window's timers go on; the dialog is not opened on a server that does not answer.
@@ -235,7 +216,7 @@ TEST_F(PrintSystemWindowTest, ACancelDuringALongPrintEndsItAndSubmitsNothing) {
     Dialogs.Printers = {true};
     Dialogs.PrinterSetup = [](QPrinter& printer) { printer.setPrinterName(TCupsServer::PdfQueue); };
     // The rows wait at the tenth until the cancel button was clicked.
-    TGate clicked;
+    TGate clicked(std::chrono::seconds(20));
     Pool.SetStepHook([&](int count) {
         if (count == 10) {
             EXPECT_TRUE(clicked.Wait());
