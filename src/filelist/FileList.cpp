@@ -572,23 +572,25 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
         Select(0);
         SetTopRow(0);
         // Appended unsorted and sorted once: inserting each in order would be quadratic.
-        bool shared = false;
-        listed = FindFiles(
+        listed = FindFileBatches(
             *Pool, nativeDir, mask,
-            [&](TFoundFile&& found) {
-                TStoredRow row = MakeRow(found, true);
-                if (memos)
-                    SetMemo(row, std::move(found.Read));
+            [&](TFoundBatch&& batch) {
+                if (batch.Files.empty() && batch.SubDirs.empty())
+                    return;
+                Shared = Shared || batch.Shared;
+                if (subdirs)
+                    for (TSubDir& dir : batch.SubDirs)
+                        subdirs->push_back(std::move(dir));
                 AboutToChangeRows();
-                if (IsEmpty())
-                    Rows[0] = row;
-                else
-                    Rows.push_back(row);
+                if (batch.FolderSize > 0)
+                    ReserveForFolder(batch.FolderSize);
+                const std::size_t first = IsEmpty() ? 0 : Rows.size();
+                AppendFound(batch, memos != nullptr);
                 if (onFound)
-                    onFound();
+                    for (std::size_t i = first; i < Rows.size(); ++i)
+                        onFound();
             },
-            &shared, subdirs, memos);
-        Shared = shared;
+            subdirs != nullptr, memos);
         // Rows and names keep the room they grew into: the part never written holds no memory,
         // where a copy to the exact size would hold both copies at once, the peak of the listing.
         SortRows(descending);

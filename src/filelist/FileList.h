@@ -239,12 +239,15 @@ private:
 
     // Rows, names and memos are kept as the storage below; these keep it consistent.
     TStoredRow MakeRow(const TFoundFile& found, bool bulk = false);
+    // Appends a batch's files as rows, unsorted; memos: each takes its read-along as its memo.
+    void AppendFound(TFoundBatch& batch, bool memos);
     void StoreName(TStoredRow& row, std::string_view name, std::string_view native, bool bulk);
     uint32_t AddBytes(std::string_view first, std::string_view second, bool bulk);
     void ForgetBytes(const TStoredRow& row);
     void CompactBytes();
     void TrimStorage();
     void ReserveRows(std::size_t more);
+    void ReserveForFolder(uint64_t folderSize);
     bool StoreStamp(std::size_t row, const TFoundFile& found);
     void SetMemo(TStoredRow& row, std::string text, std::string_view written = {});
     void ForgetRow(TStoredRow& row);

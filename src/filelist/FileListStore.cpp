@@ -1,5 +1,6 @@
 // How a file list keeps its rows: small plain records over one block of name bytes, and memo
 // texts apart, since most rows have none. A large folder then costs a few dozen bytes a row.
+#include <algorithm>
 #include <stdexcept>
 
 #include "filelist/FileList.h"
@@ -47,6 +48,32 @@ TFileList::TStoredRow TFileList::MakeRow(const TFoundFile& found, bool bulk) {
     else
         StoreName(row, found.Name, found.Native, bulk);
     return row;
+}
+
+void TFileList::AppendFound(TFoundBatch& batch, bool memos) {
+    if (batch.Files.empty())
+        return;
+    if (Bytes.size() + batch.Bytes.size() > MaxBytes) {
+        CompactBytes();
+        if (Bytes.size() + batch.Bytes.size() > MaxBytes)
+            throw std::length_error("the names of the file list exceed 4 GiB");
+    }
+    const auto base = static_cast<uint32_t>(Bytes.size());
+    Bytes.insert(Bytes.end(), batch.Bytes.begin(), batch.Bytes.end());
+    if (IsEmpty())
+        Rows.clear();
+    for (TFoundBatch::TFile& file : batch.Files) {
+        TStoredRow row;
+        row.NameAt = base + file.NameAt;
+        row.NameLength = file.NameLength;
+        row.NativeAt = base + file.NativeAt;
+        row.NativeLength = file.NativeLength;
+        row.Size = file.Size;
+        row.Time = file.Time;
+        if (memos)
+            SetMemo(row, std::move(file.Read));
+        Rows.push_back(row);
+    }
 }
 
 // The native name shares the name's bytes when it is the same, as it is for every ASCII name.
@@ -112,6 +139,15 @@ void TFileList::TrimStorage() {
 void TFileList::ReserveRows(std::size_t more) {
     if (Rows.size() + more > Rows.capacity())
         Rows.reserve(Grown(Rows.size() + more));
+}
+
+// Room for a folder's rows and names taken once, from its size: growing a large list step by step
+// would copy it each time and hold both copies at once. Room never written holds no memory.
+void TFileList::ReserveForFolder(uint64_t folderSize) {
+    // A folder's entries take some 32 bytes each, their names less than that.
+    constexpr uint64_t EntryBytes = 32, MostRows = uint64_t(1) << 24;
+    Rows.reserve(static_cast<std::size_t>(std::min(folderSize / EntryBytes, MostRows)));
+    Bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(folderSize, MaxBytes / 8)));
 }
 
 void TFileList::SetMemo(TStoredRow& row, std::string text, std::string_view written) {

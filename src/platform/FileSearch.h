@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/Result.h"
@@ -65,6 +66,37 @@ bool IsListableMask(std::string_view mask);
 TResult FindFiles(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
                   const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr,
                   std::vector<TSubDir>* subdirs = nullptr, const TReadAlong* readAlong = nullptr);
+// Files found together, their names in one block: what a search hands over from a worker at once.
+struct TFoundBatch {
+    struct TFile {
+        uint32_t NameAt = 0, NameLength = 0; // the CP932 name in Bytes
+        // The native name in Bytes: the name's own place when it is the same bytes.
+        uint32_t NativeAt = 0, NativeLength = 0;
+        int64_t Size = 0;
+        uint32_t Attr = 0;
+        uint32_t Time = 0;
+        std::string Read;
+    };
+    std::vector<char> Bytes;
+    std::vector<TFile> Files;
+    std::vector<TSubDir> SubDirs; // when asked for
+    bool Shared = false;          // as FindFiles sets shared
+    int Failure = 0;              // the first failure of looking at an entry, 0 for none
+    // The folder's own size in bytes, in the first batch (0 in the others): a hint of how many
+    // entries it holds, as most file systems grow a folder with its entries.
+    uint64_t FolderSize = 0;
+
+    std::string_view Name(const TFile& f) const { return {Bytes.data() + f.NameAt, f.NameLength}; }
+    std::string_view Native(const TFile& f) const {
+        return {Bytes.data() + f.NativeAt, f.NativeLength};
+    }
+};
+// Lists as FindFiles does, a batch of files at a time, the batches in the directory's order, each
+// whole: the files' names and statuses (and subdirs' names) were worked out where the batch was
+// looked at, so taking one costs little on the calling thread. Fails as FindFiles does.
+TResult FindFileBatches(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
+                        const std::function<void(TFoundBatch&&)>& found, bool subdirs = false,
+                        const TReadAlong* readAlong = nullptr);
 // The same; false on any error (nothing is reported then).
 bool SearchFiles(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr,

@@ -68,7 +68,9 @@ std::shared_ptr<TBatch> TBatchQueue::PopOldest(bool wait) {
 bool TPace::CalledSerially() {
     ++SerialCalls;
     const double spent = std::chrono::duration<double>(TClock::now() - Start).count();
-    if (spent < SerialTime || SerialCalls < MinSerialCalls)
+    // A few calls tell what a call takes, unless one alone took long (a slow mount): the next
+    // ones are not left to wait their turn.
+    if (spent < SerialTime || (SerialCalls < MinSerialCalls && spent < SlowCall))
         return false;
     PerCall = spent / static_cast<double>(SerialCalls);
     Resize();
@@ -90,9 +92,10 @@ void TPace::Resize() {
             perCall = batch;
     if (perCall <= 0)
         perCall = PerCall;
-    const double calls = perCall > 0 ? BatchTime / perCall : static_cast<double>(MaxBatch);
-    Size = calls >= static_cast<double>(MaxBatch) ? MaxBatch
-                                                  : std::max<size_t>(1, static_cast<size_t>(calls));
+    const double calls = perCall > 0 ? TimeOfBatch / perCall : static_cast<double>(LargestBatch);
+    Size = calls >= static_cast<double>(LargestBatch)
+               ? LargestBatch
+               : std::max<size_t>(1, static_cast<size_t>(calls));
 }
 
 } // namespace OrderedCallsParts

@@ -68,10 +68,13 @@ public:
     using TClock = std::chrono::steady_clock;
     static constexpr double SerialTime = 2e-3;
     static constexpr size_t MinSerialCalls = 4;
+    static constexpr double SlowCall = 20e-3;
     static constexpr double BatchTime = 0.5e-3;
     static constexpr size_t MaxBatch = 256;
 
-    TPace() : Start(TClock::now()) {}
+    // Batches of up to maxBatch calls, each taking about batchTime.
+    explicit TPace(double batchTime = BatchTime, size_t maxBatch = MaxBatch)
+        : Start(TClock::now()), TimeOfBatch(batchTime), LargestBatch(maxBatch), Size(maxBatch) {}
     // After one more call on the calling thread: true when the rest are better spread.
     bool CalledSerially();
     // A batch of count items took seconds.
@@ -88,7 +91,9 @@ private:
     double PerCall = 0;                   // seconds, as measured on the calling thread
     std::array<double, Recent> Batches{}; // seconds a call, of the last batches; 0 for none
     size_t NextBatch = 0;
-    size_t Size = MaxBatch; // of the next batch: asked for every item, so worked out beforehand
+    double TimeOfBatch;
+    size_t LargestBatch;
+    size_t Size; // of the next batch: asked for every item, so worked out beforehand
     void Resize();
 };
 

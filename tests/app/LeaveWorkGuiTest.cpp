@@ -211,10 +211,12 @@ class LeaveSearchTest : public LeaveWorkTest {
 protected:
     // Filters the slow folder for a text no file holds; once the window waits for the search,
     // leave runs (when given). Returns the milliseconds from the start of that wait to the moment
-    // shown() held, or -1.
-    qint64 SearchSlowFolder(const std::function<void()>& leave,
-                            const std::function<bool()>& shown) {
-        EnterSlowFolder({}, [&] { return Probe().List().FileCount() == 3; });
+    // shown() held, or -1; scan, when given, gets those of the folder's scan before.
+    qint64 SearchSlowFolder(const std::function<void()>& leave, const std::function<bool()>& shown,
+                            qint64* scan = nullptr) {
+        const qint64 scanned = EnterSlowFolder({}, [&] { return Probe().List().FileCount() == 3; });
+        if (scan)
+            *scan = scanned;
         Settle();
         QElapsedTimer sinceBusy;
         QTimer timer; // stopped with this call, whatever happened
@@ -274,12 +276,16 @@ TEST_F(LeaveSearchTest, TheFindCommandLeavesTheSearchAndEndsTheFilter) {
 
     StartInMemo();
     auto* find = Form->findChild<QAction*>("MMVFind");
-    const qint64 ms =
-        SearchSlowFolder([&] { find->trigger(); }, [&] { return Probe().List().FileCount() == 3; });
+    qint64 scan = -1;
+    const qint64 ms = SearchSlowFolder([&] { find->trigger(); },
+                                       [&] { return Probe().List().FileCount() == 3; }, &scan);
     ASSERT_GE(ms, 0) << "the folder's files never came back";
     RecordProperty("left_ms", static_cast<int>(ms));
     RecordProperty("search_ms", static_cast<int>(search));
-    EXPECT_LT(ms, search) << "the command waited for the search it left";
+    RecordProperty("scan_ms", static_cast<int>(scan));
+    // Ending the filter lists the folder again, a scan as long as the one before; a command that
+    // waited for the search would take the search on top.
+    EXPECT_LT(ms, scan + search / 2) << "the command waited for the search it left";
     Settle();
     EXPECT_FALSE(find->isChecked());
     EXPECT_EQ(Names(), (std::vector<std::string>{"s1.txt", "s2.txt", "s3.htm"}));

@@ -20,7 +20,7 @@ struct TItem {
     bool Slow = false;
 };
 
-// Items whose work takes slowFrom on 200 µs each (a slow mount), and a record of where each ran.
+// Items whose work takes SlowUs each when slow (a slow mount), and a record of where each ran.
 class OrderedCallsTest : public ::testing::Test {
 protected:
     TWorkerPool Pool{4};
@@ -31,7 +31,7 @@ protected:
         return TOrderedCalls<TItem>(
             [this](TItem& item) {
                 if (item.Slow)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    std::this_thread::sleep_for(std::chrono::microseconds(SlowUs));
                 if (item.Index == Failing)
                     throw std::runtime_error("failed");
                 item.WorkedOn = std::this_thread::get_id();
@@ -60,6 +60,7 @@ protected:
 
     const std::thread::id Caller = std::this_thread::get_id();
     int Failing = -1;
+    int SlowUs = 200;
 };
 
 TEST_F(OrderedCallsTest, QuickCallsStayOnTheCallingThread) {
@@ -73,6 +74,15 @@ TEST_F(OrderedCallsTest, SlowCallsSpreadOverTheThreadsAndArriveInOrder) {
     EXPECT_EQ(Delivered, Upto(400));
     Workers.erase(Caller);
     EXPECT_GE(Workers.size(), 2u);
+}
+
+// One call that takes long tells enough: the next ones do not wait their turn on the caller.
+TEST_F(OrderedCallsTest, AfterOneLongCallTheRestGoToTheWorkers) {
+    SlowUs = 30000;
+    Run(3, true);
+    EXPECT_EQ(Delivered, Upto(3));
+    Workers.erase(Caller);
+    EXPECT_FALSE(Workers.empty());
 }
 
 TEST_F(OrderedCallsTest, AFailureOnAWorkerReachesTheCallerAfterTheItemsBeforeIt) {
