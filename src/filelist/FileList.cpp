@@ -563,7 +563,8 @@ void TFileList::ReverseRows() {
 TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string& mask,
                                  bool timeFirst, bool descending,
                                  const std::function<void()>& onFound,
-                                 std::vector<TSubDir>* subdirs, const TReadAlong* memos) {
+                                 std::vector<TSubDir>* subdirs, const TReadAlong* memos,
+                                 const std::function<void()>& first) {
     RefuseWhileLeased();
     TResult listed;
     InUpdate(*this, [&] {
@@ -590,7 +591,7 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
                     for (std::size_t i = first; i < Rows.size(); ++i)
                         onFound();
             },
-            subdirs != nullptr, memos);
+            subdirs != nullptr, memos, first);
         // Rows and names keep the room they grew into: the part never written holds no memory,
         // where a copy to the exact size would hold both copies at once, the peak of the listing.
         SortRows(descending);

@@ -121,7 +121,8 @@ public:
     TResult ScanDirectory(const TNativePath& nativeDir, const std::string& mask, bool timeFirst,
                           bool descending, const std::function<void()>& onFound = {},
                           std::vector<TSubDir>* subdirs = nullptr,
-                          const TReadAlong* memos = nullptr);
+                          const TReadAlong* memos = nullptr,
+                          const std::function<void()>& first = {});
     // Re-synchronises with the directory: vanished files go, new ones are merged in, changed ones
     // get their new info text and an empty memo. onStep runs after each file merged and after the
     // sweep.

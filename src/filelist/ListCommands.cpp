@@ -112,13 +112,15 @@ bool TListCommands::ScanDirectory(std::vector<TSubDir>* subdirs) {
         listed = RunLeavable(
             [job](TTaskContext& task) {
                 // Set before the folder is read, so that every change after the reading is
-                // reported.
+                // reported: the names' at once, the files' beside the reading, before any file
+                // is looked at.
                 job->Watch = std::make_unique<TFolderWatch>();
-                job->Watch->Watch(job->Dir);
+                job->Watch->Watch(job->Dir, false);
                 task.StopIfCancelled();
                 job->Built.ScanDirectory(
                     job->Dir, job->Mask, job->TimeFirst, job->Descending, [&] { task.Step(); },
-                    job->WithSubDirs ? &job->SubDirs : nullptr);
+                    job->WithSubDirs ? &job->SubDirs : nullptr, nullptr,
+                    [&job] { job->Watch->WatchContents(); });
                 if (job->WithSubDirs)
                     SortSubDirs(job->SubDirs);
             },

@@ -2,7 +2,11 @@
 // (name, mask, status, the read-along) in batches, on the workers once that takes a while; the
 // batches come back here in the directory's order.
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -240,11 +244,66 @@ private:
     bool Parallel = false;
 };
 
+// Work that must be done before any entry is looked at, run on a worker beside the read of the
+// folder; whoever waits for it first while no worker has begun it does it itself.
+class TBeforeLooking {
+public:
+    TBeforeLooking(TWorkerPool& pool, const std::function<void()>& work)
+        : Shared(std::make_shared<TShared>()) {
+        if (!work) {
+            Shared->State = Finished;
+            return;
+        }
+        Shared->Work = work;
+        pool.Post([shared = Shared] { Run(*shared); });
+    }
+    TBeforeLooking(const TBeforeLooking&) = delete;
+    TBeforeLooking& operator=(const TBeforeLooking&) = delete;
+    ~TBeforeLooking() { Wait(); }
+
+    bool Done() const { return Shared->State == Finished; }
+    // Raises what the work raised.
+    void Check() {
+        Wait();
+        if (Shared->Failure)
+            std::rethrow_exception(std::exchange(Shared->Failure, nullptr));
+    }
+
+private:
+    enum : int { Waiting, Running, Finished };
+    struct TShared {
+        std::atomic<int> State{Waiting};
+        std::function<void()> Work;
+        std::exception_ptr Failure;
+        std::mutex Lock;
+        std::condition_variable Ended;
+    };
+    static void Run(TShared& shared) {
+        int waiting = Waiting;
+        if (!shared.State.compare_exchange_strong(waiting, Running))
+            return;
+        try {
+            shared.Work();
+        } catch (...) {
+            shared.Failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> hold(shared.Lock);
+        shared.State = Finished;
+        shared.Ended.notify_all();
+    }
+    void Wait() {
+        Run(*Shared);
+        std::unique_lock<std::mutex> hold(Shared->Lock);
+        Shared->Ended.wait(hold, [this] { return Shared->State == Finished; });
+    }
+    std::shared_ptr<TShared> Shared;
+};
+
 } // namespace
 
 TResult FindFileBatches(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
                         const std::function<void(TFoundBatch&&)>& found, bool subdirs,
-                        const TReadAlong* readAlong) {
+                        const TReadAlong* readAlong, const std::function<void()>& first) {
     if (!IsListableMask(mask)) {
         TFoundBatch dirs;
         if (subdirs)
@@ -274,7 +333,7 @@ TResult FindFileBatches(TWorkerPool& workers, const TNativePath& nativeDir, std:
         },
         workers);
     TDirBlocks blocks(dir.Get());
-    while (const auto block = blocks.Next()) {
+    auto feedBlock = [&](const std::shared_ptr<const TDirBlocks::TBlock>& block) {
         TDirBlocks::TEntries entries(*block);
         while (const dirent64* entry = entries.Next()) {
             if (entry->d_name[0] == '.')
@@ -282,7 +341,23 @@ TResult FindFileBatches(TWorkerPool& workers, const TNativePath& nativeDir, std:
             if (MayBeRegular(entry->d_type) || (subdirs && entry->d_type == DT_DIR))
                 feed.Add(block, entry);
         }
+    };
+    // The blocks read before the first work is done wait for it.
+    TBeforeLooking before(workers, first);
+    std::vector<std::shared_ptr<const TDirBlocks::TBlock>> held;
+    while (auto block = blocks.Next()) {
+        if (!before.Done()) {
+            held.push_back(std::move(block));
+            continue;
+        }
+        for (const auto& waited : held)
+            feedBlock(waited);
+        held.clear();
+        feedBlock(block);
     }
+    before.Check();
+    for (const auto& waited : held)
+        feedBlock(waited);
     feed.Finish();
     return TResult::Of(blocks.Failure() != 0 ? blocks.Failure() : failure);
 }

@@ -93,10 +93,13 @@ struct TFoundBatch {
 };
 // Lists as FindFiles does, a batch of files at a time, the batches in the directory's order, each
 // whole: the files' names and statuses (and subdirs' names) were worked out where the batch was
-// looked at, so taking one costs little on the calling thread. Fails as FindFiles does.
+// looked at, so taking one costs little on the calling thread. Fails as FindFiles does. first,
+// when given, runs on a worker while the folder's first blocks are read, and no entry is looked
+// at before it has returned; what it raises is raised here.
 TResult FindFileBatches(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
                         const std::function<void(TFoundBatch&&)>& found, bool subdirs = false,
-                        const TReadAlong* readAlong = nullptr);
+                        const TReadAlong* readAlong = nullptr,
+                        const std::function<void()>& first = {});
 // The same; false on any error (nothing is reported then).
 bool SearchFiles(TWorkerPool& workers, const TNativePath& nativeDir, std::string_view mask,
                  const std::function<void(TFoundFile&&)>& found, bool* shared = nullptr,

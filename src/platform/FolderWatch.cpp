@@ -14,8 +14,12 @@
 
 namespace {
 
-constexpr uint32_t Watched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
-                             IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// The changes of names are the folder's own events; those of the files' contents are the files',
+// and asking for them has the kernel mark every entry of the folder it holds in memory.
+constexpr uint32_t NameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t ContentEvents = IN_CLOSE_WRITE | IN_ATTRIB | IN_MODIFY;
+constexpr uint32_t Watched = NameEvents | ContentEvents;
 constexpr uint32_t OfTheFolder = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
 // Past this many names a full reading of the folder is the cheaper way.
 constexpr size_t MostNames = 200000;
@@ -74,16 +78,44 @@ TFolderWatch::~TFolderWatch() {
         close(Stop);
 }
 
-bool TFolderWatch::Watch(const TNativePath& dir) {
-    std::lock_guard<std::mutex> lock(Lock);
-    ++Takes;
-    if (Unbroken(dir.Str())) {
+bool TFolderWatch::Watch(const TNativePath& dir, bool contents) {
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        ++Takes;
+        if (!Unbroken(dir.Str())) {
+            Path = dir.Str();
+            Arm(contents ? Watched : NameEvents);
+            return Wd >= 0;
+        }
         Names.clear();
-        return true;
     }
-    Path = dir.Str();
-    Arm();
-    return Wd >= 0;
+    if (contents)
+        WatchContents();
+    return true;
+}
+
+void TFolderWatch::WatchContents() {
+    std::string path;
+    int wd = -1;
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Wd < 0 || Contents)
+            return;
+        path = Path;
+        wd = Wd;
+    }
+    // Unlocked: the reports that come meanwhile are taken as they come.
+    const int added =
+        inotify_add_watch(Queue, path.c_str(), ContentEvents | IN_MASK_ADD | IN_ONLYDIR);
+    std::lock_guard<std::mutex> lock(Lock);
+    if (added == wd && Wd == wd) {
+        Contents = true;
+        return;
+    }
+    // Another folder in its place, or none: the report can't be complete.
+    if (added >= 0 && added != Wd)
+        inotify_rm_watch(Queue, added);
+    Lost = true;
 }
 
 bool TFolderWatch::Quiet() {
@@ -100,10 +132,11 @@ bool TFolderWatch::Unbroken(const std::string& path) {
     return !Lost && SamePlace();
 }
 
-void TFolderWatch::Arm() {
+void TFolderWatch::Arm(uint32_t events) {
     if (Wd >= 0)
         inotify_rm_watch(Queue, Wd);
     Wd = -1;
+    Contents = false;
     Names.clear();
     Lost = true;
     if (Queue < 0 || Path.empty() || ReportsOnlyLocalChanges(Path))
@@ -111,11 +144,12 @@ void TFolderWatch::Arm() {
     unsigned long long device = 0, inode = 0;
     if (!Identity(Path, device, inode))
         return;
-    Wd = inotify_add_watch(Queue, Path.c_str(), Watched);
+    Wd = inotify_add_watch(Queue, Path.c_str(), events);
     // The folder watched must be the one looked at: the path may have changed in between.
     if (Wd < 0 || !Identity(Path, Device, Inode) || Device != device || Inode != inode)
         return;
     Lost = false;
+    Contents = (events & ContentEvents) == ContentEvents;
 }
 
 bool TFolderWatch::SamePlace() const {
@@ -132,7 +166,7 @@ TFolderWatch::TChanges TFolderWatch::TakeChanges() {
         changes.Names.assign(Names.begin(), Names.end());
         Names.clear();
     } else {
-        Arm();
+        Arm(Watched);
     }
     return changes;
 }

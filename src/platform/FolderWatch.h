@@ -28,7 +28,11 @@ public:
     // dropped. Setting a watch goes over every entry of the folder the kernel holds in memory (a
     // tenth of a second at a million files, and lookups in the folder wait meanwhile): call it off
     // the GUI thread.
-    bool Watch(const TNativePath& dir);
+    // contents false watches only the changes of names (which costs nothing); WatchContents then
+    // adds those of the files, so that the costly part may run beside the read of the folder: a
+    // file looked at once it has returned has every later change reported.
+    bool Watch(const TNativePath& dir, bool contents = true);
+    void WatchContents();
     // True while the next report would be complete and name nothing: nothing changed.
     bool Quiet();
 
@@ -66,7 +70,7 @@ public:
 private:
     void Run();
     void ReadEvents();
-    void Arm();
+    void Arm(uint32_t events);
     bool SamePlace() const;
     bool Unbroken(const std::string& path);
 
@@ -77,6 +81,7 @@ private:
     std::string Path;
     unsigned long long Device = 0, Inode = 0; // the watched folder's identity
     bool Lost = true;
+    bool Contents = false; // the files' changes are watched too
     uint64_t Takes = 0;
     std::function<void()> OnChange;
     std::unordered_set<std::string> Names;

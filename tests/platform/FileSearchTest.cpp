@@ -1,12 +1,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -397,6 +400,34 @@ TEST_F(LargeFolderTest, TheReadAlongComesWithItsOwnFile) {
         EXPECT_LE(static_cast<size_t>(heads.load()), throughRings);
     }
     TFileRing::Allow(true);
+}
+
+// What must come first (a watch of the files) runs while the folder is read, and no file is looked
+// at before it has returned; what it raises ends the search.
+TEST_F(LargeFolderTest, NoFileIsLookedAtBeforeTheFirstWorkReturns) {
+    std::atomic<bool> ready{false};
+    std::atomic<int> early{0}, read{0};
+    const TReadAlong readAlong = [&](const TFoundFile&, const std::string_view*) {
+        early += ready ? 0 : 1;
+        ++read;
+        return std::string();
+    };
+    size_t files = 0;
+    const TResult listed = FindFileBatches(
+        TestWorkers(), TNativePath(Temp.Path()), "*.*",
+        [&](TFoundBatch&& batch) { files += batch.Files.size(); }, false, &readAlong,
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ready = true;
+        });
+    EXPECT_EQ(listed.Error(), 0);
+    EXPECT_EQ(files, static_cast<size_t>(Files));
+    EXPECT_EQ(read, Files);
+    EXPECT_EQ(early, 0);
+    EXPECT_THROW(FindFileBatches(
+                     TestWorkers(), TNativePath(Temp.Path()), "*.*", [](TFoundBatch&&) {}, false,
+                     nullptr, [] { throw std::runtime_error("no watch"); }),
+                 std::runtime_error);
 }
 
 // The search goes on after the folder went as it did file by file: what is gone is no failure.

@@ -43,6 +43,32 @@ TEST(FolderWatchTest, ReportsTheNamesOfChangedEntries) {
     EXPECT_TRUE(changes.Names.empty());
 }
 
+// Set in two steps, the names' changes are reported from the first and the files' from the second;
+// a second step that finds another folder at the path leaves the report incomplete.
+TEST(FolderWatchTest, TheFilesChangesAreWatchedFromTheSecondStep) {
+    TTempDir temp;
+    ASSERT_TRUE(temp.MakeDir("in") && temp.Write("in/a.txt", "a") && temp.Write("in/b.txt", "b"));
+    TFolderWatch watch;
+    ASSERT_TRUE(watch.Watch(TNativePath(temp.Join("in")), false));
+    ASSERT_TRUE(temp.Write("in/new.txt", "n"));
+    TFolderWatch::TChanges changes = watch.TakeChanges();
+    EXPECT_TRUE(changes.Complete);
+    EXPECT_EQ(changes.Names, std::vector<std::string>{"new.txt"});
+    watch.WatchContents();
+    ASSERT_TRUE(temp.Write("in/a.txt", "written again"));
+    ASSERT_EQ(chmod(temp.Join("in/b.txt").c_str(), 0444), 0);
+    changes = watch.TakeChanges();
+    EXPECT_TRUE(changes.Complete);
+    EXPECT_EQ(Sorted(changes.Names), (std::vector<std::string>{"a.txt", "b.txt"}));
+
+    TFolderWatch other;
+    ASSERT_TRUE(other.Watch(TNativePath(temp.Join("in")), false));
+    ASSERT_EQ(rename(temp.Join("in").c_str(), temp.Join("was").c_str()), 0);
+    ASSERT_TRUE(temp.MakeDir("in"));
+    other.WatchContents();
+    EXPECT_FALSE(other.TakeChanges().Complete);
+}
+
 // When the folder itself moves or its path comes to lead elsewhere, no report is complete until
 // the watch is set on what the path names again; a folder that can't be watched never gives one.
 TEST(FolderWatchTest, ThePathLeadingElsewhereMakesTheReportIncomplete) {
