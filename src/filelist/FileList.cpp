@@ -9,6 +9,7 @@
 #include "filelist/EntryInfo.h"
 #include "platform/Cp932.h"
 #include "platform/DirectoryProbe.h"
+#include "platform/HeapPolicy.h"
 #include "platform/WorkerPool.h"
 
 namespace {
@@ -109,11 +110,49 @@ void SortNames(TSortKey* keys, std::size_t count, const TNameOf& nameOf, bool de
     }
 }
 
+// From this many rows on, a listing gives back the free room its batches left.
+constexpr std::size_t LargeListing = 16384;
+
 // A part of a sort handed out holds at least this many rows: fewer sort as quickly as handed out.
 constexpr std::size_t MinSortPart = 8192;
 
-// The same, in parts sorted at once on the list's workers and merged pairwise, the merges of each
-// round at once too. A merge takes from the earlier part at equal names, so the order stays stable.
+// How many of the first k keys of the merge of a (na keys) and b (nb keys) come from a; a key of a
+// goes first at a tie.
+template <class TBefore>
+std::size_t TakenFromEarlier(std::size_t k, const TSortKey* a, std::size_t na, const TSortKey* b,
+                             std::size_t nb, const TBefore& before) {
+    std::size_t lo = k > nb ? k - nb : 0, hi = std::min(k, na);
+    while (lo < hi) {
+        const std::size_t i = lo + (hi - lo) / 2, j = k - i;
+        if (j > 0 && i < na && !before(b[j - 1], a[i]))
+            lo = i + 1;
+        else
+            hi = i;
+    }
+    return lo;
+}
+
+// Writes the keys k0 to k1 of the merge of [first, middle) and [middle, last) to out + k0; each
+// such stretch stands alone, so the stretches of one merge may run at once.
+template <class TBefore>
+void MergeStretch(const TSortKey* first, const TSortKey* middle, const TSortKey* last,
+                  std::size_t k0, std::size_t k1, TSortKey* out, const TBefore& before) {
+    const auto na = static_cast<std::size_t>(middle - first);
+    const auto nb = static_cast<std::size_t>(last - middle);
+    const std::size_t i0 = TakenFromEarlier(k0, first, na, middle, nb, before);
+    const std::size_t i1 = TakenFromEarlier(k1, first, na, middle, nb, before);
+    const TSortKey *a = first + i0, *aEnd = first + i1;
+    const TSortKey *b = middle + (k0 - i0), *bEnd = middle + (k1 - i1);
+    out += k0;
+    while (a != aEnd && b != bEnd)
+        *out++ = before(*b, *a) ? *b++ : *a++;
+    out = std::copy(a, aEnd, out);
+    std::copy(b, bEnd, out);
+}
+
+// The same, in parts sorted at once on the list's workers and merged pairwise, each merge in
+// stretches at once too. A merge takes from the earlier part at equal names, so the order stays
+// stable.
 template <class TNameOf>
 void SortNamesInParts(TSortKeys& keys, const TNameOf& nameOf, bool descending, TWorkerPool& pool) {
     const std::size_t n = keys.size();
@@ -139,27 +178,28 @@ void SortNamesInParts(TSortKeys& keys, const TNameOf& nameOf, bool descending, T
             return a.PrefixBefore(b, descending);
         return Before(nameOf(a.Row), nameOf(b.Row), descending);
     };
-    // Each merge copies out only its earlier part, into room taken here once: the sort holds no
-    // more than std::stable_sort would, half the keys again, and leaves nothing in a worker's heap.
-    TSortKeys room(n / 2 + parts);
+    // The rounds of merges go from the keys to room taken here once and back; each merge is cut
+    // into stretches of its output, merged at once, so that every round keeps the workers busy,
+    // the last one too.
+    TSortKeys room(n);
+    TSortKeys* from = &keys;
+    TSortKeys* to = &room;
+    const std::size_t threads = static_cast<std::size_t>(pool.Threads());
     for (std::size_t width = 1; width < parts; width *= 2) {
-        pool.RunAll(parts / (width * 2), [&](std::size_t pair) {
-            const std::size_t part = pair * width * 2;
-            TSortKey* const first = keys.data() + bounds[part];
-            TSortKey* const middle = keys.data() + bounds[part + width];
-            TSortKey* const last = keys.data() + bounds[part + width * 2];
-            // The earlier part holds at most one key more than half the pair.
-            TSortKey* const a0 = room.data() + bounds[part] / 2 + part;
-            TSortKey* const aEnd = std::copy(first, middle, a0);
-            const TSortKey* a = a0;
-            TSortKey* b = middle;
-            TSortKey* out = first;
-            // out never passes b: it has taken fewer keys than b and the earlier part together.
-            while (a != aEnd && b != last)
-                *out++ = before(*b, *a) ? *b++ : *a++;
-            std::copy(a, static_cast<const TSortKey*>(aEnd), out);
+        const std::size_t pairs = parts / (width * 2);
+        const std::size_t stretches = std::max<std::size_t>(1, threads / pairs);
+        pool.RunAll(pairs * stretches, [&](std::size_t task) {
+            const std::size_t part = task / stretches * width * 2, s = task % stretches;
+            const TSortKey* const first = from->data() + bounds[part];
+            const std::size_t size = bounds[part + width * 2] - bounds[part];
+            MergeStretch(first, from->data() + bounds[part + width], first + size,
+                         size * s / stretches, size * (s + 1) / stretches,
+                         to->data() + bounds[part], before);
         });
+        std::swap(from, to);
     }
+    if (from != &keys)
+        keys.swap(room);
 }
 
 // Outside an update the observer hears at once, inside one at its end.
@@ -592,6 +632,10 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
                         onFound();
             },
             subdirs != nullptr, memos, first);
+        // What the batches of a large folder left free is given back before the sort takes
+        // its own room.
+        if (Rows.size() >= LargeListing)
+            GiveBackFreeRoom();
         // Rows and names keep the room they grew into: the part never written holds no memory,
         // where a copy to the exact size would hold both copies at once, the peak of the listing.
         SortRows(descending);

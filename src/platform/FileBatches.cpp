@@ -28,7 +28,7 @@ bool MayBeRegular(unsigned char type) {
 }
 
 // Room for a batch's names is taken at once for names of about this length.
-constexpr size_t TypicalNameBytes = 32;
+constexpr size_t TypicalNameBytes = 48;
 
 // A batch takes about this long, or this many entries: fewer batches than the pool's default, as
 // each hand-over to a waiting worker costs a wake-up, and the status calls of a large folder are
@@ -129,10 +129,6 @@ void LookAtAll(const TSearchSetup& setup, const dirent64* const* entries, size_t
     thread_local std::vector<TRawName> raw;
     raw.clear();
     const size_t first = out.Files.size();
-    if (count > 1) {
-        out.Files.reserve(first + count);
-        out.Bytes.reserve(out.Bytes.size() + count * TypicalNameBytes);
-    }
     std::string converted;
     for (size_t i = 0; i < count; ++i) {
         const char* native = entries[i]->d_name;
@@ -185,7 +181,7 @@ public:
     using TTake = std::function<void(TFoundBatch&)>;
     TSearchFeed(const TBatchWork& work, TTake take, TWorkerPool& pool)
         : Work(work), Take(std::move(take)), Queue(pool),
-          MaxQueued(8 * static_cast<size_t>(pool.Threads())) {}
+          MaxQueued(4 * static_cast<size_t>(pool.Threads())) {}
 
     void Add(const std::shared_ptr<const TDirBlocks::TBlock>& block, const dirent64* entry) {
         if (!Parallel) {
@@ -196,8 +192,12 @@ public:
             return;
         }
         if (!Filling) {
+            // The batch's room is taken here: what a worker takes stays in that thread's heap.
+            const size_t size = Pace.BatchSize();
             Filling = std::make_shared<TSearchBatch>(Work);
-            Filling->Entries.reserve(Pace.BatchSize());
+            Filling->Entries.reserve(size);
+            Filling->Out.Files.reserve(size);
+            Filling->Out.Bytes.reserve(size * TypicalNameBytes);
         }
         if (Filling->Blocks.empty() || Filling->Blocks.back() != block)
             Filling->Blocks.push_back(block);

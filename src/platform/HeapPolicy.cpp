@@ -13,3 +13,7 @@ void GiveBackLargeBlocks() {
     mallopt(M_MMAP_THRESHOLD, LargeBlock);
     mallopt(M_TRIM_THRESHOLD, LargeBlock);
 }
+
+void GiveBackFreeRoom() {
+    malloc_trim(0);
+}

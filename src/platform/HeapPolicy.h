@@ -6,3 +6,7 @@
 // a scan's sort and batches leave on a worker's heap then stays resident, where the GUI thread
 // never reuses it: the window's peak grew by a fifth. Called once, early in the program.
 void GiveBackLargeBlocks();
+
+// Returns to the system the free room every thread's heap holds (what a large listing's batches
+// left there), so that the peak that follows does not come on top of it.
+void GiveBackFreeRoom();
