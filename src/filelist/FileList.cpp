@@ -372,10 +372,14 @@ void TFileList::ClearList() {
     RefuseWhileLeased();
     // Fresh containers give back the memory of a large listing.
     AboutToChangeRows();
-    std::vector<TStoredRow>(1).swap(Rows);
-    std::vector<char>().swap(Bytes);
+    std::vector<TStoredRow> rows(1);
+    rows.swap(Rows);
+    std::vector<char> bytes;
+    bytes.swap(Bytes);
+    std::vector<std::string> memos;
+    memos.swap(Memos);
+    FreeAside(std::move(rows), std::move(bytes), std::move(memos));
     Garbage = 0;
-    std::vector<std::string>().swap(Memos);
     std::vector<uint32_t>().swap(FreeMemos);
     Shared = false;
     ++ListingNumber;
@@ -789,6 +793,7 @@ void TFileList::TakeMerged(TMergedRows merged) {
         RowsReplaced();
         KeepSelectionInRows();
     });
+    FreeAside(std::move(merged.Rows), std::move(merged.Bytes), {});
 }
 
 // The kept rows in their order with their new stamps, and the new files, sorted among themselves,

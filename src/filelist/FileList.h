@@ -249,6 +249,8 @@ private:
     void TrimStorage();
     void ReserveRows(std::size_t more);
     void ReserveForFolder(uint64_t folderSize);
+    void FreeAside(std::vector<TStoredRow> rows, std::vector<char> bytes,
+                   std::vector<std::string> memos);
     bool StoreStamp(std::size_t row, const TFoundFile& found);
     void SetMemo(TStoredRow& row, std::string text, std::string_view written = {});
     void ForgetRow(TStoredRow& row);

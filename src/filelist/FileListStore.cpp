@@ -1,6 +1,7 @@
 // How a file list keeps its rows: small plain records over one block of name bytes, and memo
 // texts apart, since most rows have none. A large folder then costs a few dozen bytes a row.
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "filelist/FileList.h"
@@ -148,6 +149,24 @@ void TFileList::ReserveForFolder(uint64_t folderSize) {
     constexpr uint64_t EntryBytes = 32, MostRows = uint64_t(1) << 24;
     Rows.reserve(static_cast<std::size_t>(std::min(folderSize / EntryBytes, MostRows)));
     Bytes.reserve(static_cast<std::size_t>(std::min<uint64_t>(folderSize, MaxBytes / 8)));
+}
+
+// A large list's storage is given back on a worker: unmapping tens of megabytes takes the system
+// milliseconds, which the thread that lets go of them (the window's) does not wait for.
+void TFileList::FreeAside(std::vector<TStoredRow> rows, std::vector<char> bytes,
+                          std::vector<std::string> memos) {
+    constexpr std::size_t Large = std::size_t(1) << 20;
+    if (rows.capacity() * sizeof(TStoredRow) + bytes.capacity() +
+            memos.size() * sizeof(std::string) <
+        Large)
+        return;
+    struct TOld {
+        std::vector<TStoredRow> Rows;
+        std::vector<char> Bytes;
+        std::vector<std::string> Memos;
+    };
+    auto old = std::make_shared<TOld>(TOld{std::move(rows), std::move(bytes), std::move(memos)});
+    Pool->Post([old = std::move(old)] {});
 }
 
 void TFileList::SetMemo(TStoredRow& row, std::string text, std::string_view written) {

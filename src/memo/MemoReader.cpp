@@ -296,6 +296,14 @@ std::string BuildMemo(TRead read, size_t known, bool shortEnds, int limit, bool 
     return decoder.Finish(written);
 }
 
+// The memo of a file opened without a status when no byte of it is wanted: only a read tells a
+// file from what took its place.
+std::string NoMemoWanted(TReadOnlyFile& file) {
+    char none;
+    file.Read(&none, 0);
+    return file.IsNoFile() ? " " : "";
+}
+
 // A memo read from a file opened in a folder.
 struct TMemoItem {
     size_t Index = 0;
@@ -343,11 +351,16 @@ std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags, in
     if (listedSize == 0)
         return "";
     TReadOnlyFile file;
-    if (!(listedSize < 0 ? file.OpenUnlessEmpty(nativePath) : file.Open(nativePath)))
+    // A file just listed needs no status of its own: what took its place fails its first read,
+    // and a short read is the end of a plain file.
+    const bool listed = listedSize > 0;
+    if (!(listed ? file.OpenListed(nativePath) : file.OpenUnlessEmpty(nativePath)))
         return " ";
+    if (listed && limit <= 0)
+        return NoMemoWanted(file);
     std::string memo =
         BuildMemo([&file](char* buffer, size_t size) { return file.Read(buffer, size); },
-                  static_cast<size_t>(file.Size()), false, limit, skipTags, written);
+                  static_cast<size_t>(file.Size()), listed, limit, skipTags, written);
     return file.IsNoFile() ? " " : memo;
 }
 
@@ -370,12 +383,8 @@ std::string ReadMemoAt(const TFolder& folder, const std::string& nativeName, int
     if (!file.OpenIn(folder, nativeName))
         return " ";
     auto read = [&file](char* buffer, size_t size) { return file.Read(buffer, size); };
-    if (limit <= 0) {
-        // No byte is wanted, but only a read tells a file from what took its place.
-        char none;
-        read(&none, 0);
-        return file.IsNoFile() ? " " : "";
-    }
+    if (limit <= 0)
+        return NoMemoWanted(file);
     std::string memo = BuildMemo(read, 0, true, limit, skipTags);
     return file.IsNoFile() ? " " : memo;
 }

@@ -43,7 +43,8 @@ bool IsUtf8Start(std::string_view window, bool maybeMore);
 // file can't be opened or is not a regular file. Reads only as far as the memo needs, and never
 // past the file's first MiB: a tag still open there hides the rest, as an unclosed tag does. A
 // file whose size is 0 is not opened: its memo is empty. listedSize is the size the listing
-// found, -1 for none: then a status call tells it first.
+// found, -1 for none: then a status call tells it first. A file listed with a size is opened as
+// TReadOnlyFile::OpenListed opens it, without a status call.
 std::string ReadMemo(const TNativePath& nativePath, int limit, bool skipTags,
                      int64_t listedSize = -1);
 

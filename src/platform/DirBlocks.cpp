@@ -12,7 +12,8 @@ const dirent64* TDirBlocks::TEntries::Next() {
 
 std::shared_ptr<const TDirBlocks::TBlock> TDirBlocks::Next() {
     auto block = std::make_shared<TBlock>();
-    block->Data.resize(BlockSize);
+    block->Data.resize(First ? FirstBlockSize : BlockSize);
+    First = false;
     for (;;) {
         const ssize_t got = getdents64(Fd, block->Data.data(), block->Data.size());
         if (got > 0) {

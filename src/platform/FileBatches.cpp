@@ -35,6 +35,8 @@ constexpr size_t TypicalNameBytes = 48;
 // many and quick.
 constexpr double SearchBatchTime = 1e-3;
 constexpr size_t SearchMaxBatch = 1024;
+// The calling thread reads the folder meanwhile: it looks at entries itself only briefly.
+constexpr double SearchSerialTime = 0.5e-3;
 
 // What every batch of one search is looked at with.
 struct TSearchSetup {
@@ -236,7 +238,7 @@ private:
 
     const TBatchWork& Work;
     TTake Take;
-    OrderedCallsParts::TPace Pace{SearchBatchTime, SearchMaxBatch};
+    OrderedCallsParts::TPace Pace{SearchBatchTime, SearchMaxBatch, SearchSerialTime};
     TFoundBatch Serial; // what was looked at here
     std::shared_ptr<TSearchBatch> Filling;
     OrderedCallsParts::TBatchQueue Queue; // last: its destructor waits for the workers

@@ -78,12 +78,19 @@ bool TReadOnlyFile::OpenUnlessEmpty(const TNativePath& path) {
 
 bool TReadOnlyFile::OpenIn(const TFolder& folder, const std::string& nativeName) {
     Close();
-    if (!folder.IsOpen())
-        return false;
-    Fd = OpenAt(folder.Fd(), nativeName.c_str(), O_NOFOLLOW);
+    return folder.IsOpen() && OpenWithoutStatus(folder.Fd(), nativeName.c_str());
+}
+
+bool TReadOnlyFile::OpenListed(const TNativePath& nativePath) {
+    Close();
+    return OpenWithoutStatus(AT_FDCWD, nativePath.CStr());
+}
+
+bool TReadOnlyFile::OpenWithoutStatus(int dirFd, const char* name) {
+    Fd = OpenAt(dirFd, name, O_NOFOLLOW);
     if (Fd < 0 && errno == ELOOP) {
         // A link may lead anywhere, a device too: only its target's status tells.
-        Fd = OpenAt(folder.Fd(), nativeName.c_str(), 0);
+        Fd = OpenAt(dirFd, name, 0);
         struct stat st;
         if (Fd >= 0 && (fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode)))
             Close();

@@ -42,6 +42,8 @@ public:
     // before it reads a byte, with IsNoFile true. A device put there (which takes root) would be
     // read. Size is 0: a short Read is the end of a regular file.
     bool OpenIn(const TFolder& folder, const std::string& nativeName);
+    // The same for a path, for a file just listed as regular.
+    bool OpenListed(const TNativePath& nativePath);
     // True once a Read found that what was opened is no regular file.
     bool IsNoFile() const { return NoFile; }
     // The size when the file was opened; 0 may also mean a file whose size is not known (/proc).
@@ -56,6 +58,7 @@ private:
     long long Offset = -1; // where the next Read starts; -1 for the descriptor's own position
     bool NoFile = false;
     bool Empty = false; // an empty file left unopened
+    bool OpenWithoutStatus(int dirFd, const char* name);
 };
 
 // The whole content of a file; false when it can't be read (out is then empty).

@@ -70,7 +70,7 @@ bool TPace::CalledSerially() {
     const double spent = std::chrono::duration<double>(TClock::now() - Start).count();
     // A few calls tell what a call takes, unless one alone took long (a slow mount): the next
     // ones are not left to wait their turn.
-    if (spent < SerialTime || (SerialCalls < MinSerialCalls && spent < SlowCall))
+    if (spent < SerialFor || (SerialCalls < MinSerialCalls && spent < SlowCall))
         return false;
     PerCall = spent / static_cast<double>(SerialCalls);
     Resize();

@@ -72,9 +72,12 @@ public:
     static constexpr double BatchTime = 0.5e-3;
     static constexpr size_t MaxBatch = 256;
 
-    // Batches of up to maxBatch calls, each taking about batchTime.
-    explicit TPace(double batchTime = BatchTime, size_t maxBatch = MaxBatch)
-        : Start(TClock::now()), TimeOfBatch(batchTime), LargestBatch(maxBatch), Size(maxBatch) {}
+    // Batches of up to maxBatch calls, each taking about batchTime, once the calls on the calling
+    // thread took serialTime.
+    explicit TPace(double batchTime = BatchTime, size_t maxBatch = MaxBatch,
+                   double serialTime = SerialTime)
+        : Start(TClock::now()), TimeOfBatch(batchTime), LargestBatch(maxBatch),
+          SerialFor(serialTime), Size(maxBatch) {}
     // After one more call on the calling thread: true when the rest are better spread.
     bool CalledSerially();
     // A batch of count items took seconds.
@@ -93,6 +96,7 @@ private:
     size_t NextBatch = 0;
     double TimeOfBatch;
     size_t LargestBatch;
+    double SerialFor;
     size_t Size; // of the next batch: asked for every item, so worked out beforehand
     void Resize();
 };

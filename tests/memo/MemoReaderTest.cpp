@@ -276,6 +276,9 @@ TEST(MemoFile, InAFolderWhatIsNoFileGivesOneSpace) {
         EXPECT_EQ(ReadMemoAt(folder, c.Name, 64, false), c.Memo);
         EXPECT_EQ(ReadMemoAt(folder, c.Name, 0, false), c.MemoWithoutRoom);
         EXPECT_EQ(ReadMemo(TNativePath(dir.Join(c.Name)), 64, false), c.Memo);
+        // As listed, with the size the listing found.
+        EXPECT_EQ(ReadMemo(TNativePath(dir.Join(c.Name)), 64, false, 3), c.Memo);
+        EXPECT_EQ(ReadMemo(TNativePath(dir.Join(c.Name)), 0, false, 3), c.MemoWithoutRoom);
     }
     alarm(0);
     // A folder that can't be opened has no files to read.
