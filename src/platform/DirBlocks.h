@@ -32,8 +32,8 @@ public:
 private:
     // As much as the C library's own directory stream reads at once; the first read asks for
     // less, so that the entries of a slow folder are looked at sooner.
-    static constexpr size_t BlockSize = 32 * 1024;
-    static constexpr size_t FirstBlockSize = 4 * 1024;
+    static constexpr size_t BlockSize = size_t{32} * 1024;
+    static constexpr size_t FirstBlockSize = size_t{4} * 1024;
     int Fd;
     bool First = true;
     int Failed = 0;
