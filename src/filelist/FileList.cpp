@@ -629,10 +629,10 @@ TResult TFileList::ScanDirectory(const TNativePath& nativeDir, const std::string
                 AboutToChangeRows();
                 if (batch.FolderSize > 0)
                     ReserveForFolder(batch.FolderSize);
-                const std::size_t first = IsEmpty() ? 0 : Rows.size();
+                const std::size_t from = IsEmpty() ? 0 : Rows.size();
                 AppendFound(batch, memos != nullptr);
                 if (onFound)
-                    for (std::size_t i = first; i < Rows.size(); ++i)
+                    for (std::size_t i = from; i < Rows.size(); ++i)
                         onFound();
             },
             subdirs != nullptr, memos, first);
