@@ -222,7 +222,7 @@ void TLiveUpdate::Apply(TLivePlan plan) {
     List.BeginUpdate();
     for (int row : plan.Reread)
         List.SetCell(fcMemo, row, {});
-    List.ApplyRefresh(std::move(plan.Refresh), Listing.TimeFirst(), Listing.Descending());
+    TakeIn(std::move(plan.Refresh));
     const int firstRow = PlaceOf(first);
     List.SetTopRow(firstRow);
     if (!Listing.SelectPendingFile()) {
@@ -234,6 +234,22 @@ void TLiveUpdate::Apply(TLivePlan plan) {
     ++Applied;
     Listing.UpdateCaption();
     Memos.ScheduleMemos();
+}
+
+// The merged rows of a large list are made on a worker, the rows leased meanwhile, as the
+// activation's refresh makes them: copying a million rows would hold the window for a few frames.
+void TLiveUpdate::TakeIn(TRefreshPlan refresh) {
+    const bool timeFirst = Listing.TimeFirst(), descending = Listing.Descending();
+    if (List.RowCount() < LargeList) {
+        List.ApplyRefresh(std::move(refresh), timeFirst, descending);
+        return;
+    }
+    TFileList::TMergedRows merged;
+    {
+        const TFileList::TReadLease lease = List.Lease();
+        RunBusy([&] { merged = List.MergeRefresh(std::move(refresh), timeFirst, descending); });
+    }
+    List.TakeMerged(std::move(merged));
 }
 
 // The row of this very file, or where it was: the row of the file that followed it.

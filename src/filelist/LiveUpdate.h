@@ -32,6 +32,8 @@ public:
     static constexpr std::chrono::milliseconds Quiet{300}, Spacing{500}, Retry{50};
     // The names one update takes at most, so that applying them stays a short step.
     static constexpr std::size_t Most = 2048;
+    // From this many rows on, the rows are merged on a worker.
+    static constexpr int LargeList = 65536;
 
     // window is the one whose boxes hold updates back; running tells that the window has been
     // created and is not closing.
@@ -74,6 +76,7 @@ private:
     bool Start(TRound round);
     void Finished(const TRound& round, std::vector<TLivePlan::TLookedAt> looked);
     void Apply(TLivePlan plan);
+    void TakeIn(TRefreshPlan refresh);
     int PlaceOf(const TFileRow& file) const;
 
     TListCommands& Listing;

@@ -130,6 +130,29 @@ TEST_F(LiveUpdateTest, TheCurrentAndTheFirstVisibleFileStayWhileOthersChange) {
     EXPECT_TRUE(TModelChecks::Failures().empty()) << TModelChecks::Failures().front();
 }
 
+// A list this large has its rows merged on a worker: the same rows as a listing, the current and
+// the first visible file kept.
+TEST_F(LiveUpdateTest, ALargeListIsMergedOnAWorkerAsASmallOne) {
+    for (int i = 0; i < TLiveUpdate::LargeList; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "memo/n%06d.txt", i * 2);
+        ASSERT_TRUE(Temp.Write(name, ""));
+    }
+    StartWithFiles();
+    TFileList& list = Probe().List();
+    list.SetTopRow(1000);
+    list.Select(1003);
+    const std::string current = Current(), first = FirstVisible();
+    const long before = Updates();
+    ASSERT_TRUE(Temp.Write("memo/n000001.txt", "new") && Temp.Write("memo/n099999.txt", "new"));
+    ASSERT_EQ(::unlink(Temp.Join("memo/n000010.txt").c_str()), 0);
+    ASSERT_TRUE(Updated(before));
+    EXPECT_EQ(Names(), Listed());
+    EXPECT_EQ(Current(), current);
+    EXPECT_EQ(FirstVisible(), first);
+    EXPECT_TRUE(TModelChecks::Failures().empty()) << TModelChecks::Failures().front();
+}
+
 TEST_F(LiveUpdateTest, TheCurrentFileRenamedOrGoneLeavesTheNextOneCurrent) {
     StartWithFiles();
     Probe().List().Select(3); // m06.txt
