@@ -71,6 +71,15 @@ bool ReadAll(const std::string& path, std::string& text) {
     return static_cast<bool>(in) || in.eof();
 }
 
+// Writes text over the file in place, as an editor saving it does: the same file, a new content.
+bool Overwrite(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && written;
+}
+
 bool VisibleMemosFilled(const TMainFormProbe& form) {
     const TFileList& list = form.List();
     if (list.IsEmpty())
@@ -376,12 +385,8 @@ TWindowActions::TAction TWindowActions::SaveAction(int rows) {
                 struct stat st;
                 Failed = stat(path->c_str(), &st) != 0 || !ReadAll(*path, *was);
                 *times = {st.st_atim, st.st_mtim};
-                const int fd = open(path->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-                if (fd < 0 ||
-                    write(fd, text->data(), text->size()) != static_cast<ssize_t>(text->size()))
+                if (!Overwrite(*path, *text))
                     Failed = true;
-                if (fd >= 0)
-                    close(fd);
             },
             [this, rows, text, file] {
                 const TFileList& list = Form->List();
@@ -390,12 +395,8 @@ TWindowActions::TAction TWindowActions::SaveAction(int rows) {
                        !Form->Live().Pending();
             },
             [this, was, times, path] {
-                const int fd = open(path->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-                if (fd < 0 ||
-                    write(fd, was->data(), was->size()) != static_cast<ssize_t>(was->size()))
+                if (!Overwrite(*path, *was))
                     Failed = true;
-                if (fd >= 0)
-                    close(fd);
                 if (utimensat(AT_FDCWD, path->c_str(), times->data(), 0) != 0)
                     Failed = true;
             }};

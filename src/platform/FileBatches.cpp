@@ -2,11 +2,8 @@
 // (name, mask, status, the read-along) in batches, on the workers once that takes a while; the
 // batches come back here in the directory's order.
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -71,16 +68,6 @@ void AddFile(TFoundBatch& out, std::string_view name, std::string_view native,
     out.Files.push_back(std::move(file));
 }
 
-TFoundFile FoundOf(const TFoundBatch& batch, const TFoundBatch::TFile& file) {
-    TFoundFile found;
-    found.Name = batch.Name(file);
-    found.Native = batch.Native(file);
-    found.Size = file.Size;
-    found.Attr = file.Attr;
-    found.Time = file.Time;
-    return found;
-}
-
 // The read-along of the files of a batch from first on. The heads of the plain files come through
 // this thread's ring, many at once, where there is one; a link is left to the read-along, which
 // follows it only after a status.
@@ -98,7 +85,7 @@ void ReadAlongAll(int dirFd, const TReadAlong& readAlong, TFoundBatch& out, size
                                                   ReadAlongHead, got.data());
         for (size_t k = 0; k < waiting; ++k) {
             TFoundBatch::TFile& file = out.Files[files[k]];
-            const TFoundFile found = FoundOf(out, file);
+            const TFoundFile found = out.Found(file);
             if (!read || got[k] < 0) {
                 file.Read = readAlong(found, nullptr);
                 continue;
@@ -113,7 +100,7 @@ void ReadAlongAll(int dirFd, const TReadAlong& readAlong, TFoundBatch& out, size
         TFoundBatch::TFile& file = out.Files[i];
         const TRawName& name = raw[i - first];
         if (!ring || name.MaybeLink || file.Size == 0) {
-            file.Read = readAlong(FoundOf(out, file), nullptr);
+            file.Read = readAlong(out.Found(file), nullptr);
             continue;
         }
         names[waiting] = name.Native;
@@ -246,59 +233,15 @@ private:
     bool Parallel = false;
 };
 
-// Work that must be done before any entry is looked at, run on a worker beside the read of the
-// folder; whoever waits for it first while no worker has begun it does it itself.
-class TBeforeLooking {
+// Work that must be done before any entry is looked at: a batch of its own, run on a worker beside
+// the read of the folder, or by the reading thread when no worker has begun it by then.
+class TBeforeLooking final : public OrderedCallsParts::TBatch {
 public:
-    TBeforeLooking(TWorkerPool& pool, const std::function<void()>& work)
-        : Shared(std::make_shared<TShared>()) {
-        if (!work) {
-            Shared->State = Finished;
-            return;
-        }
-        Shared->Work = work;
-        pool.Post([shared = Shared] { Run(*shared); });
-    }
-    TBeforeLooking(const TBeforeLooking&) = delete;
-    TBeforeLooking& operator=(const TBeforeLooking&) = delete;
-    ~TBeforeLooking() { Wait(); }
-
-    bool Done() const { return Shared->State == Finished; }
-    // Raises what the work raised.
-    void Check() {
-        Wait();
-        if (Shared->Failure)
-            std::rethrow_exception(std::exchange(Shared->Failure, nullptr));
-    }
+    explicit TBeforeLooking(const std::function<void()>& work) : Work(work) {}
 
 private:
-    enum : int { Waiting, Running, Finished };
-    struct TShared {
-        std::atomic<int> State{Waiting};
-        std::function<void()> Work;
-        std::exception_ptr Failure;
-        std::mutex Lock;
-        std::condition_variable Ended;
-    };
-    static void Run(TShared& shared) {
-        int waiting = Waiting;
-        if (!shared.State.compare_exchange_strong(waiting, Running))
-            return;
-        try {
-            shared.Work();
-        } catch (...) {
-            shared.Failure = std::current_exception();
-        }
-        std::lock_guard<std::mutex> hold(shared.Lock);
-        shared.State = Finished;
-        shared.Ended.notify_all();
-    }
-    void Wait() {
-        Run(*Shared);
-        std::unique_lock<std::mutex> hold(Shared->Lock);
-        Shared->Ended.wait(hold, [this] { return Shared->State == Finished; });
-    }
-    std::shared_ptr<TShared> Shared;
+    void WorkOnAll() override { Work(); }
+    const std::function<void()>& Work;
 };
 
 } // namespace
@@ -345,10 +288,16 @@ TResult FindFileBatches(TWorkerPool& workers, const TNativePath& nativeDir, std:
         }
     };
     // The blocks read before the first work is done wait for it.
-    TBeforeLooking before(workers, first);
+    OrderedCallsParts::TBatchQueue beside(workers);
+    std::shared_ptr<TBeforeLooking> before;
+    if (first) {
+        before = std::make_shared<TBeforeLooking>(first);
+        beside.Push(before);
+    }
+    auto ready = [&] { return !before || before->State == OrderedCallsParts::TBatch::Finished; };
     std::vector<std::shared_ptr<const TDirBlocks::TBlock>> held;
     while (auto block = blocks.Next()) {
-        if (!before.Done()) {
+        if (!ready()) {
             held.push_back(std::move(block));
             continue;
         }
@@ -357,7 +306,11 @@ TResult FindFileBatches(TWorkerPool& workers, const TNativePath& nativeDir, std:
         held.clear();
         feedBlock(block);
     }
-    before.Check();
+    if (before) {
+        beside.PopOldest(true);
+        if (before->Failure)
+            std::rethrow_exception(before->Failure);
+    }
     for (const auto& waited : held)
         feedBlock(waited);
     feed.Finish();

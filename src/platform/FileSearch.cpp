@@ -107,12 +107,7 @@ TResult FindFiles(TWorkerPool& workers, const TNativePath& nativeDir, std::strin
             if (batch.Shared && shared)
                 *shared = true;
             for (TFoundBatch::TFile& file : batch.Files) {
-                TFoundFile next;
-                next.Name = batch.Name(file);
-                next.Native = batch.Native(file);
-                next.Size = file.Size;
-                next.Attr = file.Attr;
-                next.Time = file.Time;
+                TFoundFile next = batch.Found(file);
                 next.Read = std::move(file.Read);
                 found(std::move(next));
             }

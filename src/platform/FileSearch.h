@@ -90,6 +90,16 @@ struct TFoundBatch {
     std::string_view Native(const TFile& f) const {
         return {Bytes.data() + f.NativeAt, f.NativeLength};
     }
+    // The file as FindFiles reports it, without its read-along.
+    TFoundFile Found(const TFile& f) const {
+        TFoundFile found;
+        found.Name = Name(f);
+        found.Native = Native(f);
+        found.Size = f.Size;
+        found.Attr = f.Attr;
+        found.Time = f.Time;
+        return found;
+    }
 };
 // Lists as FindFiles does, a batch of files at a time, the batches in the directory's order, each
 // whole: the files' names and statuses (and subdirs' names) were worked out where the batch was
